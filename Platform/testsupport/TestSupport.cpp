@@ -1,0 +1,53 @@
+#include "Platform/testsupport/TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace vex::test {
+
+std::string FixturesDir()
+{
+    const char* env = std::getenv("VEX_FIXTURES_DIR");
+    std::string dir = (env && *env) ? env : VEX_FIXTURES_DIR;
+    std::error_code ec;
+    if (dir.empty() || !fs::is_directory(dir, ec))
+        return {};
+    if (dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+std::string Fixture(const std::string& relative)
+{
+    std::string dir = FixturesDir();
+    return dir.empty() ? std::string() : dir + relative;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+ScratchDir::ScratchDir()
+{
+    std::string tmpl = (fs::temp_directory_path() / "vextest-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data()))
+        throw std::runtime_error("cannot create scratch folder");
+    m_path = tmpl + "/";
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+}  // namespace vex::test

@@ -1,0 +1,43 @@
+// Helpers for the unit tests: where the shared test movies are, scratch folders,
+// and whole-file reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vex::test {
+
+// Folder of the shared test movies; empty when it is not there.
+std::string FixturesDir();
+
+// Full path of a fixture file (relative to the fixtures folder); empty when the
+// fixtures folder is missing.
+std::string Fixture(const std::string& relative);
+
+// Reads a whole file; empty on failure.
+std::vector<uint8_t> ReadFile(const std::string& path);
+
+// A fresh folder under the system temp folder, removed with its contents when
+// the object dies. Path ends with '/'.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + name; }
+
+private:
+    std::string m_path;
+};
+
+}  // namespace vex::test
+
+// Skips the current test, saying why, when the shared fixtures are absent.
+#define VEX_REQUIRE_FIXTURES()                                                    \
+    do {                                                                          \
+        if (::vex::test::FixturesDir().empty())                                   \
+            GTEST_SKIP() << "shared test movies not found (set VEX_FIXTURES_DIR)"; \
+    } while (0)

@@ -1,0 +1,157 @@
+#include "Vexorin/Commands.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <ostream>
+#include <sstream>
+
+#ifndef VEX_VERSION
+#define VEX_VERSION "0.0.0"
+#endif
+
+namespace vex::app {
+
+// Each command's entry point, defined in its Cmd*.cpp file.
+// (Add new commands here and to the table below.)
+
+namespace {
+
+const CommandInfo kCommands[] = {
+    // name, usage, summary, valued options, flags, entry
+    {"help", "help", "show this help", "", "", nullptr},
+};
+
+bool InList(const char* list, const std::string& name)
+{
+    std::istringstream words(list ? list : "");
+    std::string w;
+    while (words >> w)
+        if (w == name)
+            return true;
+    return false;
+}
+
+void PrintHelp(std::ostream& out)
+{
+    out << "vexorin " VEX_VERSION " - SWF movie decompiler and converter\n\n"
+           "Usage: vexorin COMMAND [ARGS...]\n"
+           "       vexorin --help | --version\n\n"
+           "Commands:\n";
+    for (const CommandInfo& c : Commands()) {
+        std::string usage = c.usage;
+        out << "  " << usage;
+        for (size_t i = usage.size(); i < 44; ++i)
+            out << ' ';
+        out << ' ' << c.summary << '\n';
+    }
+    out << "\nExit status: 0 success, 1 the input could not be processed, 2 usage error.\n";
+}
+
+}  // namespace
+
+std::span<const CommandInfo> Commands() { return kCommands; }
+
+bool CommandArgs::HasFlag(const std::string& name) const
+{
+    return std::find(flags.begin(), flags.end(), name) != flags.end();
+}
+
+std::string CommandArgs::Option(const std::string& name, const std::string& fallback) const
+{
+    auto it = options.find(name);
+    return it == options.end() ? fallback : it->second;
+}
+
+bool ParseCommandArgs(const CommandInfo& cmd, const std::vector<std::string>& words,
+                      CommandArgs& out, std::string& error)
+{
+    bool onlyPositional = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (onlyPositional || w.size() < 3 || w.compare(0, 2, "--") != 0) {
+            if (w == "--") {
+                onlyPositional = true;
+                continue;
+            }
+            out.positional.push_back(w);
+            continue;
+        }
+        std::string name = w.substr(2);
+        std::string value;
+        bool hasValue = false;
+        if (auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+            hasValue = true;
+        }
+        if (InList(cmd.valuedOptions, name)) {
+            if (!hasValue) {
+                if (i + 1 >= words.size()) {
+                    error = "option --" + name + " needs a value";
+                    return false;
+                }
+                value = words[++i];
+            }
+            out.options[name] = value;
+        } else if (InList(cmd.flagOptions, name) && !hasValue) {
+            out.flags.push_back(name);
+        } else {
+            error = "unknown option --" + name;
+            return false;
+        }
+    }
+    return true;
+}
+
+int FailInput(CommandContext& ctx, const std::string& file, const std::string& reason)
+{
+    ctx.err << "vexorin: " << file << ": " << reason << '\n';
+    return kExitFailed;
+}
+
+int FailUsage(CommandContext& ctx, const CommandInfo& cmd, const std::string& reason)
+{
+    ctx.err << "vexorin " << cmd.name << ": " << reason << "\nusage: vexorin " << cmd.usage
+            << '\n';
+    return kExitUsage;
+}
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.empty()) {
+        err << "vexorin: no command given (try 'vexorin --help')\n";
+        return kExitUsage;
+    }
+    const std::string& first = args[0];
+    if (first == "--help" || first == "-h" || first == "help") {
+        PrintHelp(out);
+        return kExitOk;
+    }
+    if (first == "--version") {
+        out << "vexorin " VEX_VERSION "\n";
+        return kExitOk;
+    }
+    const CommandInfo* cmd = nullptr;
+    for (const CommandInfo& c : Commands())
+        if (first == c.name && c.run)
+            cmd = &c;
+    if (!cmd) {
+        err << "vexorin: unknown command '" << first << "' (try 'vexorin --help')\n";
+        return kExitUsage;
+    }
+    CommandContext ctx{{}, out, err};
+    std::string error;
+    if (!ParseCommandArgs(*cmd, {args.begin() + 1, args.end()}, ctx.args, error))
+        return FailUsage(ctx, *cmd, error);
+    try {
+        return cmd->run(ctx);
+    } catch (const std::bad_alloc&) {
+        err << "vexorin: " << cmd->name << ": out of memory\n";
+    } catch (const std::exception& e) {
+        err << "vexorin: " << cmd->name << ": " << e.what() << '\n';
+    }
+    return kExitFailed;
+}
+
+}  // namespace vex::app
