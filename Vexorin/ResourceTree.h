@@ -1,0 +1,100 @@
+// The open movie's resource tree: plain nodes with a payload that points into
+// the parsed movie, and the searches the browser, the preview and the exports
+// run over it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// What a node's payload points at.
+enum tagGItemDataType : int {
+    kItemTag = 1,          // CSWFTag of a resource (null for root and groups)
+    kItemFrame = 2,        // CSWFFrame of the main timeline
+    kItemSpriteFrame = 3,  // CSWFFrame of a sprite; the parent node carries the sprite
+    kItemMainMovie = 4,    // the root sprite as a script container
+    kItemScriptSprite = 5, // a sprite or button that holds actions
+    kItemScriptFrame = 7,  // a CSWFFrame that holds actions
+    kItemSegment = 8,      // one CSWFActionSegment
+    kItemClass = 9,        // one AS3Class
+    kItemFolder = 10,      // a package folder, no data
+    kItemFlexApp = 11,
+    kItemFlexComponent = 12,
+};
+
+// Node types shown by the outline.
+enum TreeNodeType : int {
+    kNodeRoot = 1,
+    kNodeGroup = 2,
+    kNodeShape = 3,
+    kNodeMorphShape = 4,
+    kNodeImage = 5,
+    kNodeSound = 6,
+    kNodeVideo = 7,
+    kNodeFont = 8,
+    kNodeSprite = 9,
+    kNodeText = 10,
+    kNodeFrame = 11,
+    kNodeButton = 12,
+    kNodeScript = 13,
+    kNodeMisc = 14,
+    kNodeScriptFrame = 15,
+    kNodeScriptSprite = 16,
+    kNodeSegment = 18,
+    kNodeFolder = 19,
+};
+
+struct treeITEMDATA {
+    int kind = kItemTag;
+    void* data = nullptr;  // into the parsed movie, never owned
+};
+
+struct TreeRect {
+    long left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct TREENAMES {
+    std::string name;       // display name (groups get "(N)" after the build)
+    std::string key;        // parent's key + construction-time name
+    std::string groupName;  // fixed group name for group nodes, else empty
+    int nodeType = 0;
+    int checkState = 0;
+    unsigned char flag = 0;
+    TreeRect rect;
+    TREENAMES* parent = nullptr;  // not owned
+    std::unique_ptr<treeITEMDATA> pItemData;
+    std::vector<std::unique_ptr<TREENAMES>> children;
+
+    // The node is not linked into the parent's children; use AddChild for that.
+    TREENAMES(const char* name, TREENAMES* parent, const treeITEMDATA* payload);
+    ~TREENAMES();
+    TREENAMES(const TREENAMES&) = delete;
+    // Copies name, key, check state, node type and payload; the rest stays.
+    TREENAMES& operator=(const TREENAMES& other);
+
+    int Kind() const { return pItemData ? pItemData->kind : 0; }
+    void* Data() const { return pItemData ? pItemData->data : nullptr; }
+
+    // Appends and answers the child.
+    TREENAMES* AddChild(std::unique_ptr<TREENAMES> child);
+    // Makes a child named `name` with payload {kind, data} and node type, appended last.
+    TREENAMES* MakeChild(const std::string& name, int kind, void* data, int nodeType);
+    // Unlinks a direct child; answers it (null when it is not a child).
+    std::unique_ptr<TREENAMES> TakeChild(const TREENAMES* child);
+};
+
+// Depth-first pre-order searches; null when nothing matches.
+TREENAMES* FindItem_Recruit(TREENAMES* start, const std::string& key);
+TREENAMES* FindItemByName_Recruit(TREENAMES* start, const std::string& name);
+TREENAMES* FindItemByNameType_Recruit(TREENAMES* start, const std::string& name,
+                                      tagGItemDataType kind);
+// True when the start node or any node below it has that group name.
+bool FindGroupItem(TREENAMES* start, const std::string& groupName);
+// True when at least one direct child is checked.
+bool GroupItemState(const TREENAMES* group);
+
+// Display names from the root to the node joined with "/".
+std::string TreePath(const TREENAMES* node);
+// Finds the node whose TreePath is `path`. The root's own name may be left
+// out, and a group may be named without its "(N)" count or by its fixed name.
+TREENAMES* FindItemByPath(TREENAMES* root, const std::string& path);
