@@ -1,0 +1,25 @@
+// Conversions between UTF-8 byte strings and wide strings (wchar_t, 32-bit).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class CUTF8 {
+public:
+    virtual ~CUTF8() = default;
+
+    // Bytes WSTR2UTF writes for `count` wide characters (no terminator).
+    static size_t GetUTFLen(const wchar_t* text, size_t count);
+    // Wide characters UTF2WSTR produces for `len` bytes (no terminator).
+    static size_t GetWSTRLen(const char* bytes, size_t len);
+
+    // New NUL-terminated wide buffer (release with delete[]); null when the
+    // bytes are not valid UTF-8.
+    static wchar_t* UTF2WSTR(const char* bytes, size_t len);
+    // Wide text up to its first NUL character; empty when decoding fails.
+    static std::wstring UTF2WSTR(const std::string& text);
+
+    // New NUL-terminated byte buffer (release with delete[]); never null.
+    static char* WSTR2UTF(const wchar_t* text, size_t count);
+    static std::string WSTR2UTF(const std::wstring& text);
+};
