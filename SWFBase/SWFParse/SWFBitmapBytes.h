@@ -1,0 +1,56 @@
+// Small helpers shared by the image codecs: little-endian access to checked
+// buffers, the pixel cap, and inflating SWF bitmap data into fixed buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace swfbitmap {
+
+// Largest picture any codec decodes or builds: 8192 x 8192 pixels. Bigger sizes
+// read from a file are refused before anything is allocated.
+inline constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
+// Largest width or height of any picture.
+inline constexpr uint64_t kMaxSide = 65535;
+
+// True when width x height is a picture size we are willing to allocate for.
+inline bool SizeAllowed(uint64_t width, uint64_t height)
+{
+    return width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+}
+
+// Callers check the range before reading.
+inline uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t LE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline void PutLE16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void PutLE32(uint8_t* p, uint32_t v)
+{
+    PutLE16(p, v);
+    PutLE16(p + 2, v >> 16);
+}
+
+enum class InflateEnd {
+    Lenient,   // input that runs out early is taken as the end of the stream
+    StreamEnd, // the zlib stream must end (after filling some or all of the parts)
+};
+
+// Inflates one zlib stream of at most `size` bytes into the parts in order,
+// each filled before the next. Bytes the stream does not reach keep their
+// contents. Answers false on a zlib error (and, with StreamEnd, when the stream
+// does not end within the parts).
+bool InflateParts(const uint8_t* data, size_t size, std::span<const std::span<uint8_t>> parts,
+                  InflateEnd end);
+
+// Writes the bytes to a temporary name beside `path` and renames it into place,
+// replacing any file there. Answers false (leaving no file behind) on failure.
+bool WriteWholeFile(const char* path, const unsigned char* data, size_t size);
+
+}  // namespace swfbitmap

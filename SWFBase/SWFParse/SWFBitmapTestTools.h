@@ -1,0 +1,74 @@
+// Test-only helpers: run an outside program (argument vector, no shell) and
+// turn decoded pictures into plain RGBA bytes for comparison.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace vex::test {
+
+// Runs the program found on PATH with its output sent to /dev/null; answers
+// true when it exits with status 0.
+inline bool RunTool(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// True when the program can be started (answers to a version query).
+inline bool HaveTool(const std::string& name, const std::string& versionFlag)
+{
+    return RunTool({name, versionFlag});
+}
+
+// ARGB rows to RGBA bytes.
+inline std::vector<uint8_t> ArgbToRgba(const unsigned char* argb, size_t pixels)
+{
+    std::vector<uint8_t> out(pixels * 4);
+    for (size_t i = 0; i < pixels; ++i) {
+        out[4 * i] = argb[4 * i + 1];
+        out[4 * i + 1] = argb[4 * i + 2];
+        out[4 * i + 2] = argb[4 * i + 3];
+        out[4 * i + 3] = argb[4 * i];
+    }
+    return out;
+}
+
+// Index rows ((width + 3) & ~3 apart) with an RGBA palette to RGBA bytes.
+inline std::vector<uint8_t> IndexToRgba(const unsigned char* idx, const unsigned char* palette,
+                                        size_t width, size_t height)
+{
+    const size_t stride = (width + 3) & ~size_t(3);
+    std::vector<uint8_t> out;
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x) {
+            const unsigned char* e = palette + 4 * idx[y * stride + x];
+            out.insert(out.end(), e, e + 4);
+        }
+    return out;
+}
+
+}  // namespace vex::test
