@@ -1,0 +1,659 @@
+#include "SWFBase/ASDecompile/AS3Decompiler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "SWFBase/ASDecompile/AS3DecompilerLimits.h"
+#include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
+#include "SWFBase/ASDecompile/HTMLTag.h"
+#include "SWFBase/ASDecompile/SWFStatement.h"
+
+namespace {
+
+const std::string kLocalPrefix = "_loc_";
+
+CSWFOperand* NewNamed(const std::string& text, uint16_t kind) {
+    auto* op = new CSWFOperand();
+    op->m_text = text;
+    op->m_kind = kind;
+    return op;
+}
+
+CSWFOperand* NewNull() {
+    auto* op = new CSWFOperand();
+    op->m_valueType = kValNull;
+    op->m_text = "null";
+    return op;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- limits
+
+CSWFOperand* AS3CloneBounded(const CSWFOperand* op) {
+    if (op == nullptr) return NewNull();
+    if (op->m_depth <= kAS3MaxCloneDepth && op->m_text.size() <= kAS3MaxCloneText)
+        return op->Clone();
+    // A copy of a large tree keeps its text only, so repeated copies stay linear.
+    auto* flat = new CSWFOperand();
+    flat->m_kind = op->m_kind;
+    flat->m_valueType = op->m_valueType;
+    flat->m_value = op->m_value;
+    flat->m_typeName = op->m_typeName;
+    flat->m_operator = op->m_operator;
+    flat->m_untouched = op->m_untouched;
+    flat->m_text = op->m_text.size() <= kAS3MaxCloneText
+                       ? op->m_text
+                       : op->m_text.substr(0, kAS3MaxCloneText) + " ...";
+    flat->m_kind = static_cast<uint16_t>(flat->m_kind & ~kKindExp);
+    flat->m_operator = kOpNone;
+    return flat;
+}
+
+// ---------------------------------------------------------------- environment
+
+AS3AVMEnv::~AS3AVMEnv() {
+    ClearRegs();
+    ClearScopes();
+}
+
+void AS3AVMEnv::ClearRegs() {
+    for (CSWFOperand* op : m_regs) delete op;
+    m_regs.clear();
+}
+
+void AS3AVMEnv::ClearScopes() {
+    for (CSWFOperand* op : m_scopes) delete op;
+    m_scopes.clear();
+}
+
+void AS3AVMEnv::InitEnv(AS3Class* cls, AS3Method* method, const std::string& name) {
+    m_pClass = cls;
+    m_pMethod = method;
+    m_name = name;
+    ClearRegs();
+    ClearScopes();
+    m_definedSlots.clear();
+    const AS3MethodBody* body = method ? method->GetMethodBody() : nullptr;
+    if (body == nullptr || body->m_localCount == 0) return;
+    // The count comes from the file: registers past the cap read as "_loc_n".
+    const uint32_t count = std::min<uint32_t>(body->m_localCount, kAS3MaxRegisters);
+    m_regs.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) m_regs.push_back(new CSWFOperand());
+    if (method->IsStatic() && cls != nullptr && !cls->GetClassQName().empty())
+        m_regs[0]->m_text = cls->GetClassQName();
+    else
+        m_regs[0]->m_text = "this";
+    std::vector<std::string> params;
+    method->GetParamName(params);
+    for (uint32_t i = 1; i < count; ++i) {
+        if (i - 1 < params.size()) {
+            m_regs[i]->m_text = params[i - 1];
+            m_regs[i]->m_kind = kKindParam;
+        } else {
+            m_regs[i]->m_text = kLocalPrefix + std::to_string(i);
+            m_regs[i]->m_kind = kKindLocalVar | kKindUndefReg;
+        }
+    }
+}
+
+CSWFOperand* AS3AVMEnv::GetRegister(uint32_t n) const {
+    if (n < m_regs.size()) return AS3CloneBounded(m_regs[n]);
+    return NewNamed(kLocalPrefix + std::to_string(n), kKindLocalVar);
+}
+
+void AS3AVMEnv::SetRegister(uint32_t n, CSWFOperand* op) {
+    if (n >= m_regs.size()) {
+        delete op;
+        return;
+    }
+    delete m_regs[n];
+    m_regs[n] = op;
+    op->m_kind |= kKindLocalVar;
+    if (op->IsExp()) op->m_value.u = n;
+}
+
+void AS3AVMEnv::SetRegisterType(uint32_t n, uint8_t valueType, const std::string& typeName) {
+    if (n >= m_regs.size()) return;
+    m_regs[n]->m_valueType = valueType;
+    m_regs[n]->m_typeName = typeName;
+}
+
+void AS3AVMEnv::SetRegisterDefined(uint32_t n) {
+    if (n < m_regs.size()) m_regs[n]->m_kind &= static_cast<uint16_t>(~kKindUndefReg);
+}
+
+void AS3AVMEnv::KillRegister(uint32_t n) {
+    if (n >= m_regs.size()) return;
+    m_regs[n]->m_text = kLocalPrefix + std::to_string(n);
+    m_regs[n]->m_kind = kKindLocalVar | kKindUndefReg;
+}
+
+void AS3AVMEnv::RestoreReg(uint32_t n) {
+    if (n >= m_regs.size() || m_regs[n]->IsUndefReg()) return;
+    m_regs[n]->m_text = kLocalPrefix + std::to_string(n);
+    m_regs[n]->m_kind = kKindLocalVar;
+}
+
+void AS3AVMEnv::PushScope(CSWFOperand* op) { m_scopes.push_back(op); }
+
+CSWFOperand* AS3AVMEnv::PopScope() {
+    if (m_scopes.empty()) return NewNull();
+    CSWFOperand* op = m_scopes.back();
+    m_scopes.pop_back();
+    return op;
+}
+
+CSWFOperand* AS3AVMEnv::GetScope(uint32_t n) const {
+    if (n < m_scopes.size()) return AS3CloneBounded(m_scopes[n]);
+    return NewNull();
+}
+
+bool AS3AVMEnv::HoldsScope(const CSWFOperand* op) const {
+    return std::find(m_scopes.begin(), m_scopes.end(), op) != m_scopes.end();
+}
+
+const AS3Trait* AS3AVMEnv::GetTrait(uint32_t slot) const {
+    const AS3MethodBody* body = m_pMethod ? m_pMethod->GetMethodBody() : nullptr;
+    if (body == nullptr) return nullptr;
+    for (const AS3Trait& t : body->m_traits)
+        if (t.m_slotId == slot) return &t;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- frame
+
+CAS3Decompiler::CAS3Decompiler(AS3abcCodeSegment* segment, std::ostream* out, unsigned char* code,
+                               uint32_t length)
+    : m_pSegment(segment), m_pOutStream(out), m_codeBytes(code), m_length(code ? length : 0) {}
+
+CAS3Decompiler::~CAS3Decompiler() {
+    delete[] m_codeBytes;
+    for (CSWFOperand* op : m_opStack) delete op;
+    m_opStack.clear();
+    for (CSWFOperand* op : m_orphans) delete op;
+    for (CSWFStatement* st : m_statements) delete st;
+    m_statements.clear();
+    for (CSWFStatement* st : m_pcodeLines) delete st;
+    m_pcodeTargets.clear();
+}
+
+uint8_t CAS3Decompiler::GetByte() {
+    if (m_pos >= m_length) return 0;
+    return m_codeBytes[m_pos++];
+}
+
+uint32_t CAS3Decompiler::GetU30() {
+    uint32_t value = 0;
+    for (int i = 0; i < 5 && m_pos < m_length; ++i) {
+        const uint8_t b = m_codeBytes[m_pos++];
+        value |= static_cast<uint32_t>(b & 0x7F) << (7 * i);
+        if ((b & 0x80) == 0) break;
+    }
+    return value;
+}
+
+int32_t CAS3Decompiler::GetS24() {
+    const uint32_t b0 = GetByte(), b1 = GetByte();
+    const int32_t b2 = static_cast<int8_t>(GetByte());
+    return static_cast<int32_t>(b0 + 256 * b1) + 65536 * b2;
+}
+
+void CAS3Decompiler::PushOp(CSWFOperand* op) {
+    // Keep trees shallow and texts short: such nodes keep their text only.
+    const bool tooLong = op->m_text.size() > kAS3MaxOperandText;
+    if (op->m_depth > kAS3MaxTreeDepth || tooLong) {
+        op->DeleteChildren();
+        op->m_depth = 1;
+        op->m_kind = static_cast<uint16_t>(op->m_kind & ~kKindExp);
+        op->m_operator = kOpNone;
+    }
+    if (tooLong) {
+        op->m_text.resize(kAS3MaxOperandText);
+        op->m_text += " ...";
+    }
+    m_textBudget += op->m_text.size();
+    m_opStack.push_back(op);
+}
+
+CSWFOperand* CAS3Decompiler::GetTopOp() {
+    if (!m_opStack.empty()) return m_opStack.back();
+    auto* op = new CSWFOperand();
+    m_orphans.push_back(op);
+    return op;
+}
+
+CSWFOperand* CAS3Decompiler::PopTopOp() {
+    if (m_opStack.empty()) return NewNull();
+    CSWFOperand* op = m_opStack.back();
+    m_opStack.pop_back();
+    if (op->IsLocalVar() && op->IsExp()) m_env.RestoreReg(op->m_value.u);
+    return op;
+}
+
+CSWFStatement* CAS3Decompiler::AppendStatement(uint16_t type, uint16_t code, const std::string& text,
+                                               uint32_t target) {
+    auto* st = new CSWFStatement(type, code, m_curOffset, text, target);
+    m_textBudget += text.size();
+    m_statements.push_back(st);
+    return st;
+}
+
+size_t CAS3Decompiler::FindFrom(size_t from, uint32_t offset) const {
+    size_t i = from;
+    while (i < m_statements.size() && m_statements[i]->m_offset < offset) ++i;
+    return i;
+}
+
+CSWFStatement* CAS3Decompiler::InsertBefore(size_t index, CSWFStatement* st) {
+    index = std::min(index, m_statements.size());
+    m_statements.insert(m_statements.begin() + static_cast<std::ptrdiff_t>(index), st);
+    return st;
+}
+
+bool CAS3Decompiler::DumpASCode() {
+    while (true) {
+        if (m_pos >= m_length || m_textBudget > kAS3MaxBodyText) {
+            if (m_pos < m_length) {
+                // A body whose text would grow without bound stops here.
+                m_curOffset = m_pos;
+                AppendStatement(kStPlain, 0x02, "// decompilation stopped: body too large", m_pos);
+                m_pos = m_length;
+            }
+            ProcLoop();
+            ProcForIn();
+            ProcSwitch();
+            ProcTryCatch();
+            ProcJump();
+            ProcBranch();
+            ProcElse();
+            return true;
+        }
+        if (m_pCurException != nullptr && m_pos == m_catchEnd) {
+            m_curOffset = m_pos;
+            AppendStatement(kStCatchEnd, 2, "// end catch", m_pos);
+            m_catchEnd = 0xFFFFFFFFu;
+            m_pCurException = nullptr;
+        }
+        while (!m_ternaryEndStack.empty() && m_ternaryEndStack.back() == m_pos) BuildConditional();
+        while (!m_logicEndStack.empty() && m_logicEndStack.back() == m_pos) {
+            const uint8_t op = m_logicOpStack.empty() ? static_cast<uint8_t>(kOpAnd) : m_logicOpStack.back();
+            DoExp2Parse(op, false);
+            m_logicEndStack.pop_back();
+            if (!m_logicOpStack.empty()) m_logicOpStack.pop_back();
+        }
+        m_curOffset = m_pos;
+        const uint8_t opcode = m_codeBytes[m_pos++];
+        (this->*m_as3PCodeTable[opcode].handler)();
+        if (m_skipBytes != 0) m_pos = std::min<uint32_t>(m_curOffset + 1 + m_skipBytes, m_length);
+        m_skipBytes = 0;
+    }
+}
+
+void CAS3Decompiler::BuildConditional() {
+    const uint32_t start = m_ternaryStartStack.empty() ? 0 : m_ternaryStartStack.back();
+    const uint32_t els = m_ternaryElseStack.empty() ? 0 : m_ternaryElseStack.back();
+    const uint32_t end = m_ternaryEndStack.back();
+    const size_t first = FindFrom(0, start);
+    const size_t second = FindFrom(first, els);
+    const size_t third = FindFrom(second, end);
+    auto collect = [this](size_t from, size_t to) {
+        std::string list;
+        for (size_t i = from; i < to && i < m_statements.size(); ++i) {
+            CSWFStatement* st = m_statements[i];
+            if (st->m_type == kStHidden) continue;
+            std::string t = st->m_text;
+            if (t.size() >= 3 && t.front() == '(' && t.back() == ')') t = t.substr(1, t.size() - 2);
+            list += t + ", ";
+            st->m_type = kStHidden;
+        }
+        if (!list.empty()) list.resize(list.size() - 2);
+        return list;
+    };
+    const std::string listA = collect(first + 1, second);
+    const std::string listB = collect(second, third);
+    CSWFOperand* cond = nullptr;
+    if (!m_branchStatStack.empty()) {
+        CSWFStatement* br = m_branchStatStack.back();
+        m_branchStatStack.pop_back();
+        if (br != nullptr && !br->m_operands.empty()) cond = AS3CloneBounded(br->m_operands[0]);
+    }
+    if (cond == nullptr) cond = NewNull();
+    CSWFOperand* b = PopTopOp();
+    CSWFOperand* a = PopTopOp();
+    auto wrap = [](CSWFOperand* v, const std::string& list) {
+        if (list == v->m_text || (!list.empty() && v->m_text == "undefined"))
+            v->m_text = "(" + list + ")";
+        else if (!list.empty())
+            v->m_text = "(" + list + ", " + v->m_text + ")";
+        else
+            v->m_text = "(" + v->m_text + ")";
+    };
+    wrap(b, listB);
+    wrap(a, listA);
+    CSWFOperand* c = cond->GetNotExp()->GetBeautyExp();
+    auto* op = new CSWFOperand();
+    op->m_child1 = c;
+    op->m_child2 = a;
+    op->m_child3 = b;
+    op->m_operator = kOpCond;
+    op->m_kind = kKindExp;
+    op->m_text = c->m_text + " ? " + a->m_text + " : " + b->m_text;
+    op->UpdateDepth();
+    m_pCurOp = op;
+    PushOp(op);
+    if (!m_ternaryStartStack.empty()) m_ternaryStartStack.pop_back();
+    if (!m_ternaryElseStack.empty()) m_ternaryElseStack.pop_back();
+    m_ternaryEndStack.pop_back();
+}
+
+// ---------------------------------------------------------------- builders
+
+std::string CAS3Decompiler::GetMultiNameStringInCurClass(const AS3Multiname& mn) {
+    if (m_env.m_pClass != nullptr) return m_env.m_pClass->GetMultiNameStringInClass(mn);
+    return mn.GetFullNameString(&m_pSegment->GetConstantPool());
+}
+
+std::string CAS3Decompiler::GetMultiNameStringInCurClass(uint32_t index) {
+    if (m_env.m_pClass != nullptr) return m_env.m_pClass->GetMultiNameStringInClass(index);
+    return m_pSegment->GetConstantPool().GetMNFulNameString(index);
+}
+
+std::string CAS3Decompiler::InitMultiname(const AS3Multiname& mn, bool popObject,
+                                          bool superForThis) {
+    std::string name = GetMultiNameStringInCurClass(mn);
+    CSWFOperand* n = nullptr;
+    CSWFOperand* s = nullptr;
+    if (mn.HasRuntimeName()) {
+        n = PopTopOp();
+        if (mn.HasRuntimeNamespace()) s = PopTopOp();
+    } else if (mn.HasRuntimeNamespace()) {
+        s = PopTopOp();
+    }
+    std::string receiver;
+    bool wasThis = false;
+    if (popObject) {
+        CSWFOperand* r = PopTopOp();
+        if (!r->IsScope()) {
+            receiver = r->m_text;
+            if (receiver == "this") {
+                wasThis = true;
+                if (superForThis) receiver = CHTMLTag::Instance()->AddColorTag("super", 0);
+            }
+            if (r->IsExp()) receiver = "(" + receiver + ")";
+        }
+        delete r;
+    }
+    if (wasThis) name = mn.GetQNameString(&m_pSegment->GetConstantPool());
+    std::string result;
+    if (n != nullptr) {
+        result = receiver + "[" + n->m_text + "]";
+    } else if (s != nullptr) {
+        result = s->m_text + "::" + name;
+    } else if (!receiver.empty()) {
+        if (name.empty()) name = "*";
+        if (mn.IsAttribute() && name == "@") name = "@*";
+        result = receiver + "." + name;
+    } else {
+        result = name;
+    }
+    delete n;
+    delete s;
+    return result;
+}
+
+std::string CAS3Decompiler::DoParamsParse(int count, bool popOrder, std::vector<CSWFOperand*>* keep) {
+    if (count <= 0) return "()";
+    // Counts come from the file: never pop more than the stack holds.
+    count = static_cast<int>(std::min<size_t>(static_cast<size_t>(count), m_opStack.size()));
+    std::vector<std::string> parts(static_cast<size_t>(count));
+    std::vector<CSWFOperand*> popped;
+    for (int i = 0; i < count; ++i) {
+        CSWFOperand* op = PopTopOp();
+        parts[popOrder ? static_cast<size_t>(i) : static_cast<size_t>(count - 1 - i)] = op->m_text;
+        popped.push_back(op);
+    }
+    std::string list = "(";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) list += ", ";
+        list += parts[static_cast<size_t>(i)];
+    }
+    list += ")";
+    if (keep != nullptr) {
+        if (popOrder)
+            keep->insert(keep->end(), popped.begin(), popped.end());
+        else
+            keep->insert(keep->begin(), popped.rbegin(), popped.rend());
+    } else {
+        for (CSWFOperand* op : popped) delete op;
+    }
+    return list;
+}
+
+void CAS3Decompiler::DoExpFunParse(const std::string& name, int count, bool popOrder) {
+    auto* op = new CSWFOperand();
+    op->m_text = name + DoParamsParse(count, popOrder, &op->m_args);
+    op->m_kind = kKindFun;
+    m_pCurOp = op;
+    PushOp(op);
+}
+
+void CAS3Decompiler::DoExpFunParseMultiname(int count, uint32_t index, bool popOrder,
+                                            bool superForThis) {
+    auto* op = new CSWFOperand();
+    const std::string args = DoParamsParse(count, popOrder, &op->m_args);
+    std::string name;
+    if (index != 0)
+        name = InitMultiname(m_pSegment->GetConstantPool().MultiNameRef(index), true, superForThis);
+    op->m_text = name + args;
+    op->m_kind = kKindFun;
+    m_pCurOp = op;
+    PushOp(op);
+}
+
+namespace {
+
+std::string ReturnRewrite(std::string text) {
+    if (text == "return ();" || text == "return (undefined);") return "return;";
+    if (text.rfind("return", 0) == 0) {
+        size_t at = text.find("__get__");
+        if (at != std::string::npos) return "//" + text.erase(at, 7);
+        at = text.find("__set__");
+        if (at != std::string::npos) return "//" + text.erase(at, 7);
+    }
+    return text;
+}
+
+}  // namespace
+
+void CAS3Decompiler::DoStatFunParse(uint8_t opcode, const std::string& name, int count) {
+    DoExpFunParse(name, count, false);
+    CSWFOperand* op = PopTopOp();
+    CSWFStatement* st = AppendStatement(kStPlain, opcode, ReturnRewrite(op->m_text), m_pos);
+    st->m_operands.push_back(op);
+}
+
+void CAS3Decompiler::DoStatFunParseMultiname(uint8_t opcode, int count, uint32_t index,
+                                             bool superForThis) {
+    DoExpFunParseMultiname(count, index, false, superForThis);
+    CSWFOperand* op = PopTopOp();
+    CSWFStatement* st = AppendStatement(kStPlain, opcode, ReturnRewrite(op->m_text), m_pos);
+    st->m_operands.push_back(op);
+}
+
+void CAS3Decompiler::NoteBranch(CSWFStatement* st, uint32_t target) {
+    // A jump right before the destination: an if-else or a conditional expression.
+    if (target >= 4 && target - 4 < m_length && m_codeBytes[target - 4] == 0x10) {
+        m_branchDepthStack.push_back(static_cast<uint32_t>(m_opStack.size()));
+        m_branchJumpStack.push_back(target - 5);
+        m_branchStatStack.push_back(st);
+    }
+}
+
+void CAS3Decompiler::DoBranchExpParse(uint8_t op, bool negate, uint8_t opcode, int32_t offset) {
+    CSWFOperand* right = PopTopOp();
+    CSWFOperand* left = PopTopOp();
+    auto* cond = new CSWFOperand();
+    cond->m_operator = op;
+    cond->m_child1 = right;
+    cond->m_child2 = left;
+    cond->m_kind = kKindExp;
+    const int level = OperatorLevel(op);
+    cond->m_text = left->ProcessPrec(level, false) + " " + optrStr[op] + " " + right->ProcessPrec(level, true);
+    cond->UpdateDepth();
+    if (negate) {
+        auto* n = new CSWFOperand();
+        n->m_operator = kOpNot;
+        n->m_child1 = cond;
+        n->m_kind = kKindExp;
+        n->m_text = "!(" + cond->m_text + ")";
+        n->UpdateDepth();
+        cond = n;
+    }
+    const uint32_t target = m_pos + static_cast<uint32_t>(offset);
+    CSWFStatement* st = AppendStatement(
+        kStPlain, opcode, "if (" + cond->m_text + ") goto " + std::to_string(target), target);
+    st->m_operands.push_back(cond);
+    NoteBranch(st, target);
+}
+
+void CAS3Decompiler::DoExp1Parse(uint8_t op, bool prefix) {
+    CSWFOperand* x = PopTopOp();
+    auto* node = new CSWFOperand();
+    node->m_operator = op;
+    node->m_child1 = x;
+    node->m_kind = kKindExp;
+    node->m_prefix = prefix;
+    const int level = OperatorLevel(op);
+    const char* text = op < kOperatorCount ? optrStr[op] : "";
+    node->m_text = prefix ? text + x->ProcessPrec(level, true) : x->ProcessPrec(level, false) + text;
+    node->UpdateDepth();
+    CSWFOperand* result = op == kOpNot ? node->GetBeautyExp() : node;
+    m_pCurOp = result;
+    PushOp(result);
+}
+
+void CAS3Decompiler::DoExp2Parse(uint8_t op, bool stringToValue) {
+    CSWFOperand* right = PopTopOp();
+    CSWFOperand* left = PopTopOp();
+    auto* node = new CSWFOperand();
+    node->m_operator = op;
+    node->m_child1 = right;
+    node->m_child2 = left;
+    node->m_kind = kKindExp;
+    if (stringToValue) {
+        for (CSWFOperand* side : {left, right}) {
+            const std::string v = side->StringToVal();
+            if (v != side->m_text) {
+                side->m_text = v;
+                side->m_valueType = kValComputed;
+            }
+        }
+    }
+    const int level = OperatorLevel(op);
+    const std::string lt = left->ProcessPrec(level, false);
+    const std::string rt = right->ProcessPrec(level, true);
+    if (op == kOpSub && lt == "0") {
+        node->m_text = "-" + rt;
+        node->m_kind = 0;
+    } else {
+        node->m_text = lt + " " + (op < kOperatorCount ? optrStr[op] : "") + " " + rt;
+    }
+    node->UpdateDepth();
+    CSWFOperand* result = node;
+    if (level == 6 || (level == 8 && op != kOpStrictEq)) result = node->GetBeautyExp();
+    m_pCurOp = result;
+    PushOp(result);
+}
+
+void CAS3Decompiler::_setlocal(uint32_t reg) {
+    CSWFOperand* v = PopTopOp();
+    if (v->IsScope()) {
+        m_env.SetRegister(reg, v);
+        return;
+    }
+    if (v->IsExp() && (v->m_operator == kOpInc || v->m_operator == kOpDec) && v->m_child1 != nullptr) {
+        const uint8_t op = v->m_operator;
+        CSWFOperand* t = m_opStack.empty() ? nullptr : m_opStack.back();
+        if (t != nullptr && t->m_text == v->m_text) {
+            const std::string prefixText = std::string(optrStr[op]) + v->m_child1->m_text;
+            t->m_text = prefixText;
+            v->m_text = prefixText;
+            m_env.SetRegister(reg, v);
+            return;
+        }
+        if (t != nullptr && t->m_text == v->m_child1->m_text) {
+            DoExp1Parse(op, false);
+            CSWFOperand* top = m_opStack.back();
+            top->m_kind |= kKindLocalVar;
+            top->m_value.u = reg;
+            m_env.SetRegister(reg, AS3CloneBounded(top));
+            delete v;
+            return;
+        }
+        CSWFOperand* child = v->m_child1;
+        v->m_child1 = nullptr;
+        delete v;
+        PushOp(child);
+        auto* one = new CSWFOperand();
+        one->m_text = "1";
+        one->m_valueType = kValInt;
+        one->m_value.i = 1;
+        PushOp(one);
+        DoExp2Parse(op == kOpInc ? kOpAdd : kOpSub, false);
+        v = PopTopOp();
+    }
+    CSWFOperand* r = m_env.GetRegister(reg);
+    if (r->IsLocalVar() && r->IsUndefReg()) {
+        if (v->m_text == r->m_text) {
+            delete r;
+            delete v;
+            return;
+        }
+        m_env.SetRegisterDefined(reg);
+        CSWFStatement* st = AppendStatement(
+            kStPlain, 99,
+            CHTMLTag::Instance()->AddColorTag("var", 0) + " " + r->m_text + ":*" + " = " + v->m_text, m_pos);
+        if (v->m_text == "new activation") st->m_type = kStHidden;
+        st->m_operands.push_back(r);
+        st->m_operands.push_back(v);
+        return;
+    }
+    if (!m_opStack.empty() && m_opStack.back()->m_text == v->m_text && m_curOffset > 0 &&
+        CodeAt(m_curOffset - 1) == 0x2A) {
+        delete PopTopOp();
+        PushOp(AS3CloneBounded(r));
+    }
+    m_env.SetRegisterType(reg, v->m_valueType, v->m_typeName);
+    CSWFStatement* st = AppendStatement(kStPlain, 99, r->m_text + " = " + v->m_text, m_pos);
+    st->m_operands.push_back(r);
+    st->m_operands.push_back(v);
+}
+
+std::string CAS3Decompiler::GetConstString(uint32_t index) {
+    // Movie text shown as HTML is escaped like every other literal.
+    return "\"" + CHTMLTag::Instance()->InsteadBrackets(m_pSegment->GetConstantPool().GetString(index)) + "\"";
+}
+
+std::string CAS3Decompiler::StrRemoveQuotation(std::string s) {
+    if (s.size() >= 3 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+    return s;
+}
+
+std::string CAS3Decompiler::StrRemoveBracket(std::string s) {
+    if (s.size() >= 3 && s.front() == '(' && s.back() == ')') return s.substr(1, s.size() - 2);
+    return s;
+}
+
+std::string CAS3Decompiler::FormatDouble(double d) {
+    if (std::isnan(d)) return "NaN";
+    if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+    char buf[512];
+    if (d == std::floor(d))
+        std::snprintf(buf, sizeof buf, "%.0f", d);
+    else
+        std::snprintf(buf, sizeof buf, "%g", d);
+    return buf;
+}

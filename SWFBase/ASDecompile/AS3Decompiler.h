@@ -1,0 +1,160 @@
+// Decompiler of one ActionScript 3 method body: decodes the code instruction by
+// instruction through the opcode table into statements with operand trees.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class AS3abcCodeSegment;
+class AS3Class;
+class AS3Method;
+class AS3Trait;
+struct AS3Exception;
+struct AS3Multiname;
+class CSWFOperand;
+class CSWFStatement;
+class CAS3Decompiler;
+
+// The method's environment: registers, scope stack and owner.
+class AS3AVMEnv {
+public:
+    AS3AVMEnv() = default;
+    ~AS3AVMEnv();
+    AS3AVMEnv(const AS3AVMEnv&) = delete;
+    AS3AVMEnv& operator=(const AS3AVMEnv&) = delete;
+
+    void InitEnv(AS3Class* cls, AS3Method* method, const std::string& name);
+    CSWFOperand* GetRegister(uint32_t n) const;  // a copy; the caller owns it
+    void SetRegister(uint32_t n, CSWFOperand* op);  // takes op over (deleted when out of range)
+    void SetRegisterType(uint32_t n, uint8_t valueType, const std::string& typeName);
+    void SetRegisterDefined(uint32_t n);
+    void KillRegister(uint32_t n);
+    void RestoreReg(uint32_t n);
+    void PushScope(CSWFOperand* op);
+    CSWFOperand* PopScope();
+    CSWFOperand* GetScope(uint32_t n) const;
+    const AS3Trait* GetTrait(uint32_t slot) const;
+    void ClearRegs();
+    void ClearScopes();
+    // True when op is on the scope stack (the with statement refers to it too).
+    bool HoldsScope(const CSWFOperand* op) const;
+
+    std::vector<CSWFOperand*> m_regs;    // owned
+    std::vector<CSWFOperand*> m_scopes;  // owned
+    AS3Class* m_pClass = nullptr;
+    AS3Method* m_pMethod = nullptr;
+    std::string m_name;
+    std::set<uint32_t> m_definedSlots;
+};
+
+struct AS3PCodeEntry {
+    const char* name;
+    void (CAS3Decompiler::*handler)();
+};
+
+class CAS3Decompiler {
+public:
+    // Takes the code bytes over (allocated with new[]).
+    CAS3Decompiler(AS3abcCodeSegment* segment, std::ostream* out, unsigned char* code,
+                   uint32_t length);
+    virtual ~CAS3Decompiler();
+    CAS3Decompiler(const CAS3Decompiler&) = delete;
+    CAS3Decompiler& operator=(const CAS3Decompiler&) = delete;
+
+    static const AS3PCodeEntry m_as3PCodeTable[256];
+
+    uint8_t GetByte();
+    uint32_t GetU30();
+    int32_t GetS24();
+    void PushOp(CSWFOperand* op);
+    CSWFOperand* GetTopOp();
+    CSWFOperand* PopTopOp();
+    bool DumpASCode();
+    bool DumpPCode(bool raw);
+    bool HasUIComponentDescriptor() const { return m_bUIComponentDescriptor; }
+
+    // Builders.
+    std::string GetMultiNameStringInCurClass(const AS3Multiname& mn);
+    std::string GetMultiNameStringInCurClass(uint32_t index);
+    std::string InitMultiname(const AS3Multiname& mn, bool popObject, bool superForThis);
+    std::string DoParamsParse(int count, bool popOrder, std::vector<CSWFOperand*>* keep);
+    void DoExpFunParse(const std::string& name, int count, bool popOrder);
+    void DoExpFunParseMultiname(int count, uint32_t index, bool popOrder, bool superForThis);
+    void DoStatFunParse(uint8_t opcode, const std::string& name, int count);
+    void DoStatFunParseMultiname(uint8_t opcode, int count, uint32_t index, bool superForThis);
+    void DoBranchExpParse(uint8_t op, bool negate, uint8_t opcode, int32_t offset);
+    void DoExp1Parse(uint8_t op, bool prefix);
+    void DoExp2Parse(uint8_t op, bool stringToValue);
+    void _setlocal(uint32_t reg);
+    std::string GetConstString(uint32_t index);
+    static std::string StrRemoveQuotation(std::string s);
+    static std::string StrRemoveBracket(std::string s);
+
+    // Formats a pushed double as source text.
+    static std::string FormatDouble(double d);
+
+    AS3abcCodeSegment* m_pSegment;
+    std::ostream* m_pOutStream;
+    AS3AVMEnv m_env;
+    unsigned char* m_codeBytes;
+    uint32_t m_length;
+    uint32_t m_pos = 0;
+    bool m_bUIComponentDescriptor = false;
+    std::vector<CSWFOperand*> m_opStack;  // owned, top at the back
+    std::vector<CSWFOperand*> m_orphans;  // owned
+    CSWFOperand* m_pCurOp = nullptr;
+    std::vector<uint32_t> m_branchDepthStack;
+    std::vector<uint32_t> m_branchJumpStack;
+    std::vector<CSWFStatement*> m_branchStatStack;
+    std::vector<uint32_t> m_ternaryStartStack;
+    std::vector<uint32_t> m_ternaryElseStack;
+    std::vector<uint32_t> m_ternaryEndStack;
+    std::vector<uint32_t> m_logicEndStack;
+    std::vector<uint8_t> m_logicOpStack;
+    uint32_t m_skipBytes = 0;
+    std::vector<CSWFStatement*> m_withStack;
+    std::vector<const CSWFOperand*> m_withScopes;  // the scope node each open with names
+    const AS3Exception* m_pCurException = nullptr;
+    uint32_t m_catchEnd = 0xFFFFFFFFu;
+    uint32_t m_curOffset = 0;
+    std::vector<CSWFStatement*> m_statements;  // owned
+    std::vector<CSWFStatement*> m_pcodeLines;  // owned
+    std::map<uint32_t, uint32_t> m_pcodeTargets;
+    uint64_t m_textBudget = 0;  // text built so far (bounded per body)
+
+    // Structuring passes (run at the end of DumpASCode when present).
+    void ProcLoop();
+    void ProcForIn();
+    void ProcSwitch();
+    void ProcTryCatch();
+    void ProcJump();
+    void ProcBranch();
+    void ProcElse();
+
+#define AS3_HANDLER(name) void Parse_as3_##name();
+#include "SWFBase/ASDecompile/AS3OpcodeList.inc"
+#undef AS3_HANDLER
+
+private:
+    uint8_t CodeAt(uint32_t offset) const { return offset < m_length ? m_codeBytes[offset] : 0; }
+    CSWFStatement* AppendStatement(uint16_t type, uint16_t code, const std::string& text,
+                                   uint32_t target);
+    void BuildConditional();
+    void ConditionalBranch(uint8_t opcode, CSWFOperand* condition, int32_t offset);
+    void NoteBranch(CSWFStatement* st, uint32_t target);
+    void IncDec(bool increment);
+    void IncLocal(bool increment, uint16_t code);
+    void GetLocal(uint32_t reg);
+    void Coerce(uint8_t valueType, bool object);
+    void SetProperty();
+    void CallProperty(uint8_t opcode, bool super, bool isVoid);
+    std::string SlotTraitName(uint32_t slot);
+    std::string StaticSlotName(uint32_t slot);
+    void AddSum(bool add);
+    CSWFStatement* InsertBefore(size_t index, CSWFStatement* st);
+    size_t FindFrom(size_t from, uint32_t offset) const;
+};

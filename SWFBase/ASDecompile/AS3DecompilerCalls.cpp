@@ -1,0 +1,382 @@
+// Handlers of the property, call and construction opcodes.
+#include <algorithm>
+
+#include "KMCommon/common/ScriptString.h"
+#include "SWFBase/ASDecompile/AS3Decompiler.h"
+#include "SWFBase/ASDecompile/AS3DecompilerLimits.h"
+#include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
+#include "SWFBase/ASDecompile/HTMLTag.h"
+#include "SWFBase/ASDecompile/SWFStatement.h"
+
+namespace {
+
+CSWFOperand* NewNode(const std::string& text, uint8_t valueType, uint16_t kind) {
+    auto* op = new CSWFOperand();
+    op->m_text = text;
+    op->m_valueType = valueType;
+    op->m_kind = kind;
+    return op;
+}
+
+CHTMLTag* Html() { return CHTMLTag::Instance(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- lookups
+
+void CAS3Decompiler::Parse_as3_findpropstrict() {
+    const std::string t = InitMultiname(m_pSegment->GetConstantPool().MultiNameRef(GetU30()), false, false);
+    if (t == "UIComponentDescriptor") m_bUIComponentDescriptor = true;
+    m_pCurOp = NewNode("", kValComputed, kKindScope);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_findproperty() { Parse_as3_findpropstrict(); }
+
+void CAS3Decompiler::Parse_as3_finddef() {
+    m_pCurOp = NewNode(GetMultiNameStringInCurClass(GetU30()), kValComputed, kKindObj);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_getlex() {
+    const std::string t = InitMultiname(m_pSegment->GetConstantPool().MultiNameRef(GetU30()), false, false);
+    m_pCurOp = NewNode(t, kValComputed, kKindObj);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_getglobalscope() { PushOp(m_env.GetScope(0)); }
+
+void CAS3Decompiler::Parse_as3_getscopeobject() { PushOp(m_env.GetScope(GetByte())); }
+
+void CAS3Decompiler::Parse_as3_getproperty() {
+    const std::string t = InitMultiname(m_pSegment->GetConstantPool().MultiNameRef(GetU30()), true, false);
+    m_pCurOp = NewNode(t, kValComputed, kKindObj);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_getsuper() {
+    const std::string t = InitMultiname(m_pSegment->GetConstantPool().MultiNameRef(GetU30()), true, true);
+    m_pCurOp = NewNode(t, kValComputed, kKindObj);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_deleteproperty() {
+    const std::string t = InitMultiname(m_pSegment->GetConstantPool().MultiNameRef(GetU30()), true, false);
+    m_pCurOp = NewNode("delete " + t, kValNull, kKindFun);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_getdescendants() {
+    const std::string t = InitMultiname(m_pSegment->GetConstantPool().MultiNameRef(GetU30()), false, false);
+    CSWFOperand* o = PopTopOp();
+    m_pCurOp = NewNode(o->m_text + ".." + t, kValComputed, kKindObj);
+    delete o;
+    PushOp(m_pCurOp);
+}
+
+// ---------------------------------------------------------------- stores
+
+void CAS3Decompiler::SetProperty() {
+    const AS3Multiname& mn = m_pSegment->GetConstantPool().MultiNameRef(GetU30());
+    CSWFOperand* v = PopTopOp();
+    const std::string t = InitMultiname(mn, true, false);
+    CSWFOperand* target = NewNode(t, kValComputed, kKindObj);
+    target->m_typeName = v->m_typeName;
+    m_pCurOp = target;
+    if (v->IsExp() && (v->m_operator == kOpInc || v->m_operator == kOpDec) && v->m_child1 != nullptr) {
+        if (v->m_child1->m_text == t) {
+            if (v->IsLocalVar() && !m_opStack.empty() && m_opStack.back()->m_text == v->m_text) {
+                delete target;
+                delete v;
+                m_pCurOp = nullptr;
+                return;
+            }
+            CSWFStatement* st = AppendStatement(kStPlain, 0x61, v->m_text, m_pos);
+            st->m_operands.push_back(target);
+            st->m_operands.push_back(v);
+            return;
+        }
+        const bool inc = v->m_operator == kOpInc;
+        CSWFOperand* old = v->m_child1;
+        v->m_child2 = old;
+        v->m_child1 = NewNode("1", kValInt, 0);
+        v->m_child1->m_value.i = 1;
+        v->m_operator = inc ? kOpAdd : kOpSub;
+        v->m_text = old->m_text + (inc ? " + " : " - ") + "1";
+        v->UpdateDepth();
+    }
+    CSWFStatement* st = AppendStatement(kStPlain, 0x61, t + " = " + v->m_text, m_pos);
+    st->m_operands.push_back(target);
+    st->m_operands.push_back(v);
+}
+
+void CAS3Decompiler::Parse_as3_setproperty() { SetProperty(); }
+void CAS3Decompiler::Parse_as3_initproperty() { SetProperty(); }
+
+void CAS3Decompiler::Parse_as3_setsuper() {
+    CSWFOperand* v = PopTopOp();
+    Parse_as3_getsuper();
+    CSWFOperand* target = PopTopOp();
+    CSWFStatement* st = AppendStatement(kStPlain, 0x05, target->m_text + " = " + v->m_text, m_pos);
+    st->m_operands.push_back(target);
+    st->m_operands.push_back(v);
+}
+
+// ---------------------------------------------------------------- slots
+
+std::string CAS3Decompiler::SlotTraitName(uint32_t slot) {
+    const AS3Trait* trait = m_env.GetTrait(slot);
+    return trait ? GetMultiNameStringInCurClass(trait->m_name) : std::string();
+}
+
+std::string CAS3Decompiler::StaticSlotName(uint32_t slot) {
+    // A missing class has no static traits to name.
+    if (m_env.m_pClass == nullptr) return std::string();
+    const std::vector<AS3Trait>& traits = m_env.m_pClass->m_class.m_traits;
+    if (slot == 0 || slot > traits.size()) return std::string();
+    return GetMultiNameStringInCurClass(traits[slot - 1].m_name);
+}
+
+void CAS3Decompiler::Parse_as3_getslot() {
+    const uint32_t slot = GetU30();
+    CSWFOperand* o = PopTopOp();
+    std::string name;
+    if (o->m_text != "new activation") {
+        if (m_pCurException != nullptr) name = GetMultiNameStringInCurClass(m_pCurException->m_varName);
+    } else {
+        name = SlotTraitName(slot);
+    }
+    delete o;
+    m_pCurOp = NewNode(name, kValNull, kKindObj);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_setslot() {
+    const uint32_t slot = GetU30();
+    CSWFOperand* v = PopTopOp();
+    CSWFOperand* o = PopTopOp();
+    const AS3Trait* trait = m_env.GetTrait(slot);
+    std::string name;
+    std::string type;
+    bool typed = false;
+    if (trait == nullptr) {
+        if (m_pCurException != nullptr) name = GetMultiNameStringInCurClass(m_pCurException->m_varName);
+    } else {
+        name = GetMultiNameStringInCurClass(trait->m_name);
+        if (m_env.m_definedSlots.insert(slot).second) {
+            type = v->GetVarTypeString();
+            typed = true;
+        }
+    }
+    CSWFOperand* target = NewNode(name, kValNull, kKindObj);
+    m_pCurOp = target;
+    std::string text = typed ? Html()->AddColorTag("var", 0) + " " + name + ":" + type : name;
+    if (v->m_kind != 0) text += " = " + v->m_text;
+    CSWFStatement* st = AppendStatement(kStPlain, 0x6D, text, m_pos);
+    st->m_operands.push_back(target);
+    st->m_operands.push_back(v);
+    delete o;
+}
+
+void CAS3Decompiler::Parse_as3_getglobalslot() {
+    m_pCurOp = NewNode(StaticSlotName(GetU30()), kValNull, kKindObj);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_setglobalslot() {
+    const std::string name = StaticSlotName(GetU30());
+    CSWFOperand* v = PopTopOp();
+    CSWFOperand* target = NewNode(name, kValNull, kKindObj);
+    m_pCurOp = target;
+    CSWFStatement* st = AppendStatement(kStPlain, 0x6F, name + " = " + v->m_text, m_pos);
+    st->m_operands.push_back(target);
+    st->m_operands.push_back(v);
+}
+
+// ---------------------------------------------------------------- calls
+
+void CAS3Decompiler::Parse_as3_call() {
+    const int argc = static_cast<int>(GetU30() & 0x7FFFFFFF);
+    const std::string args = DoParamsParse(argc, false, nullptr);
+    CSWFOperand* r = PopTopOp();
+    CSWFOperand* f = PopTopOp();
+    m_pCurOp = NewNode(r->m_text + "." + f->m_text + args, kValNull, kKindFun);
+    delete r;
+    delete f;
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_callmethod() {
+    AS3Method* m = m_pSegment->GetMethod(GetU30());
+    // A missing method gives an empty name.
+    const std::string name =
+        (m != nullptr && m->m_info.m_traitName != 0xFFFFFFFFu) ? GetMultiNameStringInCurClass(m->m_info.m_traitName)
+                                                              : std::string();
+    const int argc = static_cast<int>(GetU30() & 0x7FFFFFFF);
+    const std::string args = DoParamsParse(argc, false, nullptr);
+    CSWFOperand* r = PopTopOp();
+    m_pCurOp = NewNode(r->m_text + "." + name + args, kValNull, kKindFun);
+    delete r;
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_callstatic() { Parse_as3_callmethod(); }
+
+void CAS3Decompiler::CallProperty(uint8_t opcode, bool super, bool isVoid) {
+    const uint32_t index = GetU30();
+    const int argc = static_cast<int>(GetU30() & 0x7FFFFFFF);
+    if (isVoid)
+        DoStatFunParseMultiname(opcode, argc, index, super);
+    else
+        DoExpFunParseMultiname(argc, index, false, super);
+}
+
+void CAS3Decompiler::Parse_as3_callproperty() { CallProperty(0x46, false, false); }
+void CAS3Decompiler::Parse_as3_callproplex() { CallProperty(0x4C, false, false); }
+void CAS3Decompiler::Parse_as3_callsuper() { CallProperty(0x45, true, false); }
+void CAS3Decompiler::Parse_as3_callpropvoid() { CallProperty(0x4F, false, true); }
+void CAS3Decompiler::Parse_as3_callsupervoid() { CallProperty(0x4E, true, true); }
+
+void CAS3Decompiler::Parse_as3_constructsuper() {
+    const int argc = static_cast<int>(GetU30() & 0x7FFFFFFF);
+    const std::string args = DoParamsParse(argc, false, nullptr);
+    if (args == "()") return;
+    CSWFOperand* r = PopTopOp();
+    r->m_text = Html()->AddColorTag("super", 0) + args;
+    r->m_kind = kKindFun;
+    AppendStatement(kStPlain, 0x49, r->m_text, m_pos)->m_operands.push_back(r);
+}
+
+void CAS3Decompiler::Parse_as3_constructprop() {
+    const uint32_t index = GetU30();
+    const int argc = static_cast<int>(GetU30() & 0x7FFFFFFF);
+    DoExpFunParseMultiname(argc, index, false, false);
+    if (m_env.m_pClass != nullptr) {
+        if (AS3Class* c = m_pSegment->FindPrivateClass(GetMultiNameStringInCurClass(index)))
+            m_env.m_pClass->m_privateClasses.insert(c);
+    }
+    CSWFOperand* top = m_opStack.back();
+    top->m_text = Html()->AddColorTag("new", 0) + " " + top->m_text;
+}
+
+void CAS3Decompiler::Parse_as3_construct() {
+    const int argc = static_cast<int>(GetU30() & 0x7FFFFFFF);
+    CSWFOperand* c = AS3CloneBounded(m_opStack.empty() ? nullptr : m_opStack.back());
+    std::vector<CSWFOperand*> kept;
+    const std::string args = DoParamsParse(argc, false, &kept);
+    CSWFOperand* k = PopTopOp();
+    std::string name = k->m_text;
+    if (name == "this" && m_env.m_pClass != nullptr) name = m_env.m_pClass->GetClassQName();
+    std::string text;
+    if (name == "XML") {
+        text = !c->IsExp() ? StrRemoveQuotation(StrRemoveBracket(RemoveBackslashStringUTF8(args, false)))
+                           : "new " + name + args;
+    } else if (name == "RegExp") {
+        if (!c->IsExp() && kept.size() == 2) {
+            const std::string p = Html()->RemoveHTMLTags(kept[0]->m_text);
+            const std::string f = Html()->RemoveHTMLTags(kept[1]->m_text);
+            text = "/" + StrRemoveQuotation(RemoveBackslashStringUTF8(p, false)) + "/" + StrRemoveQuotation(f);
+        } else if (!c->IsExp() && kept.size() == 1) {
+            const std::string p = Html()->RemoveHTMLTags(kept[0]->m_text);
+            text = "/" + StrRemoveQuotation(RemoveBackslashStringUTF8(p, false)) + "/";
+        } else if (!c->IsExp()) {
+            text = Html()->RemoveHTMLTags(args);
+        } else {
+            text = "new " + name + args;
+        }
+        text = Html()->AddColorTag(text, 2);
+    } else if (k->m_operator == kOpAs) {
+        text = Html()->AddColorTag("new", 0) + " (" + name + ")" + (argc != 0 ? args : "()");
+    } else {
+        text = Html()->AddColorTag("new", 0) + " " + name + (argc != 0 ? args : "");
+    }
+    delete c;
+    delete k;
+    for (CSWFOperand* a : kept) delete a;
+    m_pCurOp = NewNode(text, kValNull, kKindFun);
+    PushOp(m_pCurOp);
+}
+
+// ---------------------------------------------------------------- literals
+
+void CAS3Decompiler::Parse_as3_newobject() {
+    uint32_t n = GetU30();
+    auto* node = NewNode("", kValComputed, 0);
+    n = static_cast<uint32_t>(std::min<size_t>(n, (m_opStack.size() + 1) / 2));
+    std::string pairs;
+    for (uint32_t i = 0; i < n; ++i) {
+        CSWFOperand* v = PopTopOp();
+        CSWFOperand* k = PopTopOp();
+        pairs = ", " + k->StringToVal() + ":" + v->m_text + pairs;
+        node->m_args.insert(node->m_args.begin(), v);
+        node->m_args.insert(node->m_args.begin(), k);
+    }
+    node->m_text = "{" + (pairs.empty() ? std::string() : pairs.substr(2)) + "}";
+    m_pCurOp = node;
+    PushOp(node);
+}
+
+void CAS3Decompiler::Parse_as3_newarray() {
+    uint32_t n = GetU30();
+    n = static_cast<uint32_t>(std::min<size_t>(n, m_opStack.size()));
+    auto* node = NewNode("", kValComputed, 0);
+    std::string items;
+    for (uint32_t i = 0; i < n; ++i) {
+        CSWFOperand* e = PopTopOp();
+        items = ", " + e->m_text + items;
+        node->m_args.insert(node->m_args.begin(), e);
+    }
+    node->m_text = "[" + (items.empty() ? std::string() : items.substr(2)) + "]";
+    m_pCurOp = node;
+    PushOp(node);
+}
+
+void CAS3Decompiler::Parse_as3_newactivation() {
+    m_pCurOp = NewNode("new activation", kValComputed, kKindObj);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_newclass() {
+    AS3Class* c = m_pSegment->GetClass(GetU30());
+    // A missing class gives an empty name.
+    const std::string name = c ? GetMultiNameStringInCurClass(c->m_instance.m_name) : std::string();
+    delete PopTopOp();
+    m_pCurOp = NewNode("new " + name + "()", kValComputed, kKindObj);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_newfunction() {
+    const uint32_t index = GetU30();
+    AS3Method* m = m_pSegment->GetMethod(index);
+    std::string text;
+    if (m != nullptr && m != m_env.m_pMethod)
+        text = std::string(kFuncMark) + "function ()" + kFuncMark + std::to_string(index) + kFuncMark;
+    m_pCurOp = NewNode(text, kValComputed, kKindFun);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_applytype() {
+    uint32_t n = GetU30();
+    n = static_cast<uint32_t>(std::min<size_t>(n, m_opStack.size()));
+    std::string suffix;
+    for (uint32_t i = 0; i < n; ++i) {
+        CSWFOperand* p = PopTopOp();
+        suffix += ".<" + p->m_text + ">";
+        delete p;
+    }
+    CSWFOperand* b = PopTopOp();
+    m_pCurOp = NewNode(b->m_text + suffix, kValComputed, 0);
+    delete b;
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_dxns() {
+    const std::string& s = m_pSegment->GetConstantPool().GetString(GetU30());
+    AppendStatement(kStPlain, 0x06, "default xml namespace = " + GetBackslashStringUTF8(s, true), m_pos);
+}
+
+void CAS3Decompiler::Parse_as3_dxnslate() {
+    CSWFOperand* x = PopTopOp();
+    AppendStatement(kStPlain, 0x07, "default xml namespace = " + x->m_text, m_pos);
+    delete x;
+}

@@ -1,0 +1,270 @@
+// Handlers of the control-flow, scope, register and exception opcodes.
+#include <algorithm>
+
+#include "SWFBase/ASDecompile/AS3Decompiler.h"
+#include "SWFBase/ASDecompile/AS3DecompilerLimits.h"
+#include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
+#include "SWFBase/ASDecompile/HTMLTag.h"
+#include "SWFBase/ASDecompile/SWFStatement.h"
+
+namespace {
+
+CSWFOperand* NewNode(const std::string& text, uint8_t valueType, uint16_t kind) {
+    auto* op = new CSWFOperand();
+    op->m_text = text;
+    op->m_valueType = valueType;
+    op->m_kind = kind;
+    return op;
+}
+
+CHTMLTag* Html() { return CHTMLTag::Instance(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- branches
+
+void CAS3Decompiler::ConditionalBranch(uint8_t opcode, CSWFOperand* condition, int32_t offset) {
+    const uint32_t target = m_pos + static_cast<uint32_t>(offset);
+    CSWFStatement* st = AppendStatement(
+        kStPlain, opcode, "if (" + condition->m_text + ") goto " + std::to_string(target), target);
+    st->m_operands.push_back(condition);
+    NoteBranch(st, target);
+}
+
+void CAS3Decompiler::Parse_as3_iftrue() {
+    const int32_t offset = GetS24();
+    ConditionalBranch(0x11, PopTopOp(), offset);
+}
+
+void CAS3Decompiler::Parse_as3_iffalse() {
+    const int32_t offset = GetS24();
+    CSWFOperand* x = PopTopOp();
+    auto* n = new CSWFOperand();
+    n->m_operator = kOpNot;
+    n->m_child1 = x;
+    n->m_kind = kKindExp;
+    n->m_text = "!" + x->ProcessPrec(2, false);
+    n->UpdateDepth();
+    ConditionalBranch(0x12, n, offset);
+}
+
+#define AS3_COMPARE_BRANCH(name, op, negate, code) \
+    void CAS3Decompiler::Parse_as3_##name() { DoBranchExpParse(op, negate, code, GetS24()); }
+AS3_COMPARE_BRANCH(ifnlt, kOpLt, true, 0x0C)
+AS3_COMPARE_BRANCH(ifnle, kOpLe, true, 0x0D)
+AS3_COMPARE_BRANCH(ifngt, kOpGt, true, 0x0E)
+AS3_COMPARE_BRANCH(ifnge, kOpGe, true, 0x0F)
+AS3_COMPARE_BRANCH(ifeq, kOpEq, false, 0x13)
+AS3_COMPARE_BRANCH(ifne, kOpEq, true, 0x14)
+AS3_COMPARE_BRANCH(iflt, kOpLt, false, 0x15)
+AS3_COMPARE_BRANCH(ifle, kOpLe, false, 0x16)
+AS3_COMPARE_BRANCH(ifgt, kOpGt, false, 0x17)
+AS3_COMPARE_BRANCH(ifge, kOpGe, false, 0x18)
+AS3_COMPARE_BRANCH(ifstricteq, kOpStrictEq, false, 0x19)
+AS3_COMPARE_BRANCH(ifstrictne, kOpStrictEq, true, 0x1A)
+#undef AS3_COMPARE_BRANCH
+
+void CAS3Decompiler::Parse_as3_jump() {
+    const int32_t offset = GetS24();
+    const uint32_t target = m_pos + static_cast<uint32_t>(offset);
+    if (!m_branchJumpStack.empty() && m_branchJumpStack.back() == m_pos - 5 && !m_branchDepthStack.empty() &&
+        m_branchDepthStack.back() != m_opStack.size() && !m_branchStatStack.empty()) {
+        // The first value of a conditional expression ends here.
+        CSWFStatement* br = m_branchStatStack.back();
+        m_ternaryStartStack.push_back(br->m_offset);
+        m_ternaryElseStack.push_back(m_curOffset);
+        m_ternaryEndStack.push_back(target);
+        br->m_type = kStHidden;
+        br->m_code = 0;
+        m_branchDepthStack.pop_back();
+        m_branchJumpStack.pop_back();
+        return;
+    }
+    AppendStatement(kStPlain, 0x10, "// Jump to " + std::to_string(target), target);
+}
+
+void CAS3Decompiler::Parse_as3_lookupswitch() {
+    const int32_t def = GetS24();
+    uint32_t n = GetU30();
+    // The case count comes from the file: at most what the remaining code holds.
+    const uint32_t remaining = m_pos < m_length ? m_length - m_pos : 0;
+    const uint32_t fit = remaining / 3;
+    const bool clipped = n >= fit;
+    if (clipped) n = fit == 0 ? 0 : fit - 1;
+    CSWFOperand* x = PopTopOp();
+    std::string text = "switch(" + x->m_text + ") branch count is:<" + std::to_string(n) + ">[";
+    const uint32_t cases = clipped ? std::min(fit, n + 1) : n + 1;
+    for (uint32_t i = 0; i < cases; ++i) {
+        if (i > 0) text += ", ";
+        text += std::to_string(GetS24());
+    }
+    text += "] default offset is:<" + std::to_string(def) + ">";
+    if (clipped) m_pos = m_length;
+    AppendStatement(kStPlain, 0x1B, text, m_curOffset + static_cast<uint32_t>(def))->m_operands.push_back(x);
+}
+
+void CAS3Decompiler::Parse_as3_label() { AppendStatement(kStPlain, 0x09, "// label", m_pos); }
+
+void CAS3Decompiler::Parse_as3_throw() {
+    CSWFOperand* x = PopTopOp();
+    AppendStatement(kStPlain, 0x03, "throw " + x->m_text, m_pos)->m_operands.push_back(x);
+}
+
+void CAS3Decompiler::Parse_as3_returnvoid() {
+    AppendStatement(kStPlain, 0x47, Html()->AddColorTag("return", 0), m_pos);
+}
+
+void CAS3Decompiler::Parse_as3_returnvalue() {
+    CSWFOperand* x = PopTopOp();
+    AppendStatement(kStPlain, 0x48, Html()->AddColorTag("return", 0) + " " + x->m_text, m_pos)
+        ->m_operands.push_back(x);
+}
+
+// ---------------------------------------------------------------- scopes
+
+void CAS3Decompiler::Parse_as3_pushscope() { m_env.PushScope(PopTopOp()); }
+
+void CAS3Decompiler::Parse_as3_pushwith() {
+    CSWFOperand* x = PopTopOp();
+    m_env.PushScope(x);
+    // The scope stack owns the node; the statement keeps a copy of its own.
+    CSWFStatement* st =
+        AppendStatement(kStWith, 0x1C, Html()->AddColorTag("with", 0) + " (" + x->m_text + ")", m_pos);
+    st->m_operands.push_back(AS3CloneBounded(x));
+    m_withStack.push_back(st);
+    m_withScopes.push_back(x);
+}
+
+void CAS3Decompiler::Parse_as3_popscope() {
+    CSWFOperand* s = m_env.PopScope();
+    if (!m_withStack.empty() && m_withScopes.back() == s) {
+        m_withStack.back()->m_endOffset = m_curOffset;
+        m_withStack.pop_back();
+        m_withScopes.pop_back();
+        AppendStatement(kStWithEnd, 0x1D, "// end with", m_pos);
+    }
+    delete s;
+}
+
+// ---------------------------------------------------------------- for-in
+
+void CAS3Decompiler::Parse_as3_hasnext() {
+    CSWFOperand* i = PopTopOp();
+    CSWFOperand* o = PopTopOp();
+    o->m_kind |= kKindObj;
+    auto* n = NewNode(o->m_text + " in " + i->m_text, kValComputed, kKindExp);
+    n->m_operator = kOpIn;
+    n->m_child1 = i;
+    n->m_child2 = o;
+    n->UpdateDepth();
+    m_pCurOp = n;
+    PushOp(n);
+}
+
+void CAS3Decompiler::Parse_as3_hasnext2() {
+    const uint32_t objReg = GetU30();
+    const uint32_t indexReg = GetU30();
+    CSWFOperand* o = m_env.GetRegister(objReg);
+    CSWFOperand* i = m_env.GetRegister(indexReg);
+    o->m_kind |= kKindObj;
+    auto* n = NewNode(o->m_text + " in " + i->m_text, kValComputed, kKindExp);
+    n->m_operator = kOpIn;
+    n->m_child1 = i;
+    n->m_child2 = o;
+    n->UpdateDepth();
+    m_pCurOp = n;
+    PushOp(n);
+}
+
+void CAS3Decompiler::Parse_as3_nextname() {
+    CSWFOperand* i = PopTopOp();
+    CSWFOperand* o = PopTopOp();
+    auto* n = NewNode(o->m_text + "[" + i->m_text + "]", kValEnumName, kKindObj);
+    n->m_child1 = o;
+    n->m_child2 = i;
+    n->UpdateDepth();
+    m_pCurOp = n;
+    PushOp(n);
+}
+
+void CAS3Decompiler::Parse_as3_nextvalue() {
+    CSWFOperand* i = PopTopOp();
+    CSWFOperand* o = PopTopOp();
+    auto* n = NewNode(o->m_text + "[" + i->m_text + "]", kValComputed, kKindExp);
+    n->m_child1 = o;
+    n->m_child2 = i;
+    n->UpdateDepth();
+    m_pCurOp = n;
+    PushOp(n);
+}
+
+// ---------------------------------------------------------------- registers
+
+void CAS3Decompiler::GetLocal(uint32_t reg) { PushOp(m_env.GetRegister(reg)); }
+
+void CAS3Decompiler::Parse_as3_getlocal() { GetLocal(GetU30()); }
+void CAS3Decompiler::Parse_as3_getlocal0() { GetLocal(0); }
+void CAS3Decompiler::Parse_as3_getlocal1() { GetLocal(1); }
+void CAS3Decompiler::Parse_as3_getlocal2() { GetLocal(2); }
+void CAS3Decompiler::Parse_as3_getlocal3() { GetLocal(3); }
+void CAS3Decompiler::Parse_as3_setlocal() { _setlocal(GetU30()); }
+void CAS3Decompiler::Parse_as3_setlocal0() { _setlocal(0); }
+void CAS3Decompiler::Parse_as3_setlocal1() { _setlocal(1); }
+void CAS3Decompiler::Parse_as3_setlocal2() { _setlocal(2); }
+void CAS3Decompiler::Parse_as3_setlocal3() { _setlocal(3); }
+void CAS3Decompiler::Parse_as3_kill() { m_env.KillRegister(GetU30()); }
+
+// ---------------------------------------------------------------- exceptions
+
+void CAS3Decompiler::Parse_as3_newcatch() {
+    const uint32_t k = GetU30();
+    m_pCurOp = NewNode("new catch" + std::to_string(k), kValComputed, kKindObj);
+    PushOp(m_pCurOp);
+    const AS3MethodBody* body = m_env.m_pMethod ? m_env.m_pMethod->GetMethodBody() : nullptr;
+    if (body == nullptr || k >= body->m_exceptions.size()) return;
+    const AS3Exception& ex = body->m_exceptions[k];
+    const std::string type = GetMultiNameStringInCurClass(ex.m_type);
+    const std::string var = GetMultiNameStringInCurClass(ex.m_varName);
+
+    size_t f = m_statements.size();
+    for (size_t i = m_statements.size(); i-- > 0;)
+        if (m_statements[i]->m_offset == ex.m_from) {
+            f = i;
+            break;
+        }
+    if (f == m_statements.size()) f = FindFrom(0, ex.m_from + 1);
+    const size_t t = FindFrom(f, ex.m_to);
+    const size_t h = FindFrom(t, ex.m_target);
+    // No statement at the end of the guarded range: no try to mark.
+    if (t >= m_statements.size()) {
+        m_pCurException = &ex;
+        return;
+    }
+    CSWFStatement* s = m_statements[t];
+    const std::string catchText =
+        Html()->AddColorTag("catch", 0) + " (" + var + (type.empty() ? "" : ":" + type) + ")";
+    auto hide = [](CSWFStatement* st) {
+        st->m_type = kStHidden;
+        st->m_code = 0;
+        st->m_text.clear();
+    };
+    if (!var.empty()) {
+        if (s->m_code == 0x10) {
+            const uint32_t end = s->m_target;
+            // Insert from the back so the earlier positions stay valid.
+            InsertBefore(h, new CSWFStatement(kStCatch, 2, ex.m_target, catchText, ex.m_target));
+            InsertBefore(t, new CSWFStatement(kStTryEnd, 2, ex.m_to, Html()->AddColorTag("// end try", 1), ex.m_to));
+            InsertBefore(f, new CSWFStatement(kStTry, 2, ex.m_from, Html()->AddColorTag("try", 0), ex.m_from));
+            m_catchEnd = end;
+            hide(s);
+        } else if (s->m_type == kStTryEnd) {
+            m_statements.push_back(new CSWFStatement(kStCatchEnd, 2, m_pos, Html()->AddColorTag("// end catch", 1), m_pos));
+            InsertBefore(h, new CSWFStatement(kStCatch, 2, ex.m_target, catchText, ex.m_target));
+        }
+    } else {
+        AppendStatement(kStFinally, 2, Html()->AddColorTag("finally", 0), ex.m_target)->m_offset = ex.m_target;
+        m_catchEnd = s->m_target;
+        hide(s);
+    }
+    m_pCurException = &ex;
+}

@@ -1,0 +1,23 @@
+// Bounds on what a method body from a movie can make the decompiler build.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class CSWFOperand;
+
+// Local registers per method (the count comes from the file).
+inline constexpr uint32_t kAS3MaxRegisters = 65536;
+// Copies of deeper or longer operands keep their text only (cut to the limit).
+inline constexpr uint32_t kAS3MaxCloneDepth = 64;
+inline constexpr size_t kAS3MaxCloneText = 4096;
+// Operands on the stack: deeper trees are flattened, longer texts cut.
+inline constexpr uint32_t kAS3MaxTreeDepth = 256;
+inline constexpr size_t kAS3MaxOperandText = 64 * 1024;
+// Text one body may produce before decoding stops.
+inline constexpr uint64_t kAS3MaxBodyText = 32u * 1024 * 1024;
+// Nested classes and functions printed inside one another.
+inline constexpr size_t kAS3MaxPrintDepth = 32;
+
+// A copy of op that stays small whatever op holds.
+CSWFOperand* AS3CloneBounded(const CSWFOperand* op);

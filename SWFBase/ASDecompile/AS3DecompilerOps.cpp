@@ -1,0 +1,313 @@
+// Opcode handlers of the method-body decompiler.
+#include <algorithm>
+
+#include "KMCommon/common/ScriptString.h"
+#include "SWFBase/ASDecompile/AS3Decompiler.h"
+#include "SWFBase/ASDecompile/AS3DecompilerLimits.h"
+#include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
+#include "SWFBase/ASDecompile/HTMLTag.h"
+#include "SWFBase/ASDecompile/SWFStatement.h"
+
+namespace {
+
+CSWFOperand* NewNode(const std::string& text, uint8_t valueType, uint16_t kind) {
+    auto* op = new CSWFOperand();
+    op->m_text = text;
+    op->m_valueType = valueType;
+    op->m_kind = kind;
+    return op;
+}
+
+CHTMLTag* Html() { return CHTMLTag::Instance(); }
+
+}  // namespace
+
+const AS3PCodeEntry CAS3Decompiler::m_as3PCodeTable[256] = {
+#include "SWFBase/ASDecompile/AS3OpcodeTable.inc"
+};
+
+// ---------------------------------------------------------------- ignored
+
+#define AS3_EMPTY(name) \
+    void CAS3Decompiler::Parse_as3_##name() {}
+AS3_EMPTY(OP_0x00) AS3_EMPTY(OP_0x0A) AS3_EMPTY(OP_0x0B)
+AS3_EMPTY(OP_0x33) AS3_EMPTY(OP_0x34) AS3_EMPTY(OP_0x35) AS3_EMPTY(OP_0x36) AS3_EMPTY(OP_0x37)
+AS3_EMPTY(OP_0x38) AS3_EMPTY(OP_0x39) AS3_EMPTY(OP_0x3A) AS3_EMPTY(OP_0x3B) AS3_EMPTY(OP_0x3C)
+AS3_EMPTY(OP_0x3D) AS3_EMPTY(OP_0x3E) AS3_EMPTY(OP_0x3F)
+AS3_EMPTY(OP_0x50) AS3_EMPTY(OP_0x51) AS3_EMPTY(OP_0x52) AS3_EMPTY(OP_0x54) AS3_EMPTY(OP_0x5B)
+AS3_EMPTY(OP_0x5C) AS3_EMPTY(OP_0x69) AS3_EMPTY(OP_0x6B)
+AS3_EMPTY(OP_0x79) AS3_EMPTY(OP_0x7A) AS3_EMPTY(OP_0x7B) AS3_EMPTY(OP_0x7C) AS3_EMPTY(OP_0x7D)
+AS3_EMPTY(OP_0x7E) AS3_EMPTY(OP_0x7F)
+AS3_EMPTY(OP_0x8A) AS3_EMPTY(OP_0x8B) AS3_EMPTY(OP_0x8C) AS3_EMPTY(OP_0x8D) AS3_EMPTY(OP_0x8E)
+AS3_EMPTY(OP_0x8F) AS3_EMPTY(OP_0x98) AS3_EMPTY(OP_0x99)
+AS3_EMPTY(OP_0x9C) AS3_EMPTY(OP_0x9D) AS3_EMPTY(OP_0x9E) AS3_EMPTY(OP_0x9F)
+AS3_EMPTY(OP_0xB5) AS3_EMPTY(OP_0xB6) AS3_EMPTY(OP_0xB7) AS3_EMPTY(OP_0xB8) AS3_EMPTY(OP_0xB9)
+AS3_EMPTY(OP_0xBA) AS3_EMPTY(OP_0xBB) AS3_EMPTY(OP_0xBC) AS3_EMPTY(OP_0xBD) AS3_EMPTY(OP_0xBE)
+AS3_EMPTY(OP_0xBF)
+AS3_EMPTY(OP_0xC8) AS3_EMPTY(OP_0xC9) AS3_EMPTY(OP_0xCA) AS3_EMPTY(OP_0xCB) AS3_EMPTY(OP_0xCC)
+AS3_EMPTY(OP_0xCD) AS3_EMPTY(OP_0xCE) AS3_EMPTY(OP_0xCF)
+AS3_EMPTY(OP_0xD8) AS3_EMPTY(OP_0xD9) AS3_EMPTY(OP_0xDA) AS3_EMPTY(OP_0xDB) AS3_EMPTY(OP_0xDC)
+AS3_EMPTY(OP_0xDD) AS3_EMPTY(OP_0xDE) AS3_EMPTY(OP_0xDF) AS3_EMPTY(OP_0xE0) AS3_EMPTY(OP_0xE1)
+AS3_EMPTY(OP_0xE2) AS3_EMPTY(OP_0xE3) AS3_EMPTY(OP_0xE4) AS3_EMPTY(OP_0xE5) AS3_EMPTY(OP_0xE6)
+AS3_EMPTY(OP_0xE7) AS3_EMPTY(OP_0xE8) AS3_EMPTY(OP_0xE9) AS3_EMPTY(OP_0xEA) AS3_EMPTY(OP_0xEB)
+AS3_EMPTY(OP_0xEC) AS3_EMPTY(OP_0xED) AS3_EMPTY(OP_0xF4)
+AS3_EMPTY(bkpt) AS3_EMPTY(nop) AS3_EMPTY(callsuperid) AS3_EMPTY(callinterface)
+AS3_EMPTY(getouterscope) AS3_EMPTY(esc_xelem) AS3_EMPTY(esc_xattr) AS3_EMPTY(checkfilter)
+AS3_EMPTY(concat) AS3_EMPTY(timestamp) AS3_EMPTY(verifypass) AS3_EMPTY(alloc) AS3_EMPTY(mark)
+AS3_EMPTY(wb) AS3_EMPTY(prologue) AS3_EMPTY(sendenter) AS3_EMPTY(doubletoatom) AS3_EMPTY(sweep)
+AS3_EMPTY(codegenop) AS3_EMPTY(verifyop) AS3_EMPTY(decode)
+#undef AS3_EMPTY
+
+void CAS3Decompiler::Parse_as3_OP_0x22() { GetU30(); }
+void CAS3Decompiler::Parse_as3_abs_jump() { GetU30(); }
+void CAS3Decompiler::Parse_as3_debugline() { GetU30(); }
+void CAS3Decompiler::Parse_as3_debugfile() { GetU30(); }
+void CAS3Decompiler::Parse_as3_bkptline() { GetU30(); }
+void CAS3Decompiler::Parse_as3_debug() {
+    GetByte();
+    GetU30();
+    GetByte();
+    GetU30();
+}
+
+// ---------------------------------------------------------------- pushes
+
+void CAS3Decompiler::Parse_as3_pushnull() {
+    m_pCurOp = NewNode(Html()->AddColorTag("null", 0), kValNull, 0);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_pushundefined() {
+    m_pCurOp = NewNode(Html()->AddColorTag("undefined", 0), kValUndefined, 0);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_pushtrue() {
+    m_pCurOp = NewNode(Html()->AddColorTag("true", 0), kValBool, 0);
+    m_pCurOp->m_value.i = 1;
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_pushfalse() {
+    m_pCurOp = NewNode(Html()->AddColorTag("false", 0), kValBool, 0);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_pushnan() {
+    m_pCurOp = NewNode("NaN", kValUndefined, 0);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_pushbyte() {
+    const int32_t v = static_cast<int8_t>(GetByte());
+    m_pCurOp = NewNode(std::to_string(v), kValInt, 0);
+    m_pCurOp->m_value.i = v;
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_pushshort() {
+    const int32_t v = static_cast<int32_t>(GetU30());
+    m_pCurOp = NewNode(std::to_string(v), kValInt, 0);
+    m_pCurOp->m_value.i = v;
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_pushint() {
+    const int32_t v = m_pSegment->GetConstantPool().GetInt(GetU30());
+    m_pCurOp = NewNode(std::to_string(v), kValInt, 0);
+    m_pCurOp->m_value.i = v;
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_pushuint() {
+    const uint32_t v = m_pSegment->GetConstantPool().GetUInt(GetU30());
+    m_pCurOp = NewNode(std::to_string(v), kValInt, 0);
+    m_pCurOp->m_value.u = v;
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_pushdouble() {
+    const double d = m_pSegment->GetConstantPool().GetDouble(GetU30());
+    m_pCurOp = NewNode(FormatDouble(d), kValDouble, 0);
+    m_pCurOp->m_value.d = d;
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_pushstring() {
+    const std::string& s = m_pSegment->GetConstantPool().GetString(GetU30());
+    m_pCurOp = NewNode(Html()->AddColorTag(Html()->InsteadBrackets(GetBackslashStringUTF8(s, true)), 2),
+                       kValString, 0);
+    PushOp(m_pCurOp);
+}
+
+void CAS3Decompiler::Parse_as3_pushnamespace() {
+    m_pCurOp = NewNode(m_pSegment->GetConstantPool().GetNamespaceName(GetU30()), kValComputed, 0);
+    PushOp(m_pCurOp);
+}
+
+// ---------------------------------------------------------------- stack
+
+void CAS3Decompiler::Parse_as3_pop() {
+    CSWFOperand* x = PopTopOp();
+    if (x->IsFun()) {
+        AppendStatement(kStPlain, 0x29, x->m_text, m_pos)->m_operands.push_back(x);
+        return;
+    }
+    delete x;
+}
+
+void CAS3Decompiler::Parse_as3_dup() {
+    // dup, iffalse/iftrue, pop: the left side of a && b or a || b.
+    if (m_pos + 4 < m_length) {
+        const uint8_t b0 = m_codeBytes[m_pos];
+        const uint8_t b4 = m_codeBytes[m_pos + 4];
+        if ((b0 == 0x12 || b0 == 0x11) && b4 == 0x29) {
+            const int32_t s24 = static_cast<int32_t>(m_codeBytes[m_pos + 1] | (m_codeBytes[m_pos + 2] << 8)) +
+                                65536 * static_cast<int8_t>(m_codeBytes[m_pos + 3]);
+            m_logicOpStack.push_back(b0 == 0x12 ? kOpAnd : kOpOr);
+            m_logicEndStack.push_back(m_pos + 4 + static_cast<uint32_t>(s24));
+            m_skipBytes = 5;
+            return;
+        }
+    }
+    CSWFOperand* x = PopTopOp();
+    PushOp(x);
+    PushOp(AS3CloneBounded(x));
+}
+
+void CAS3Decompiler::Parse_as3_swap() {
+    CSWFOperand* a = PopTopOp();
+    CSWFOperand* b = PopTopOp();
+    PushOp(a);
+    PushOp(b);
+}
+
+// ---------------------------------------------------------------- conversions
+
+void CAS3Decompiler::Coerce(uint8_t valueType, bool object) {
+    CSWFOperand* top = GetTopOp();
+    top->m_valueType = valueType;
+    if (object) top->m_kind |= kKindObj;
+}
+
+void CAS3Decompiler::Parse_as3_convert_s() { Coerce(kValString, false); }
+void CAS3Decompiler::Parse_as3_coerce_s() { Coerce(kValString, false); }
+void CAS3Decompiler::Parse_as3_convert_i() { Coerce(kValInt, false); }
+void CAS3Decompiler::Parse_as3_coerce_i() { Coerce(kValInt, false); }
+void CAS3Decompiler::Parse_as3_convert_u() { Coerce(kValUInt, false); }
+void CAS3Decompiler::Parse_as3_coerce_u() { Coerce(kValUInt, false); }
+void CAS3Decompiler::Parse_as3_convert_d() { Coerce(kValDouble, false); }
+void CAS3Decompiler::Parse_as3_coerce_d() { Coerce(kValDouble, false); }
+void CAS3Decompiler::Parse_as3_convert_b() { Coerce(kValBool, false); }
+void CAS3Decompiler::Parse_as3_coerce_b() { Coerce(kValBool, false); }
+void CAS3Decompiler::Parse_as3_coerce_a() { Coerce(kValAny, false); }
+void CAS3Decompiler::Parse_as3_convert_o() { Coerce(kValComputed, true); }
+void CAS3Decompiler::Parse_as3_coerce_o() { Coerce(kValComputed, true); }
+
+void CAS3Decompiler::Parse_as3_coerce() {
+    const AS3Multiname& mn = m_pSegment->GetConstantPool().MultiNameRef(GetU30());
+    if (mn.IsRuntime()) return;
+    const std::string name = GetMultiNameStringInCurClass(mn);
+    CSWFOperand* top = GetTopOp();
+    top->m_valueType = kValTyped;
+    top->m_typeName = name;
+    if (m_env.m_pClass != nullptr) {
+        if (AS3Class* c = m_pSegment->FindPrivateClass(name)) m_env.m_pClass->m_privateClasses.insert(c);
+    }
+}
+
+void CAS3Decompiler::Parse_as3_astype() {
+    const std::string name = GetMultiNameStringInCurClass(GetU30());
+    m_pCurOp = NewNode(name, kValComputed, kKindObj);
+    PushOp(m_pCurOp);
+    DoExp2Parse(kOpAs, false);
+}
+
+void CAS3Decompiler::Parse_as3_astypelate() { DoExp2Parse(kOpAs, false); }
+
+void CAS3Decompiler::Parse_as3_istype() {
+    const AS3Multiname& mn = m_pSegment->GetConstantPool().MultiNameRef(GetU30());
+    if (mn.IsRuntime()) return;
+    m_pCurOp = NewNode(GetMultiNameStringInCurClass(mn), kValNull, 0);
+    PushOp(m_pCurOp);
+    DoExp2Parse(kOpIs, false);
+}
+
+void CAS3Decompiler::Parse_as3_istypelate() { DoExp2Parse(kOpIs, false); }
+void CAS3Decompiler::Parse_as3_instanceof() { DoExp2Parse(kOpInstanceOf, false); }
+void CAS3Decompiler::Parse_as3_in() { DoExp2Parse(kOpIn, false); }
+
+void CAS3Decompiler::Parse_as3_typeof() {
+    DoExpFunParse("typeof", 1, true);
+    m_pCurOp->m_operator = kOpTypeof;
+}
+
+// ---------------------------------------------------------------- operators
+
+void CAS3Decompiler::Parse_as3_not() { DoExp1Parse(kOpNot, true); }
+void CAS3Decompiler::Parse_as3_bitnot() { DoExp1Parse(kOpBitNot, true); }
+void CAS3Decompiler::Parse_as3_negate() { DoExp1Parse(kOpSub, true); }
+void CAS3Decompiler::Parse_as3_negate_i() { DoExp1Parse(kOpSub, true); }
+void CAS3Decompiler::Parse_as3_multiply() { DoExp2Parse(kOpMul, false); }
+void CAS3Decompiler::Parse_as3_multiply_i() { DoExp2Parse(kOpMul, false); }
+void CAS3Decompiler::Parse_as3_divide() { DoExp2Parse(kOpDiv, false); }
+void CAS3Decompiler::Parse_as3_modulo() { DoExp2Parse(kOpMod, false); }
+void CAS3Decompiler::Parse_as3_lshift() { DoExp2Parse(kOpShl, false); }
+void CAS3Decompiler::Parse_as3_rshift() { DoExp2Parse(kOpShr, false); }
+void CAS3Decompiler::Parse_as3_urshift() { DoExp2Parse(kOpUShr, false); }
+void CAS3Decompiler::Parse_as3_bitand() { DoExp2Parse(kOpBitAnd, false); }
+void CAS3Decompiler::Parse_as3_bitor() { DoExp2Parse(kOpBitOr, false); }
+void CAS3Decompiler::Parse_as3_bitxor() { DoExp2Parse(kOpBitXor, false); }
+void CAS3Decompiler::Parse_as3_equals() { DoExp2Parse(kOpEq, false); }
+void CAS3Decompiler::Parse_as3_strictequals() { DoExp2Parse(kOpStrictEq, false); }
+void CAS3Decompiler::Parse_as3_lessthan() { DoExp2Parse(kOpLt, false); }
+void CAS3Decompiler::Parse_as3_lessequals() { DoExp2Parse(kOpLe, false); }
+void CAS3Decompiler::Parse_as3_greaterthan() { DoExp2Parse(kOpGt, false); }
+void CAS3Decompiler::Parse_as3_greaterequals() { DoExp2Parse(kOpGe, false); }
+
+void CAS3Decompiler::AddSum(bool add) {
+    CSWFOperand* right = GetTopOp();
+    if ((right->m_valueType == kValInt || right->m_valueType == kValUInt) && right->GetIntValue() == 1 &&
+        !m_opStack.empty()) {
+        delete PopTopOp();
+        IncDec(add);
+        return;
+    }
+    DoExp2Parse(add ? kOpAdd : kOpSub, false);
+}
+
+void CAS3Decompiler::Parse_as3_add() { AddSum(true); }
+void CAS3Decompiler::Parse_as3_add_d() { AddSum(true); }
+void CAS3Decompiler::Parse_as3_add_i() { AddSum(true); }
+void CAS3Decompiler::Parse_as3_subtract() { AddSum(false); }
+void CAS3Decompiler::Parse_as3_subtract_i() { AddSum(false); }
+
+void CAS3Decompiler::IncDec(bool increment) {
+    CSWFOperand* top = GetTopOp();
+    if (top->IsExp()) {
+        auto* one = NewNode("1", kValInt, 0);
+        one->m_value.i = 1;
+        PushOp(one);
+        DoExp2Parse(increment ? kOpAdd : kOpSub, false);
+        return;
+    }
+    DoExp1Parse(increment ? kOpInc : kOpDec, false);
+    CSWFOperand* node = m_opStack.back();
+    const std::string operand = node->m_child1 ? node->m_child1->m_text : std::string();
+    node->m_text = "(" + operand + (increment ? " + 1)" : " - 1)");
+}
+
+void CAS3Decompiler::Parse_as3_increment() { IncDec(true); }
+void CAS3Decompiler::Parse_as3_increment_i() { IncDec(true); }
+void CAS3Decompiler::Parse_as3_decrement() { IncDec(false); }
+void CAS3Decompiler::Parse_as3_decrement_i() { IncDec(false); }
+
+void CAS3Decompiler::IncLocal(bool increment, uint16_t code) {
+    CSWFOperand* r = m_env.GetRegister(GetU30());
+    AppendStatement(kStPlain, code, r->m_text + (increment ? "++" : "--"), m_pos)->m_operands.push_back(r);
+}
+
+void CAS3Decompiler::Parse_as3_inclocal() { IncLocal(true, 0x92); }
+void CAS3Decompiler::Parse_as3_inclocal_i() { IncLocal(true, 0x92); }
+void CAS3Decompiler::Parse_as3_declocal() { IncLocal(false, 0x94); }
+void CAS3Decompiler::Parse_as3_declocal_i() { IncLocal(false, 0x94); }
