@@ -58,9 +58,6 @@ public:
         return true;
     }
 
-    // Where the walk stands: the stop point when it was reached.
-    const tGuidPoint* Position() const { return m_cur; }
-
 private:
     bool Open() const { return m_cur && m_cur != m_head && m_cur != m_last && m_cur != m_stop; }
     tGuidPoint* Step(tGuidPoint* p) const { return m_forward ? p->next : p->prev; }
@@ -326,7 +323,8 @@ double tGuidLineLength(const tGuidLine& line, const tPoint& a, const tPoint& b)
 bool tGuidLineSplit(const tGuidLine& line, const tGuidPoint* from, const tGuidPoint* to, int n,
                     tGuidLineDirection direction, tPoint out[])
 {
-    if (n < 1 || !out || !line.head || !from || from == line.head)
+    // A point of another list would never lead the walk to this sentinel.
+    if (n < 1 || !out || tGuidPointIndex(line, from) < 0)
         return false;
     tPolyline polyline;
     Flatten(line, from, to, direction == 0, polyline);

@@ -69,7 +69,7 @@ double tGuidLineLength(const tGuidLine& line, const tPoint& a, const tPoint& b);
 // n points (out holds n) evenly spaced by arc length along the path from
 // `from` to `to` in the direction; a walk that never meets `to` stops at the
 // line's end. False, with every point at `from`, when there is no path to
-// measure; false and nothing written when n < 1.
+// measure; false and nothing written when n < 1 or `from` is not in the line.
 bool tGuidLineSplit(const tGuidLine& line, const tGuidPoint* from, const tGuidPoint* to, int n,
                     tGuidLineDirection direction, tPoint out[]);
 // Rebuilds the line (cleared first) from sample points by curve fitting;

@@ -251,6 +251,12 @@ TEST(GuideLine, EvenlySpacedPoints)
     EXPECT_EQ(out[0].x, 400);
     EXPECT_EQ(out[2].x, 400);
 
+    Line other = Straight400();
+    out[0] = {-7, -7};
+    EXPECT_FALSE(tGuidLineSplit(line.l, other.At(0), other.At(2), 5, 0, out));
+    EXPECT_FALSE(tGuidLineSplit(line.l, line.At(0), line.At(2), 0, 0, out));
+    EXPECT_EQ(out[0].x, -7);
+
     Line curve{{0, 0, A}, {100, 200, C}, {200, 0, A}};
     tPoint five[5];
     ASSERT_TRUE(tGuidLineSplit(curve.l, curve.At(0), curve.At(2), 5, 0, five));
