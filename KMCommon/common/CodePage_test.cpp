@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "KMCommon/common/ScopedEnv_testing.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <optional>
@@ -23,30 +25,7 @@ protected:
     void TearDown() override { SetLocalLangEncodingCode(-1); }
 };
 
-// Sets an environment variable for the scope, restoring its old value.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using vex::test::ScopedEnv;
 
 TEST_F(CodePageTest, ReadsEncodingVariable)
 {

@@ -1,0 +1,115 @@
+// Path, file, folder and time helpers. Paths are UTF-8 byte strings with '/'
+// separators; folder paths handed out end with '/'. Failures are reported by
+// the results, never by exceptions or messages.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// UTF-8 byte-order mark that UA_WriteFile puts before text.
+extern const unsigned char _g_mac_maccommon_utf8header[3];
+
+struct DMac_DayDate {
+    int32_t year;   // four digits
+    int32_t month;  // 1 to 12
+    int32_t day;
+    int32_t hour;   // 0 to 23
+};
+
+struct DMac_DayTime {
+    int32_t day;
+    int32_t hour;
+    int32_t minute;
+    int32_t second;
+};
+
+// --- Temporary names. Each name is reserved by creating its file (mode 0600)
+// exclusively, so two threads or processes never get the same one.
+
+// dir + prefix + six characters + ".tmp"; nonzero on success (`out` empty on
+// failure). `number` is ignored.
+int GetTempFileName(const std::string& dir, const std::string& prefix, unsigned number,
+                    std::string& out);
+// (dir or the temporary folder) + prefix + six characters + suffix, each of
+// the three optional (null). 0 on success, -1 with `out` empty on failure.
+int GetTempFileNameSuffix(const char* dir, const char* prefix, const char* suffix, std::string& out);
+// A fresh folder (mode 0700) dir + prefix + six characters + "/"; empty on failure.
+std::string CreateTempFolder(const std::string& dir, const std::string& prefix);
+
+// --- Queries.
+bool PathIsDirectory(const std::string& path);
+bool PathFileExists(const std::string& path);
+// True when a folder along the path (up to its last '/') does not exist yet.
+bool HaveCreateTips(const std::string& path);
+// The part after the last '/' when the path exists; empty otherwise.
+std::string FileStripPath(const std::string& path);
+
+// --- Folders. Every folder along the path up to its last '/' is created, so a
+// folder path must end with '/' to be created whole. Folders inside the
+// application's own folders get mode 0700, others 0777 (before the umask).
+// True when the folder up to the last '/' exists afterwards.
+bool CheckPathAndCreate(const std::string& path);
+// 1 on success, 0 when a folder could not be made.
+int CreateDirectory(const std::string& path);
+
+// --- Files.
+// Writes `size` bytes to a temporary name in the same folder and renames it
+// over `path`; nothing is left behind on failure. The file gets mode 0666
+// less the umask.
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// Writes every byte to an open descriptor, going on after short writes and
+// interruptions; false on an error.
+bool WriteAllToDescriptor(int fd, const void* data, size_t size);
+// 1 when every byte was written, 0 otherwise (also on a short write).
+int UA_WriteFile(const std::string& path, const void* bytes, size_t size);
+// The text, preceded by EF BB BF when `bom` is set.
+int UA_WriteFile(const std::string& path, const std::string& text, bool bom);
+// Creates the folders of the path and writes the text as the whole file.
+bool CreateFlashTrustCFG(const std::string& text, const std::string& path);
+
+// 0 when removed, -1 on failure.
+int DeleteFile(const std::string& path);
+// 0 when the path does not exist or was removed; -1 when removing failed.
+int DeleteIfExist(const std::string& path);
+// Removes a folder tree, but only one inside (or equal to) the application's
+// own folders (temporary, log, Caches and Application Support); refuses an
+// empty path. Symbolic links are removed, not followed. True when the tree is
+// gone afterwards.
+bool DeleteAppFolderTree(const std::string& path);
+
+int UA_DeleteFile(const std::string& path);
+int UA_CreateDirectory(const std::string& path);
+bool UA_PathFileExists(const std::string& path);
+unsigned UA_RegisterClipboardFormat(const char* name);
+
+// The temporary and log folders (from the hooks) with a trailing '/' when not
+// empty.
+std::string UA_GetTempPath();
+std::string UA_GetLogPath();
+
+// The value of HOME; null when unset.
+const char* GetUsrHomeDirectory();
+// A per-user log file in the log folder, created empty when missing.
+std::string GetLogsFile();
+
+// --- Safety for names taken from movies.
+
+// Turns a name from a movie into one path component: '/', '\\', NUL, control
+// bytes, characters other systems refuse (<>:"|?*) and invalid UTF-8 bytes
+// become '_', leading dots become '_', an empty name becomes "_", and a name
+// longer than 200 bytes is cut (on a character boundary) and given a hash of
+// the whole name so different long names stay different. Same input, same
+// output.
+std::string SafePathComponent(std::string_view nameFromMovie);
+// True when `path`, with ".", ".." and symbolic links of its existing part
+// resolved, is `root` or lies inside it. False for empty arguments.
+bool IsPathUnder(const std::string& root, const std::string& path);
+
+// --- Time.
+int32_t GetSysTimeSince1970();
+void GetCurDMacDate(DMac_DayDate& date);
+void GetCurDMacTime(DMac_DayTime& time);
+// The same for a given moment (local time zone).
+void GetDMacDateTime(int64_t secondsSince1970, DMac_DayDate* date, DMac_DayTime* time);

@@ -1,0 +1,263 @@
+#include "KMCommon/MacCommon/FileUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "KMCommon/common/AppHooks.h"
+#include "Platform/testsupport/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Points the application's temporary and log folders into a scratch folder.
+class FileUtilTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        LibHooks hooks;
+        const std::string root = m_dir.path();
+        hooks.getTempPath = [root] { return root + "tmp"; };  // no trailing '/' on purpose
+        hooks.getLogPath = [root] { return root + "logs/"; };
+        RegisterLibHooks(hooks);
+    }
+    void TearDown() override { RegisterLibHooks(LibHooks()); }
+
+    std::string Path(const std::string& rel) const { return m_dir.path() + rel; }
+    void Touch(const std::string& rel) const { ASSERT_EQ(UA_WriteFile(Path(rel), "x", 1), 1); }
+
+    vex::test::ScratchDir m_dir;
+};
+
+mode_t Mode(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST_F(FileUtilTest, CreatesFoldersUpToTheLastSlash)
+{
+    EXPECT_TRUE(CheckPathAndCreate(Path("a/b/c/")));
+    EXPECT_TRUE(PathIsDirectory(Path("a/b/c")));
+    EXPECT_TRUE(CheckPathAndCreate(Path("d/e/f")));
+    EXPECT_TRUE(PathIsDirectory(Path("d/e")));
+    EXPECT_FALSE(PathFileExists(Path("d/e/f")));
+    EXPECT_EQ(UA_CreateDirectory(Path("a/b/c/")), 1);  // existing folders are fine
+
+    EXPECT_FALSE(HaveCreateTips(Path("a/b/file.txt")));
+    EXPECT_TRUE(HaveCreateTips(Path("a/missing/more/file.txt")));
+}
+
+TEST_F(FileUtilTest, UnmakeableFoldersAndFilesFail)
+{
+    Touch("plain");
+    // A regular file in the way stops even a privileged user.
+    EXPECT_EQ(CreateDirectory(Path("plain/sub/")), 0);
+    EXPECT_EQ(UA_WriteFile(Path("plain/sub/x.bin"), "abc", 3), 0);
+    EXPECT_FALSE(CreateFlashTrustCFG("text", Path("plain/sub/trust.cfg")));
+    std::string out = "stale";
+    EXPECT_EQ(GetTempFileName(Path("plain/"), "p", 0, out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(GetTempFileNameSuffix(Path("plain/").c_str(), "p", ".swf", out), -1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(CreateTempFolder(Path("plain/"), "p"), "");
+    // Over-long paths are failures, not truncations.
+    const std::string longPath = Path(std::string(5000, 'n') + "/x.bin");
+    EXPECT_EQ(UA_WriteFile(longPath, "abc", 3), 0);
+    EXPECT_EQ(CreateDirectory(longPath), 0);
+    EXPECT_EQ(UA_WriteFile(Path(""), "abc", 3), 0);  // a folder is no file name
+}
+
+TEST_F(FileUtilTest, WritesAtomicallyWithBom)
+{
+    ASSERT_EQ(UA_WriteFile(Path("t.html"), std::string("abc"), true), 1);
+    EXPECT_EQ(vex::test::ReadFile(Path("t.html")), (std::vector<uint8_t>{0xEF, 0xBB, 0xBF, 'a', 'b', 'c'}));
+    ASSERT_EQ(UA_WriteFile(Path("t.html"), std::string("z"), false), 1);  // replaces
+    EXPECT_EQ(vex::test::ReadFile(Path("t.html")), (std::vector<uint8_t>{'z'}));
+    ASSERT_EQ(UA_WriteFile(Path("empty"), nullptr, 0), 1);
+    EXPECT_TRUE(PathFileExists(Path("empty")));
+    // No temporary names left behind; the mode follows the umask.
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(m_dir.path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    EXPECT_EQ(Mode(Path("t.html")), 0666 & ~mask);
+}
+
+TEST_F(FileUtilTest, TemporaryNamesAreReservedExclusively)
+{
+    EXPECT_EQ(UA_GetTempPath(), m_dir.path() + "tmp/");
+    EXPECT_EQ(UA_GetLogPath(), m_dir.path() + "logs/");
+
+    std::string a, b;
+    ASSERT_EQ(GetTempFileNameSuffix(nullptr, "p", ".swf", a), 0);
+    ASSERT_EQ(GetTempFileNameSuffix(nullptr, "p", ".swf", b), 0);
+    EXPECT_NE(a, b);
+    for (const std::string& name : {a, b}) {
+        EXPECT_EQ(name.rfind(m_dir.path() + "tmp/p", 0), 0u) << name;
+        EXPECT_EQ(name.size(), (m_dir.path() + "tmp/p").size() + 6 + 4);
+        EXPECT_EQ(name.substr(name.size() - 4), ".swf");
+        EXPECT_TRUE(PathFileExists(name));
+        EXPECT_TRUE(vex::test::ReadFile(name).empty());
+    }
+    // The application's own temporary folder is private.
+    EXPECT_EQ(Mode(m_dir.path() + "tmp"), 0700u);
+
+    std::string t;
+    ASSERT_NE(GetTempFileName(m_dir.path(), "q", 7, t), 0);
+    EXPECT_EQ(t.substr(t.size() - 4), ".tmp");
+    EXPECT_TRUE(PathFileExists(t));
+    EXPECT_EQ(Mode(t), 0600u);
+
+    std::string none;
+    ASSERT_EQ(GetTempFileNameSuffix(m_dir.path().c_str(), nullptr, nullptr, none), 0);
+    EXPECT_EQ(none.size(), m_dir.path().size() + 6);
+
+    const std::string folder = CreateTempFolder(m_dir.path(), "f");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(PathIsDirectory(folder));
+    EXPECT_EQ(Mode(folder), 0700u);
+}
+
+TEST_F(FileUtilTest, Deletes)
+{
+    EXPECT_EQ(DeleteIfExist(Path("missing")), 0);
+    EXPECT_EQ(DeleteIfExist(Path("missing/deeper")), 0);
+    EXPECT_EQ(DeleteFile(Path("missing")), -1);
+    Touch("f");
+    EXPECT_EQ(FileStripPath(Path("f")), "f");
+    EXPECT_EQ(FileStripPath(Path("g")), "");
+    EXPECT_EQ(DeleteIfExist(Path("f")), 0);
+    EXPECT_FALSE(PathFileExists(Path("f")));
+}
+
+TEST_F(FileUtilTest, TreeDeletesStayInsideOwnFolders)
+{
+    ASSERT_TRUE(CheckPathAndCreate(Path("tmp/preview/sub/")));
+    Touch("tmp/preview/sub/x");
+    Touch("outside");
+    // A link inside the tree to a file outside it: the link goes, the file stays.
+    fs::create_symlink(Path("outside"), Path("tmp/preview/link"));
+
+    EXPECT_FALSE(DeleteAppFolderTree(""));
+    EXPECT_FALSE(DeleteAppFolderTree(m_dir.path()));
+    EXPECT_FALSE(DeleteAppFolderTree(Path("tmp/../outside")));
+    EXPECT_TRUE(PathFileExists(Path("outside")));
+
+    EXPECT_TRUE(DeleteAppFolderTree(Path("tmp/preview/")));
+    EXPECT_FALSE(PathFileExists(Path("tmp/preview")));
+    EXPECT_TRUE(PathFileExists(Path("outside")));
+    EXPECT_TRUE(DeleteAppFolderTree(Path("tmp/")));
+    EXPECT_FALSE(PathFileExists(Path("tmp")));
+
+    // A hook answering the file-system root does not open everything up.
+    LibHooks hooks;
+    hooks.getTempPath = [] { return std::string("/"); };
+    RegisterLibHooks(hooks);
+    EXPECT_FALSE(DeleteAppFolderTree(Path("outside")));
+    EXPECT_TRUE(PathFileExists(Path("outside")));
+}
+
+TEST(SafePathComponent, MakesOneHarmlessComponent)
+{
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"Shape 12", "Shape 12"},
+        {"a/b\\c", "a_b_c"},
+        {std::string("a\0b\x01\x7f", 5), "a_b__"},
+        {".", "_"},
+        {"..", "__"},
+        {".hidden", "_hidden"},
+        {"a.b.", "a.b."},
+        {"", "_"},
+        {"x<y>z:|?*\"", "x_y_z_____"},
+        {"\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},   // readable UTF-8 stays
+        {"a\xE9z", "a_z"},                                          // stray byte
+        {"\xE4\xB8", "__"},                                         // cut-off character
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafePathComponent(c.in), c.out) << testing::PrintToString(c.in);
+
+    const std::string longA = std::string(300, 'a');
+    const std::string longB = std::string(299, 'a') + "b";
+    const std::string safeA = SafePathComponent(longA);
+    EXPECT_LE(safeA.size(), 200u);
+    EXPECT_EQ(safeA, SafePathComponent(longA));  // stable
+    EXPECT_NE(safeA, SafePathComponent(longB));  // long names stay distinct
+    std::string wide;
+    for (int i = 0; i < 100; ++i)
+        wide += "\xE4\xB8\xAD";
+    const std::string safeWide = SafePathComponent(wide);
+    EXPECT_LE(safeWide.size(), 200u);
+    EXPECT_EQ(safeWide.substr(0, 189), wide.substr(0, 189));  // whole characters only
+    EXPECT_EQ(safeWide[189], '_');
+}
+
+TEST(IsPathUnder, FollowsDotsAndLinks)
+{
+    vex::test::ScratchDir dir;
+    const std::string root = dir.path() + "out/";
+    fs::create_directories(root + "sub");
+    fs::create_directories(dir.path() + "elsewhere");
+    fs::create_symlink(dir.path() + "elsewhere", root + "escape");
+    const struct {
+        std::string path;
+        bool under;
+    } cases[] = {
+        {root + "a.png", true},
+        {root + "sub/new/deeper.xml", true},
+        {root, true},
+        {dir.path() + "out", true},
+        {root + "sub/../a.png", true},
+        {root + "../a.png", false},
+        {root + "sub/../../elsewhere/a.png", false},
+        {dir.path() + "outside/a.png", false},
+        {dir.path() + "out2/a.png", false},
+        {root + "escape/a.png", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPathUnder(root, c.path), c.under) << c.path;
+    EXPECT_FALSE(IsPathUnder("", root));
+    // Movie names made safe always stay under the root.
+    for (const char* name : {"..", "../../etc/passwd", "/abs", "a/../../b"})
+        EXPECT_TRUE(IsPathUnder(root, root + SafePathComponent(name))) << name;
+}
+
+TEST(FileTime, BreaksDownLocalTime)
+{
+    std::tm tm{};
+    tm.tm_year = 2011 - 1900;
+    tm.tm_mon = 2;
+    tm.tm_mday = 5;
+    tm.tm_hour = 14;
+    tm.tm_min = 7;
+    tm.tm_sec = 9;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    DMac_DayDate d{};
+    DMac_DayTime h{};
+    GetDMacDateTime(t, &d, &h);
+    EXPECT_EQ(d.year, 2011);
+    EXPECT_EQ(d.month, 3);
+    EXPECT_EQ(d.day, 5);
+    EXPECT_EQ(d.hour, 14);
+    EXPECT_EQ(h.day, 5);
+    EXPECT_EQ(h.minute, 7);
+    EXPECT_EQ(h.second, 9);
+    const int32_t now = GetSysTimeSince1970();
+    EXPECT_GT(now, 1600000000);
+}
+
+}  // namespace
