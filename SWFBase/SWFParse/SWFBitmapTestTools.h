@@ -15,9 +15,9 @@ extern char** environ;
 
 namespace vex::test {
 
-// Runs the program found on PATH with its output sent to /dev/null; answers
-// true when it exits with status 0.
-inline bool RunTool(const std::vector<std::string>& args)
+// Runs the program found on PATH with its output sent to `output` (or
+// /dev/null); answers true when it exits with status 0.
+inline bool RunTool(const std::vector<std::string>& args, const std::string& output = "/dev/null")
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -25,7 +25,7 @@ inline bool RunTool(const std::vector<std::string>& args)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -69,6 +69,37 @@ inline std::vector<uint8_t> IndexToRgba(const unsigned char* idx, const unsigned
             out.insert(out.end(), e, e + 4);
         }
     return out;
+}
+
+}  // namespace vex::test
+
+namespace vex::test {
+
+// The tags of an FLV file image: type (8 audio, 9 video), timestamp, body.
+struct FlvTag {
+    int type = 0;
+    uint32_t ms = 0;
+    std::vector<uint8_t> body;
+};
+
+inline std::vector<FlvTag> ReadFlvTags(const std::vector<uint8_t>& flv)
+{
+    std::vector<FlvTag> tags;
+    if (flv.size() < 13)
+        return tags;
+    size_t p = 13;
+    while (p + 11 <= flv.size()) {
+        FlvTag t;
+        t.type = flv[p];
+        const size_t size = (size_t(flv[p + 1]) << 16) | (size_t(flv[p + 2]) << 8) | flv[p + 3];
+        t.ms = (uint32_t(flv[p + 7]) << 24) | (uint32_t(flv[p + 4]) << 16) | (uint32_t(flv[p + 5]) << 8) | flv[p + 6];
+        if (p + 11 + size + 4 > flv.size())
+            break;
+        t.body.assign(flv.begin() + long(p + 11), flv.begin() + long(p + 11 + size));
+        tags.push_back(std::move(t));
+        p += 11 + size + 4;
+    }
+    return tags;
 }
 
 }  // namespace vex::test
