@@ -137,7 +137,17 @@ const char* my_GetLocalString(const char* key)
     return GetLocalString("ControlsLocal", key);
 }
 
+const char* my_GetLocalString(const std::string& key)
+{
+    return my_GetLocalString(key.c_str());
+}
+
 void GF_GetAllFontName(std::map<std::string, std::string>&)
+{
+    Fonts();
+}
+
+void GF_GetAllFontName()
 {
     Fonts();
 }

@@ -46,10 +46,12 @@ void RegisterStringTable(const std::string& table,
 const char* GetLocalString(const char* table, const char* key);
 // The text of `key` in "ControlsLocal".
 const char* my_GetLocalString(const char* key);
+const char* my_GetLocalString(const std::string& key);
 
 // Scans the installed fonts once per process (also from several threads);
 // the map argument is ignored.
 void GF_GetAllFontName(std::map<std::string, std::string>& ignored);
+void GF_GetAllFontName();
 // Path of the installed font file that best serves `name`; the flags say which
 // of the requested styles that file already carries. Falls back to DejaVu Sans.
 std::string GF_GetFontPathByScriptName(const char* name, bool bold, bool italic,

@@ -22,4 +22,10 @@ public:
     // New NUL-terminated byte buffer (release with delete[]); never null.
     static char* WSTR2UTF(const wchar_t* text, size_t count);
     static std::string WSTR2UTF(const std::wstring& text);
+
+    // 16-bit units for UTF-16 writers: characters above U+FFFF become
+    // surrogate pairs, values no Unicode character has become U+FFFD.
+    static std::u16string WSTR2UTF16(const std::wstring& text);
+    // Joins surrogate pairs; a lone surrogate stays as it is.
+    static std::wstring UTF162WSTR(const std::u16string& units);
 };

@@ -90,4 +90,25 @@ TEST(UTF8, RoundTripsAllPlanes)
     EXPECT_EQ(CUTF8::UTF2WSTR(CUTF8::WSTR2UTF(w)), w);
 }
 
+TEST(UTF8, Utf16UsesSurrogatePairs)
+{
+    const struct {
+        std::wstring wide;
+        std::u16string units;
+    } cases[] = {
+        {L"A\u00E9", u"A\u00E9"},
+        {L"\U0001F600", std::u16string{0xD83D, 0xDE00}},
+        {L"\U0010FFFF", std::u16string{0xDBFF, 0xDFFF}},
+        {std::wstring(1, static_cast<wchar_t>(0x110000)), u"\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CUTF8::WSTR2UTF16(c.wide), c.units);
+        if (c.wide[0] <= 0x10FFFF) {
+            EXPECT_EQ(CUTF8::UTF162WSTR(c.units), c.wide);
+        }
+    }
+    // A lone surrogate is kept rather than dropped.
+    EXPECT_EQ(CUTF8::UTF162WSTR(std::u16string{0xD83D, 0x41}), (std::wstring{0xD83D, L'A'}));
+}
+
 }  // namespace
