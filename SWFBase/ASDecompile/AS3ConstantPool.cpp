@@ -9,7 +9,7 @@
 namespace {
 
 // TypeName records may nest (or refer to themselves); deeper names read as "*".
-constexpr int kMaxTypeNameDepth = 16;
+constexpr int kMaxTypeNameDepth = 10;
 
 const std::string kEmpty;
 const AS3Namespace kNoNamespace;

@@ -1,0 +1,110 @@
+// Test support: a block built in memory (pool entries, methods with bodies,
+// classes) and a decompiler run over hand-written code.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SWFBase/ASDecompile/AS3Decompiler.h"
+#include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
+#include "SWFBase/ASDecompile/SWFStatement.h"
+
+class AS3abcReaderAccess {
+public:
+    explicit AS3abcReaderAccess(AS3abcCodeSegment& seg) : m_seg(seg) {
+        m_seg.m_bodies.reserve(64);
+        m_seg.m_methods.reserve(64);
+        m_seg.m_classes.reserve(16);
+    }
+
+    AS3ConstantPool& pool() { return m_seg.m_pool; }
+
+    uint32_t String(const std::string& s) {
+        pool().m_strings.push_back(s);
+        return static_cast<uint32_t>(pool().m_strings.size() - 1);
+    }
+    uint32_t Namespace(uint8_t kind, const std::string& name) {
+        pool().m_namespaces.push_back({kind, String(name)});
+        return static_cast<uint32_t>(pool().m_namespaces.size() - 1);
+    }
+    uint32_t Multiname(const AS3Multiname& mn) {
+        pool().m_multinames.push_back(mn);
+        return static_cast<uint32_t>(pool().m_multinames.size() - 1);
+    }
+    // A QName in a namespace of the given kind (0x16 package by default).
+    uint32_t QName(const std::string& ns, const std::string& name, uint8_t nsKind = 0x16, bool attribute = false) {
+        AS3Multiname mn;
+        mn.SetKind(attribute ? AS3_QNameA : AS3_QName);
+        mn.m_namespace = Namespace(nsKind, ns);
+        mn.m_namespaceSet = mn.m_namespace;
+        mn.m_name = String(name);
+        return Multiname(mn);
+    }
+    uint32_t TypeName(uint32_t base, uint32_t param) {
+        AS3Multiname mn;
+        mn.SetKind(AS3_TypeName);
+        mn.m_flags |= AS3Multiname::kTypeName;
+        mn.m_typeBase = base;
+        mn.m_typeParam = param;
+        return Multiname(mn);
+    }
+
+    AS3Method& Method(std::vector<uint32_t> paramTypes, uint8_t flags = 0, uint32_t returnType = 0) {
+        m_seg.m_methods.emplace_back();
+        AS3Method& m = m_seg.m_methods.back();
+        m.m_index = static_cast<uint32_t>(m_seg.m_methods.size() - 1);
+        m.SetParentSeg(&m_seg);
+        m.m_info.m_paramTypes = std::move(paramTypes);
+        m.m_info.m_flags = flags;
+        m.m_info.m_returnType = returnType;
+        return m;
+    }
+    AS3MethodBody& Body(AS3Method& m, std::vector<uint8_t> code, uint32_t locals) {
+        m_seg.m_bodies.emplace_back();
+        AS3MethodBody& b = m_seg.m_bodies.back();
+        b.m_method = m.m_index;
+        b.m_localCount = locals;
+        b.m_code = std::move(code);
+        m.AddMethodBody(&b);
+        return b;
+    }
+    AS3Class& Class(uint32_t name, uint32_t superName = 0) {
+        m_seg.m_classes.emplace_back();
+        AS3Class& c = m_seg.m_classes.back();
+        c.m_index = static_cast<uint32_t>(m_seg.m_classes.size() - 1);
+        c.SetParentSeg(&m_seg);
+        c.m_instance.m_name = name;
+        c.m_instance.m_superName = superName;
+        c.m_instance.m_flags = AS3InstanceInfo::Sealed;
+        c.m_private = m_seg.m_pool.GetQNameNSType(name) == 0x05;
+        return c;
+    }
+
+private:
+    AS3abcCodeSegment& m_seg;
+};
+
+// Decodes code as the body of a method of the block (no class unless given).
+inline std::unique_ptr<CAS3Decompiler> Decode(AS3abcCodeSegment& seg, AS3Method* method,
+                                              const std::vector<uint8_t>& code, AS3Class* cls = nullptr,
+                                              bool run = true) {
+    unsigned char* copy = new unsigned char[code.size() + 1];
+    std::copy(code.begin(), code.end(), copy);
+    auto d = std::make_unique<CAS3Decompiler>(&seg, nullptr, copy, static_cast<uint32_t>(code.size()));
+    d->m_env.InitEnv(cls, method, "");
+    if (run) d->DumpASCode();
+    return d;
+}
+
+// Texts of the statements that print (type not 0).
+inline std::vector<std::string> Shown(const CAS3Decompiler& d) {
+    std::vector<std::string> out;
+    for (const CSWFStatement* st : d.m_statements)
+        if (st->m_type != 0) out.push_back(st->m_text);
+    return out;
+}
+
+inline std::string TopText(const CAS3Decompiler& d) {
+    return d.m_opStack.empty() ? std::string("<empty>") : d.m_opStack.back()->m_text;
+}
