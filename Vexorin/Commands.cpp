@@ -14,12 +14,14 @@ namespace vex::app {
 
 // Each command's entry point, defined in its Cmd*.cpp file.
 // (Add new commands here and to the table below.)
+int RunInfo(CommandContext& ctx);
 
 namespace {
 
 const CommandInfo kCommands[] = {
     // name, usage, summary, valued options, flags, entry
     {"help", "help", "show this help", "", "", nullptr},
+    {"info", "info MOVIE", "print the movie's header information and tag count", "", "", RunInfo},
 };
 
 bool InList(const char* list, const std::string& name)

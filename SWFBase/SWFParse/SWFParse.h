@@ -1,0 +1,288 @@
+// The movie reader: loads one SWF file (plain, zlib-compressed, or inside a
+// projector executable) into one buffer, reads the header and walks the tags
+// into the tag tree. Every read is bounded by the data actually present:
+// reading past it answers zeros and never leaves the buffer.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SWFBase/SWFParse/SWFTypes.h"
+
+class CSWFTag;
+class CSWFSpriteTag;
+class CSWFFrame;
+class CSWFCharacter;
+class CSWFFilter;
+class AS3abcCodeSegment;
+
+// Character codes of one font, one per glyph.
+struct FONTCODETABLE {
+    unsigned short fontID = 0;
+    bool wide = false;
+    std::vector<unsigned short> codes;
+};
+
+class CSWFBaseParse {
+public:
+    // Biggest movie we inflate or load (uncompressed bytes).
+    static constexpr unsigned long kMaxMovieBytes = 512ul << 20;
+    // Nested DefineSprite bodies deeper than this are not read.
+    static constexpr unsigned long kMaxSpriteDepth = 32;
+
+    CSWFBaseParse();
+    virtual ~CSWFBaseParse();
+    CSWFBaseParse(const CSWFBaseParse&) = delete;
+    CSWFBaseParse& operator=(const CSWFBaseParse&) = delete;
+
+    virtual bool ParseFile(const char* path);
+    virtual bool ParseFileStructure(const char* path, bool headerOnly);
+    virtual bool ParseTags(bool inSprite, unsigned long level, unsigned long end);
+    virtual bool GetSWFInformation();
+
+    // Why the last load failed ("" after a success).
+    const std::string& GetLastError() const { return m_strError; }
+
+    // --- primitive readers; past the data they answer 0 / empty ---
+    uint8_t GetByte();
+    uint16_t GetWord();
+    uint32_t GetDWord();
+    uint32_t GetBits(long n);
+    int32_t GetSBits(long n);
+    void InitBits() { m_nBitPos = 0; m_nBitBuf = 0; }
+    void SkipBytes(int n);
+    // Pointer into the buffer; always NUL-terminated inside it (the buffer
+    // keeps zero bytes after the data).
+    char* GetString();
+    uint32_t GetColor(bool alpha);
+    void GetRect(SRECT* r);
+    void GetMatrix(MATRIX* m);
+    void GetCxform(CXFORM* cx, bool alpha);
+    uint16_t GetTag();
+    void SaveTag(int& counter, const char* category, const char* extension);
+
+    // Bytes from the position to the current tag's end (0 when past it).
+    unsigned long TagRemaining() const { return m_nPos < m_nTagEnd ? m_nTagEnd - m_nPos : 0; }
+    // `length` bytes at `offset` when they lie inside the data, else null.
+    const unsigned char* DataAt(unsigned long offset, unsigned long length) const;
+
+    void CollectSWFID();
+    bool AddID(unsigned short id, bool);
+    void RemoveID(unsigned short id);
+    unsigned short GetMaxUsedID() const;
+    unsigned short GetMinAvailableID() const;
+
+    // Diagnostic dump; the streams are never opened, so it prints nothing.
+    void PrintToFile(FILE* stream, const char* format, ...);
+
+    CSWFTag* m_pRootTag = nullptr;
+    std::string m_strPath;
+    std::string m_strFileName;  // read by the projector test
+    uint8_t m_nMinVersion = 6;
+    uint8_t m_nVersion = 0;
+    uint8_t m_nScriptType = 1;
+    int32_t m_nFrameWidth = 8000;
+    int32_t m_nFrameHeight = 8000;
+    int32_t m_nFrameCount = 1;
+    uint32_t m_nFileLength = 0;
+    int32_t m_nSWFVersion = 0;
+    uint32_t m_nBackColor = 0xFFFFFF;
+    uint8_t m_bCompressed = 0;
+    uint8_t m_bProtected = 0;
+    uint8_t m_bProductInfo = 0;
+    float m_fFrameRate = 12.0f;
+    SRECT m_rcFrame{0, 8000, 0, 8000};
+    uint8_t m_bDumpCode = 0, m_bDumpText = 0, m_bDumpOther = 0, m_bDumpActions = 0;
+    unsigned char* m_pData = nullptr;  // owned; zero bytes follow the data
+    uint32_t m_nDataLength = 0;        // bytes of movie data, header included
+    void (*m_pfnProgress)(uint32_t kind, uint32_t value) = nullptr;
+    uint32_t m_nPos = 0;
+    uint32_t m_nTagsStart = 0;
+    uint32_t m_nBitPos = 0, m_nBitBuf = 0;
+    uint32_t m_nFillBits = 0, m_nLineBits = 0;
+    uint32_t m_bDumpGuts = 1;
+    uint32_t m_bDumpMp3Frames = 0, m_bDumpAdpcm = 0;
+    uint32_t m_nTagStart = 0, m_nTagEnd = 0, m_nTagLength = 0;
+    uint16_t m_nSpriteID = 0;
+    int32_t m_nSpriteIndex = -1;
+    CSWFSpriteTag* m_pCurSprite = nullptr;
+    CSWFTag* m_pCurButton = nullptr;
+    CSWFTag* m_pCurShape = nullptr;
+    CSWFTag* m_pCurButtonSound = nullptr;
+    CSWFTag* m_curTextTag = nullptr;
+    CSWFTag* m_pJPEGTables = nullptr;
+    CSWFTag* m_pCurSoundHead = nullptr;
+    CSWFTag* m_pVideoStream = nullptr;
+    CSWFFrame* m_pCurFrame = nullptr;
+    uint32_t m_nTagOffset = 0, m_nTagSize = 0;
+    FILE* m_pCodeDump = nullptr;
+    FILE* m_pTextDump = nullptr;
+    int m_nSpriteCount = 0, m_nShapeCount = 0, m_nButtonCount = 0, m_nFontCount = 0,
+        m_nTextCount = 0, m_nImageCount = 0, m_nSoundCount = 0, m_nButtonSoundCount = 0,
+        m_nMorphShapeCount = 0, m_nJPEGTableCount = 0, m_nStreamSoundCount = 0,
+        m_nExportCount = 0, m_nImportCount = 0;
+    std::list<unsigned short> m_usedIDs;  // ascending
+    // Tag records read on the main timeline (End included when present).
+    uint32_t m_nTagCount = 0;
+
+protected:
+    // A tag body may not reach past this (the enclosing sprite's end, or the data end).
+    uint32_t m_nLimitEnd = 0;
+    std::string m_strError;
+
+    bool Fail(const std::string& reason);
+    void FreeBuffer();
+    // Runs after a full tag loop (the dependency fix-up of CSWFParse).
+    virtual void AfterTagLoop() {}
+
+private:
+    bool LoadFile(const char* path);
+    void ReadHeaderFields();
+};
+
+class CSWFParse : public CSWFBaseParse {
+public:
+    CSWFParse();
+    ~CSWFParse() override;
+
+    bool ParseTags(bool inSprite, unsigned long level, unsigned long end) override;
+
+    // Movie strings as UTF-8: legacy code-page text below version 6, the bytes
+    // as they are from version 6.
+    std::string GetTrueString(const char* text);
+    std::string GetTrueString(const std::string& text);
+
+    // Arguments of one tag handler call from the tag loop.
+    struct TagCall {
+        char* indent;
+        unsigned short code;
+        unsigned long frame;       // frames closed so far in this timeline
+        unsigned long level;       // sprite nesting level
+        unsigned long end;         // end of the tag's body
+        int remaining;             // bytes from the position to `end`
+        unsigned char initOrdinal; // DoInitAction ordinal in this timeline
+        bool mainTimeline;
+    };
+    // One row of the tag dispatch table (SWFParseDispatch.cpp): a plain
+    // function, usually a captureless lambda that calls the member handler.
+    using TagHandler = bool (*)(CSWFParse& parser, TagCall& call);
+    struct TagDispatch {
+        unsigned short code;
+        int CSWFBaseParse::*counter;  // counted with SaveTag first, or null
+        TagHandler handler;           // false stops the parse
+    };
+    // Handler of a tag code, or null (the tag becomes a generic node).
+    static const TagDispatch* FindDispatch(unsigned short code);
+
+    // --- display list and timelines ---
+    void ParsePlaceObject(char* indent);
+    void ProcessPlaceObject(char* indent, unsigned long frame, unsigned char version);
+    void ParsePlaceObject2(char* indent, unsigned long frame) { ProcessPlaceObject(indent, frame, 2); }
+    void ParsePlaceObject3(char* indent, unsigned long frame) { ProcessPlaceObject(indent, frame, 3); }
+    void ParseRemoveObject(char* indent);
+    void ParseRemoveObject2(char* indent);
+    void ParseShowFrame(char* indent, unsigned long frame, unsigned long end);
+    bool ParseDefineSprite(char* indent, unsigned long level, unsigned long end);
+    void ParseEnd(char* indent);
+
+    // --- scripts ---
+    void ParseDoAction(char* indent, int length, CSWFFrame* frame);
+    void ParseDoInitAction(char* indent, unsigned char ordinal);
+    void ParseClipAction(char* indent, unsigned char kind, unsigned long flags, int length,
+                         CSWFTag* owner, CSWFSpriteTag* holder, unsigned long offset,
+                         unsigned char keyCode, long character, long frame);
+    void ParseDoABC(char* indent, int length, unsigned char code);
+
+    // --- filters ---
+    void ParseFilterList(std::vector<CSWFFilter*>& filters);
+
+    // --- control and information tags ---
+    void ParseFrameLabel(char* indent);
+    void ParseNameCharacter(char* indent);
+    void ParseFreeCharacter(char* indent);
+    void ParseSetBackgroundColor(char* indent);
+    void ParseFileAttributes(char* indent);
+    void ParseSymbolClass(char* indent);
+    void ParseExportAssets(char* indent, bool firstFrame);
+    void ParseImportAssets(char* indent, unsigned char kind);
+    void ParseImportAssets2(char* indent) { ParseImportAssets(indent, 2); }
+    void ParseMetaData(char* indent);
+    void ParseDefineScene(char* indent);
+    void ParseDebugID(char* indent);
+    void ParseSerialNumber(char* indent);
+    void ParseDefineBinaryData(char* indent);
+    void ParseUnknown(char* indent, unsigned short code);
+    void ParseProtect(char* indent);
+    void ParseEnableDebugger(char* indent);
+    void ParseEnableDebugger2(char* indent);
+    void ParseScriptLimits(char* indent);
+    void ParseSetTabIndex(char* indent);
+    void ParseDefineMouseTarget(char* indent) {}
+
+    // --- shapes ---
+    void ParseDefineShape(char* indent, int version);
+    void ParseDefineMorphShape(char* indent, int version);
+    void ParseShapeStyles(int version, bool morph, CSWFTag* node);
+    void ParseShapeRecords(int version, CSWFTag* node);
+
+    // --- fonts and texts ---
+    void ParseDefineFont(char* indent);
+    void ParseDefineFontInfo(char* indent, bool version2);
+    void ParseDefineFont2(char* indent, int version);
+    void ParseDefineFont4(char* indent);
+    void ParseDefineFontName(char* indent);
+    void ParseCSMTextSettings(char* indent);
+    void ParseDefineText(char* indent);
+    void ParseDefineText2(char* indent);
+    void ParseDefineTextCommon(char* indent, int version);
+    void ParseDefineEditText(char* indent);
+    void ParseScalingGrid(char* indent);
+
+    std::map<int, int> m_fontGlyphCounts;
+    bool m_bFlexFlagSet = false, m_bFlexFlag = false;
+    std::map<unsigned short, CSWFCharacter*> m_mainDisplayList;
+    std::map<unsigned short, CSWFCharacter*>* m_pDisplayList = nullptr;
+    std::list<CSWFFrame*> m_labelFrames;
+    std::list<CSWFFrame*> m_instanceFrames;
+    std::string m_strLastInstanceName;
+    bool m_bCancel = false;
+    std::map<int, FONTCODETABLE*> m_fontCodeTables;  // owned
+    std::string m_curText;
+    int m_curFontID = -1;
+    std::vector<AS3abcCodeSegment*> m_abcSegments;   // owned, file order
+
+    // ====== One-resource movies (SWFSimpleMovie.cpp) ======
+    // Small movies of one resource, one frame or one sprite frame, assembled
+    // from copies of the tag records; false when nothing could be written.
+    bool SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bool keepActions);
+    bool SaveSimpleFrame(const char* path, CSWFFrame* frame, SRECT& rect, bool keepActions);
+    bool SaveSpriteFrame(const char* path, CSWFSpriteTag* sprite, CSWFFrame* frame, SRECT& rect,
+                         bool keepActions);
+    // A writer copy of the tag's record (body borrowed from the movie buffer);
+    // null when the record does not lie inside the data. The caller owns it.
+    class FDTDefineBlockTag* CreateBlockTag(CSWFTag* tag, bool keepID);
+    static bool HasTagId(unsigned short code);
+    bool ExportBinaryData(const char* path, CSWFTag* tag);
+    bool IsFlex(bool useGuess) const;
+    void SetFlexFlag(bool flex);
+    // ====== end of one-resource movies ======
+
+    // ====== Media tag handlers (images, sounds, video) ======
+    // (declared by the media code; add handlers and dispatch rows here)
+    // ====== end of media tag handlers ======
+
+    // ====== Button tag handlers ======
+    // (declared by the button code; add handlers and dispatch rows here)
+    // ====== end of button tag handlers ======
+
+protected:
+    void AfterTagLoop() override;
+
+private:
+    void DependencyFixup();
+    bool FailTimeline(bool inSprite);
+};

@@ -1,0 +1,186 @@
+// Control and information tags: labels, attributes, symbol classes, imports
+// and exports, and the tags kept only as nodes.
+#include <string>
+
+#include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFParse/SWFTag.h"
+
+#if !defined(VEX_READER_STANDALONE) && __has_include("KMCommon/common/CodePage.h") && __has_include("KMCommon/common/CodePage.cpp")
+#include "KMCommon/common/CodePage.h"
+#define VEX_HAVE_CODEPAGE 1
+#endif
+
+std::string CSWFParse::GetTrueString(const char* text)
+{
+    if (!text)
+        return std::string();
+    std::string bytes(text);
+    if (m_nSWFVersion >= 6 || bytes.empty())
+        return bytes;
+#ifdef VEX_HAVE_CODEPAGE
+    return GetUTF8FromANSI(bytes);
+#else
+    // Without a code-page converter, read the bytes as Latin-1.
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+#endif
+}
+
+void CSWFParse::ParseFrameLabel(char*)
+{
+    auto* node = new CSWFTag(0, 43, 0, m_nTagOffset, m_nTagSize);
+    m_pCurFrame->AddControlTag(node);
+    node->m_tagPair.desc = GetTrueString(GetString());
+    m_labelFrames.push_back(m_pCurFrame);
+}
+
+void CSWFParse::ParseNameCharacter(char*)
+{
+    m_pCurFrame->AddControlTag(new CSWFTag(0, 40, 0, m_nTagOffset, m_nTagSize));
+    GetWord();
+    GetString();
+}
+
+void CSWFParse::ParseFreeCharacter(char*)
+{
+    m_pCurFrame->AddControlTag(new CSWFTag(0, 3, 0, m_nTagOffset, m_nTagSize));
+    GetWord();
+}
+
+void CSWFParse::ParseSetBackgroundColor(char*)
+{
+    uint32_t r = GetByte(), g = GetByte(), b = GetByte();
+    m_nBackColor = (r << 16) | (g << 8) | b;
+}
+
+void CSWFParse::ParseFileAttributes(char*)
+{
+    uint32_t flags = GetDWord();
+    auto* node = new CSWFTag(0, 69, 0, m_nTagOffset, m_nTagSize);
+    m_pRootTag->AddTag(node);
+    node->AddProperty<const char*>("Access", (flags & 0x01) ? "network only" : "local files only");
+    node->AddProperty<const char*>("Has Metadata", (flags & 0x10) ? "yes" : "no");
+    node->AddProperty<const char*>("Using Action Script 3.0", (flags & 0x08) ? "yes" : "no");
+}
+
+void CSWFParse::ParseSymbolClass(char*)
+{
+    auto* node = new CSWFTag(0, 76, 0, m_nTagOffset, m_nTagSize);
+    m_pRootTag->AddTag(node);
+    unsigned short count = GetWord();
+    node->AddProperty<unsigned short>("Symbols Count", count);
+    for (unsigned i = 0; i < count && m_nPos < m_nTagEnd; ++i) {
+        unsigned short id = GetWord();
+        std::string name = GetTrueString(GetString());
+        node->AddProperty<unsigned short>(name, id);
+    }
+}
+
+void CSWFParse::ParseExportAssets(char*, bool firstFrame)
+{
+    unsigned short count = GetWord();
+    auto* node = new CSWFTag(0, 56, static_cast<unsigned short>(m_nExportCount++), m_nTagOffset,
+                             m_nTagSize);
+    m_pRootTag->AddTag(node);
+    for (unsigned i = 0; i < count && m_nPos < m_nTagEnd; ++i) {
+        unsigned short id = GetWord();
+        std::string name = GetTrueString(GetString());
+        node->m_tagPair.num = id;
+        node->m_tagPair.desc = name;
+        CSWFTag* character = m_pRootTag->FindTag(id, true);
+        if (!character || character == m_pRootTag)
+            continue;
+        node->AddProperty<const char*>("Export in first frame", firstFrame ? "true" : "false");
+        character->m_tagPair.desc = name;
+        node->AddProperty<std::string>("Export",
+                                       character->GetName(false, false) + " as \"" + name + "\"");
+    }
+}
+
+void CSWFParse::ParseImportAssets(char*, unsigned char kind)
+{
+    unsigned short code = kind == 2 ? 71 : 57;
+    std::string url = GetTrueString(GetString());
+    if (kind == 2)
+        GetWord();
+    unsigned short count = GetWord();
+    for (unsigned i = 0; i < count && m_nPos < m_nTagEnd; ++i) {
+        unsigned short id = GetWord();
+        std::string name = GetTrueString(GetString());
+        auto* node = new CSWFTag(id, code, static_cast<unsigned short>(m_nImportCount++),
+                                 m_nTagOffset, m_nTagSize);
+        m_pRootTag->AddTag(node);
+        node->AddProperty<std::string>("From", url);
+        node->m_tagPair.desc = name;
+        node->AddProperty<std::string>("Import",
+                                       "Symbol " + std::to_string(id) + " as \"" + name + "\"");
+    }
+}
+
+void CSWFParse::ParseMetaData(char*)
+{
+    ParseUnknown(nullptr, 77);
+}
+
+void CSWFParse::ParseDefineScene(char*)
+{
+    ParseUnknown(nullptr, 86);
+}
+
+void CSWFParse::ParseDebugID(char*)
+{
+    ParseUnknown(nullptr, 63);
+}
+
+void CSWFParse::ParseSerialNumber(char*)
+{
+    ParseUnknown(nullptr, 41);
+    m_bProductInfo = 1;
+}
+
+void CSWFParse::ParseDefineBinaryData(char*)
+{
+    unsigned short id = GetWord();
+    m_pRootTag->AddTag(new CSWFTag(id, 87, 0, m_nTagOffset, m_nTagSize));
+}
+
+void CSWFParse::ParseUnknown(char*, unsigned short code)
+{
+    m_pRootTag->AddTag(new CSWFTag(0, code, 0, m_nTagOffset, m_nTagSize));
+}
+
+void CSWFParse::ParseProtect(char*)
+{
+    m_bProtected = 1;
+}
+
+void CSWFParse::ParseEnableDebugger(char*)
+{
+    GetString();
+}
+
+void CSWFParse::ParseEnableDebugger2(char*)
+{
+    GetWord();
+    GetString();
+}
+
+void CSWFParse::ParseScriptLimits(char*)
+{
+    GetWord();
+    GetWord();
+}
+
+void CSWFParse::ParseSetTabIndex(char*)
+{
+    GetWord();
+    GetWord();
+}

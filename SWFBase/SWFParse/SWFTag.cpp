@@ -1,0 +1,596 @@
+#include "SWFBase/SWFParse/SWFTag.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "SWFBase/SWFParse/SWFFilter.h"
+#include "SWFBase/SWFParse/SWFScriptSegments.h"
+
+namespace {
+
+// GetUsedTagList follows links made from IDs in the file; keep it shallow.
+constexpr int kMaxUsedDepth = 256;
+
+const std::string* BuildTagNames()
+{
+    static std::string names[256];
+    for (auto& n : names)
+        n = "unknown";
+    struct Row {
+        int code;
+        const char* name;
+    };
+    static const Row rows[] = {
+        {0, "end"}, {1, "ShowFrame"}, {2, "DefineShape"}, {3, "FreeCharacter"},
+        {4, "PlaceObject"}, {5, "RemoveObject"}, {6, "DefineBits"}, {7, "DefineButton"},
+        {8, "JPEGTable"}, {9, "SetBackgroundColor"}, {10, "DefineFont"}, {11, "DefineText"},
+        {12, "DoAction"}, {13, "DefineFontInfo"}, {14, "DefineSound"}, {15, "StartSound"},
+        {17, "DefineButtonSound"}, {18, "SoundStreamHead"}, {19, "SoundStreamBlock"},
+        {20, "DefineBitsLossless"}, {21, "DefineBitsJPEG2"}, {22, "DefineShape2"},
+        {23, "DefineButtonCxform"}, {24, "Protect"}, {25, "PathsArePostScript"},
+        {26, "PlaceObject2"}, {28, "RemoveObject2"}, {29, "SyncFrame"}, {31, "FreeAll"},
+        {32, "DefineShape3"}, {33, "DefineText2"}, {34, "DefineButton2"},
+        {35, "DefineBitsJPEG3"}, {36, "DefineBitsLossless2"}, {37, "DefineEditText"},
+        {38, "DefineVideo"}, {39, "DefineSprite"}, {40, "NameCharacter"},
+        {41, "SerialNumber"}, {42, "DefineTextFormat"}, {43, "FrameLabel"},
+        {45, "SoundStreamHead2"}, {46, "DefineMorphShape"}, {47, "FrameTag"},
+        {48, "DefineFont2"}, {49, "GenCommand"}, {50, "DefineCommandObj"},
+        {51, "CharacterSet"}, {52, "FontRef"}, {56, "ExportAssets"}, {57, "ImportAssets"},
+        {58, "EnableDebugger"}, {59, "DoInitAction"}, {60, "VideoStreamHead"},
+        {61, "VideoStreamBlock"}, {62, "DefineFontInfo2"}, {63, "DebugID"},
+        {64, "EnableDebugger2"}, {65, "ScriptLimits"}, {66, "SetTabIndex"},
+        {69, "stagFileAttributes"}, {70, "PlaceObject3"}, {71, "ImportAssets2"},
+        {73, "DefineFontAlignZones"}, {74, "CSMTextSettings"}, {75, "DefineFont3"},
+        {76, "SymbolClass"}, {77, "MetaData"}, {78, "ScalingGrid"}, {82, "DoABC"},
+        {83, "DefineShape4"}, {84, "DefineMorphShape2"}, {86, "DefineScene"},
+        {87, "DefineBinaryData"}, {88, "DefineFontName"}, {89, "StartSound2"},
+        {90, "DefineBitsJPEG4"}, {91, "DefineFont4"}, {255, "MainMovie"},
+    };
+    for (const Row& r : rows)
+        names[r.code] = r.name;
+    return names;
+}
+
+template <typename T>
+std::string ToText(const T& value)
+{
+    std::ostringstream s;
+    s << value;
+    return s.str();
+}
+
+std::string ToText(const char* value) { return value ? std::string(value) : std::string(); }
+std::string ToText(char* value) { return ToText(static_cast<const char*>(value)); }
+
+}  // namespace
+
+std::string CSWFTag::m_tagNameString[256];
+
+namespace {
+const std::string* TagNames()
+{
+    static const std::string* names = BuildTagNames();
+    return names;
+}
+// Fills the public table at start-up; lookups here go through TagNames(),
+// which does not depend on the order of static initialisation.
+const bool s_tagNamesFilled = [] {
+    std::copy(TagNames(), TagNames() + 256, CSWFTag::m_tagNameString);
+    return true;
+}();
+}  // namespace
+
+// ---------------------------------------------------------------- CSWFTag
+
+CSWFTag::CSWFTag(unsigned short id, unsigned short type, unsigned short num,
+                 unsigned long offset, unsigned long length)
+{
+    m_tagPair.id = id;
+    m_tagPair.type = type;
+    m_tagPair.num = num;
+    m_tagPair.offset = offset;
+    m_tagPair.length = length;
+}
+
+CSWFTag::~CSWFTag() = default;
+
+void CSWFTag::AddTag(CSWFTag* child)
+{
+    if (!child)
+        return;
+    m_childList.push_back(child);
+    if (child->m_tagPair.id != 0)
+        m_idMap.emplace(child->m_tagPair.id, child);
+}
+
+CSWFTag* CSWFTag::FindTag(unsigned short id, bool recursive)
+{
+    if (m_tagPair.id == id)
+        return this;
+    auto it = m_idMap.find(id);
+    if (it != m_idMap.end())
+        return it->second;
+    for (CSWFTag* c : m_childList) {
+        if (c->m_tagPair.id == id)
+            return c;
+        if (recursive)
+            if (CSWFTag* found = c->FindTag(id, true))
+                return found;
+    }
+    return nullptr;
+}
+
+CSWFTag* CSWFTag::FindTag(unsigned short id, unsigned char type, bool recursive)
+{
+    if (m_tagPair.id == id && m_tagPair.type == type)
+        return this;
+    for (CSWFTag* c : m_childList) {
+        if (c->m_tagPair.id == id && c->m_tagPair.type == type)
+            return c;
+        if (recursive)
+            if (CSWFTag* found = c->FindTag(id, type, true))
+                return found;
+    }
+    return nullptr;
+}
+
+void CSWFTag::GetUsedTagList(std::list<CSWFTag*>& out)
+{
+    std::set<const CSWFTag*> onWalk{this};
+    CollectUsed(out, onWalk, 0);
+}
+
+void CSWFTag::CollectUsed(std::list<CSWFTag*>& out, std::set<const CSWFTag*>& onWalk, int depth)
+{
+    if (depth > kMaxUsedDepth)
+        return;
+    for (CSWFTag* c : m_childList) {
+        // A node already listed or still on the walk (a cycle) is not entered again.
+        if (onWalk.count(c) || std::find(out.begin(), out.end(), c) != out.end())
+            continue;
+        onWalk.insert(c);
+        c->CollectUsed(out, onWalk, depth + 1);
+        onWalk.erase(c);
+        if (std::find(out.begin(), out.end(), c) == out.end())
+            out.push_back(c);
+    }
+}
+
+std::string CSWFTag::GetDependentStr()
+{
+    std::string s;
+    for (auto& [id, tag] : m_idMap) {
+        if (tag->m_tagPair.type == 13 || tag->m_tagPair.type == 17)
+            continue;
+        s += tag->GetName(false, false) + ", ";
+    }
+    if (s.size() > 2)
+        s.resize(s.size() - 2);
+    return s;
+}
+
+std::string CSWFTag::GetName(bool space, bool withName)
+{
+    std::string s = GetKroTypeString();
+    if (space)
+        s += ' ';
+    unsigned long n;
+    switch (m_tagPair.type) {
+    case 1: n = m_tagPair.num + 1UL; break;
+    case 18: case 45: case 56: case 57: case 71: n = m_tagPair.num; break;
+    default: n = m_tagPair.id; break;
+    }
+    s += std::to_string(n);
+    if (withName && !m_tagPair.desc.empty())
+        s += " (" + m_tagPair.desc + ")";
+    return s;
+}
+
+int CSWFTag::GetKroType(unsigned short code)
+{
+    switch (code) {
+    case 2: case 22: case 32: case 83: return 0;
+    case 46: case 84: return 1;
+    case 8: return 2;
+    case 6: case 20: case 21: case 35: case 36: case 90: return 3;
+    case 14: return 4;
+    case 18: case 45: return 5;
+    case 19: return 6;
+    case 17: return 7;
+    case 10: case 13: case 48: case 75: return 8;
+    case 11: case 33: case 37: return 9;
+    case 74: return 10;
+    case 39: return 11;
+    case 7: case 34: return 12;
+    case 1: return 13;
+    case 23: return 14;
+    case 42: return 15;
+    case 50: return 16;
+    case 38: return 17;
+    case 60: return 18;
+    case 61: return 19;
+    case 87: return 20;
+    default: return 21;
+    }
+}
+
+std::string CSWFTag::GetKroTypeString(unsigned short code)
+{
+    switch (code) {
+    case 2: case 22: case 32: case 83: return "shape";
+    case 46: case 84: return "mshape";
+    case 8: return "jtable";
+    case 6: case 20: case 21: case 35: case 36: case 90: return "image";
+    case 14: return "sound";
+    case 18: case 45: return "streamsound";
+    case 19: return "streamsound_block";
+    case 17: return "bsound";
+    case 10: case 13: case 48: case 75: case 62: return "font";
+    case 11: case 33: case 37: return "text";
+    case 74: return "CSM text settings";
+    case 39: return "sprite";
+    case 7: case 34: return "button";
+    case 1: return "frame";
+    case 23: return "bcxform";
+    case 42: return "tformat";
+    case 50: return "command";
+    case 38: return "video";
+    case 60: case 61: return "streamvideo";
+    case 56: return "Export Assets";
+    case 57: case 71: return "import assets";
+    case 69: return "File Attributes";
+    case 73: return "font align zones";
+    case 77: return "Meta Data";
+    case 78: return "9 slice scaling grid";
+    default: break;
+    }
+    if (code >= 255)
+        return "unknown";
+    return GetTypeString(code);
+}
+
+std::string CSWFTag::GetTypeString(unsigned short code)
+{
+    if (code > 255)
+        return "unknown";
+    return TagNames()[code];
+}
+
+template <typename T>
+void CSWFTag::AddProperty(std::string name, T value)
+{
+    m_tagPair.propertyNameList.push_back(name);
+    m_tagPair.propertyValueList.push_back(ToText(value));
+}
+
+template <typename T>
+void CSWFTag::ModifyProperty(std::string name, T value)
+{
+    auto& names = m_tagPair.propertyNameList;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) {
+            m_tagPair.propertyValueList[i] = ToText(value);
+            return;
+        }
+    AddProperty(name, value);
+}
+
+#define VEX_PROPERTY_TYPE(T)                                       \
+    template void CSWFTag::AddProperty<T>(std::string, T);         \
+    template void CSWFTag::ModifyProperty<T>(std::string, T);
+VEX_PROPERTY_TYPE(unsigned short)
+VEX_PROPERTY_TYPE(short)
+VEX_PROPERTY_TYPE(int)
+VEX_PROPERTY_TYPE(unsigned int)
+VEX_PROPERTY_TYPE(long)
+VEX_PROPERTY_TYPE(unsigned long)
+VEX_PROPERTY_TYPE(float)
+VEX_PROPERTY_TYPE(double)
+VEX_PROPERTY_TYPE(std::string)
+VEX_PROPERTY_TYPE(char*)
+VEX_PROPERTY_TYPE(const char*)
+#undef VEX_PROPERTY_TYPE
+
+std::string CSWFTag::GetProperty(std::string name) const
+{
+    const auto& names = m_tagPair.propertyNameList;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return m_tagPair.propertyValueList[i];
+    return std::string();
+}
+
+CSWFTag* CSWFTag::FindStreamSoundTag()
+{
+    for (CSWFTag* c : m_childList)
+        if (c->m_tagPair.type == 18 || c->m_tagPair.type == 45)
+            return c;
+    return nullptr;
+}
+
+CSWFTag* CSWFTag::FindStreamVideoTag(unsigned short id)
+{
+    for (CSWFTag* c : m_childList)
+        if (c->m_tagPair.type == 60 && c->m_tagPair.id == id)
+            return c;
+    return nullptr;
+}
+
+unsigned short CSWFTag::GetStreamSoundTagNumber() const
+{
+    return static_cast<unsigned short>(std::count_if(m_childList.begin(), m_childList.end(),
+        [](const CSWFTag* c) { return c->m_tagPair.type == 18 || c->m_tagPair.type == 45; }));
+}
+
+unsigned short CSWFTag::GetStreamVideoTagNumber() const
+{
+    return static_cast<unsigned short>(std::count_if(m_childList.begin(), m_childList.end(),
+        [](const CSWFTag* c) { return c->m_tagPair.type == 60; }));
+}
+
+void CSWFTag::PrintList(FILE* out, int level)
+{
+    if (!out)
+        return;
+    std::string indent(static_cast<size_t>(std::clamp(level, 0, 32)), '\t');
+    const char* name = TagNames()[std::min<unsigned>(m_tagPair.type, 255)].c_str();
+    fprintf(out, "%s//%-4u          %-15s          %u\n", indent.c_str(), m_tagPair.id, name,
+            m_tagPair.num);
+    if (m_childList.empty() || level >= 32)
+        return;
+    fprintf(out, "%s//////////////// %s%u begin ////////////////\n", indent.c_str(), name,
+            m_tagPair.num);
+    for (CSWFTag* c : m_childList)
+        c->PrintList(out, level + 1);
+    fprintf(out, "%s//////////////// %s%u end  ////////////////\n", indent.c_str(), name,
+            m_tagPair.num);
+}
+
+// ---------------------------------------------------------- CSWFSpriteTag
+
+CSWFSpriteTag::CSWFSpriteTag(unsigned short id, unsigned short type, unsigned short num,
+                             unsigned long offset, unsigned long length)
+    : CSWFTag(id, type, num, offset, length)
+{
+}
+
+CSWFSpriteTag::~CSWFSpriteTag()
+{
+    for (CSWFFrame* f : m_frameList)
+        delete f;
+    for (CSWFActionSegment* s : m_actionList)
+        DeleteActionSegment(s);
+}
+
+void CSWFSpriteTag::AddFrame(CSWFFrame* frame)
+{
+    if (!frame)
+        return;
+    m_frameList.push_back(frame);
+    frame->m_pOwner = this;
+    if (frame->m_bHasAction)
+        m_bHasAction = true;
+}
+
+void CSWFSpriteTag::AddAction(CSWFActionSegment* segment)
+{
+    if (!segment)
+        return;
+    m_actionList.push_back(segment);
+    m_bHasAction = true;
+}
+
+CSWFPlaceObjTag::CSWFPlaceObjTag(unsigned short id, unsigned short type, unsigned short num,
+                                 unsigned long offset, unsigned long length)
+    : CSWFTag(id, type, num, offset, length)
+{
+}
+
+CSWFPlaceObjTag::~CSWFPlaceObjTag() = default;
+
+CRemovePlaceObject::CRemovePlaceObject(unsigned short id, unsigned short type,
+                                       unsigned short num, unsigned long offset,
+                                       unsigned long length)
+    : CSWFTag(id, type, num, offset, length)
+{
+}
+
+CRemovePlaceObject::~CRemovePlaceObject() = default;
+
+// ------------------------------------------------------- CSWFCharacterVal
+
+CSWFCharacterVal::CSWFCharacterVal(unsigned short depth, unsigned short id,
+                                   unsigned short ratio, unsigned short clipDepth)
+    : m_bHasRatio(ratio != 0),
+      m_bHasClipDepth(clipDepth != 0),
+      m_nDepth(depth),
+      m_nID(id),
+      m_nRatio(ratio),
+      m_nClipDepth(clipDepth)
+{
+}
+
+CSWFCharacterVal::~CSWFCharacterVal()
+{
+    ClearFilterList();
+}
+
+void CSWFCharacterVal::SetMatrix(const MATRIX* m)
+{
+    if (m)
+        m_matrix = *m;
+}
+
+void CSWFCharacterVal::SetCxform(const CXFORM* cx)
+{
+    if (cx)
+        m_cxform = *cx;
+}
+
+void CSWFCharacterVal::SetName(const char* name)
+{
+    m_strName = name ? name : "";
+}
+
+void CSWFCharacterVal::SetAction(unsigned long length, unsigned char* bytes)
+{
+    m_nActionLength = length;
+    m_pActions = bytes;
+}
+
+void CSWFCharacterVal::ClearFilterList()
+{
+    for (CSWFFilter* f : m_filters)
+        delete f;
+    m_filters.clear();
+}
+
+CSWFCharacterVal* CSWFCharacterVal::Clone() const
+{
+    auto* v = new CSWFCharacterVal(m_nDepth, m_nID, m_nRatio, m_nClipDepth);
+    v->m_strName = m_strName;
+    v->m_matrix = m_matrix;
+    v->m_cxform = m_cxform;
+    v->m_nActionLength = m_nActionLength;
+    v->m_pActions = m_pActions;
+    v->m_nBlendMode = m_nBlendMode;
+    v->m_nCacheAsBitmap = m_nCacheAsBitmap;
+    for (CSWFFilter* f : m_filters)
+        if (f)
+            v->m_filters.push_back(f->Clone());
+    return v;
+}
+
+std::string CSWFCharacterVal::GetColorEffectStr() const
+{
+    std::string s;
+    auto channel = [&s](const char* letter, int mult, int add) {
+        if (mult != 256)
+            s += std::string(letter) + ":" + std::to_string(mult * 100 / 256) + "% ";
+        if (add != 0)
+            s += (add > 0 ? "+" : "") + std::to_string(add) + " ";
+    };
+    channel("R", m_cxform.redMult, m_cxform.redAdd);
+    channel("G", m_cxform.greenMult, m_cxform.greenAdd);
+    channel("B", m_cxform.blueMult, m_cxform.blueAdd);
+    channel("A", m_cxform.alphaMult, m_cxform.alphaAdd);
+    return s;
+}
+
+std::string CSWFCharacterVal::GetPosStr() const
+{
+    char buf[96];
+    snprintf(buf, sizeof buf, "%.1f, %.1f", m_matrix.translateX / 20.0,
+             m_matrix.translateY / 20.0);
+    return buf;
+}
+
+std::string CSWFCharacterVal::GetScaleStr() const
+{
+    const float pi = 3.1415927f;
+    float a = m_matrix.scaleX / 65536.0f;
+    float b = m_matrix.rotateSkew0 / 65536.0f;
+    float c = m_matrix.rotateSkew1 / 65536.0f;
+    float d = m_matrix.scaleY / 65536.0f;
+    float sx = std::fabs(a) < 1e-6f ? std::fabs(b) : std::fabs(a / std::cos(std::atan(b / a)));
+    float sy = std::fabs(d) < 1e-6f ? std::fabs(c) : std::fabs(d / std::cos(std::atan(-c / d)));
+    float rx;
+    if (std::fabs(a) < 1e-6f) {
+        rx = b > 0 ? pi / 2 : -pi / 2;
+    } else {
+        rx = std::atan(b / a);
+        if (b > 0 && a < 0)
+            rx += pi;
+        else if (b < 0 && a < 0)
+            rx -= pi;
+    }
+    float cc = -c;
+    float ry;
+    if (std::fabs(d) < 1e-6f) {
+        ry = c > 0 ? -pi / 2 : pi / 2;
+    } else {
+        ry = std::atan(cc / d);
+        if (cc > 0 && d < 0)
+            ry += pi;
+        else if (cc < 0 && d < 0)
+            ry -= pi;
+    }
+    char buf[160];
+    snprintf(buf, sizeof buf, "Scale[%.3f, %.3f] Rotate[%.1f, %.1f]", sx, sy,
+             rx * 180 / 3.1416, ry * 180 / 3.1416);
+    return buf;
+}
+
+// ---------------------------------------------------------- CSWFCharacter
+
+CSWFCharacter::CSWFCharacter(CSWFCharacterVal* value, bool newPlacement, bool modified)
+    : m_bNewPlacement(newPlacement), m_bModified(modified), m_pVal(value),
+      m_bOwner(newPlacement || modified)
+{
+}
+
+CSWFCharacter::~CSWFCharacter()
+{
+    if (m_bOwner)
+        delete m_pVal;
+}
+
+CSWFCharacter* CSWFCharacter::Clone() const
+{
+    bool owns = m_bNewPlacement || m_bModified;
+    CSWFCharacterVal* v = (owns && m_pVal) ? m_pVal->Clone() : m_pVal;
+    return new CSWFCharacter(v, m_bNewPlacement, m_bModified);
+}
+
+CSWFCharacterVal* CSWFCharacter::ReleaseValue()
+{
+    m_bOwner = false;
+    return m_pVal;
+}
+
+// -------------------------------------------------------------- CSWFFrame
+
+CSWFFrame::CSWFFrame() = default;
+
+CSWFFrame::~CSWFFrame()
+{
+    for (CSWFTag* t : m_controlTags)
+        delete t;
+    for (CSWFCharacter* c : m_displayList)
+        delete c;
+    for (CSWFActionSegment* s : m_actions)
+        DeleteActionSegment(s);
+}
+
+void CSWFFrame::AddCharacter(CSWFCharacter* entry)
+{
+    if (!entry)
+        return;
+    m_displayList.push_back(entry);
+    if (entry->m_bNewPlacement && entry->m_pVal && !entry->m_pVal->m_strName.empty())
+        m_bHasNamedInstance = true;
+}
+
+void CSWFFrame::AddControlTag(CSWFTag* tag)
+{
+    if (tag)
+        m_controlTags.push_back(tag);
+}
+
+void CSWFFrame::AddAction(CSWFActionSegment* segment)
+{
+    if (!segment)
+        return;
+    m_actions.push_back(segment);
+    m_bHasAction = true;
+}
+
+const char* CSWFFrame::GetLabelName() const
+{
+    for (CSWFTag* t : m_controlTags)
+        if (t->m_tagPair.type == 43)
+            return t->m_tagPair.desc.c_str();
+    return nullptr;
+}
