@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,23 @@ TEST(TinyHTMLParser, BaseConvertAndColors)
         EXPECT_EQ(CTinyHTMLParser::StringToColor(c.text), c.color) << testing::PrintToString(c.text);
     // Not validated, but never undefined: any six characters give some value.
     CTinyHTMLParser::StringToColor(L"#\x10FFFF!!~~\x01");
+}
+
+TEST(TinyHTMLParser, RandomMarkupEnds)
+{
+    const std::wstring alphabet = L"<>=\"' \ta&;/Bb";
+    std::mt19937 rng(11);
+    for (int round = 0; round < 2000; ++round) {
+        std::wstring text(rng() % 24, L' ');
+        for (wchar_t& c : text)
+            c = alphabet[rng() % alphabet.size()];
+        CTinyHTMLParser parser(text.c_str());
+        CTinyHTMLParser::SEG seg;
+        size_t segs = 0;
+        while (parser.GetSeg(seg) == 1)
+            ASSERT_LE(++segs, text.size());
+        EXPECT_EQ(parser.GetSeg(seg), 0);
+    }
 }
 
 }  // namespace

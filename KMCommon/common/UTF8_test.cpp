@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -88,6 +89,22 @@ TEST(UTF8, RoundTripsAllPlanes)
     for (wchar_t c : {0x1, 0x7F, 0x80, 0x3042, 0xFFFD, 0x10000, 0x1F600, 0x10FFFF})
         w += c;
     EXPECT_EQ(CUTF8::UTF2WSTR(CUTF8::WSTR2UTF(w)), w);
+}
+
+TEST(UTF8, RandomBytesNeverOverrun)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::string s(rng() % 12, '\0');
+        for (char& c : s)
+            c = static_cast<char>(rng() % 4 == 0 ? 0x80 | (rng() % 0x80) : rng() % 256);
+        std::unique_ptr<wchar_t[]> w(CUTF8::UTF2WSTR(s.data(), s.size()));
+        if (!w)
+            continue;
+        // What decodes re-encodes to text that decodes to the same characters.
+        const std::wstring text(w.get(), CUTF8::GetWSTRLen(s.data(), s.size()));
+        EXPECT_EQ(CUTF8::UTF2WSTR(CUTF8::WSTR2UTF(text)), std::wstring(text.c_str()));
+    }
 }
 
 TEST(UTF8, Utf16UsesSurrogatePairs)
