@@ -3,12 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
-#include <cstdio>
-#include <string>
 
-#include <unistd.h>
+#include "KMCommon/MacCommon/FileUtil.h"
 
 namespace swfbitmap {
 
@@ -74,19 +71,7 @@ bool WriteWholeFile(const char* path, const unsigned char* data, size_t size)
 {
     if (!path || !*path || (!data && size))
         return false;
-    static std::atomic<unsigned> counter{0};
-    const std::string temp = std::string(path) + ".tmp" + std::to_string(getpid()) + "_" +
-                             std::to_string(counter.fetch_add(1));
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok)
-        ok = std::rename(temp.c_str(), path) == 0;
-    if (!ok)
-        std::remove(temp.c_str());
-    return ok;
+    return WriteFileAtomic(path, data, size);
 }
 
 }  // namespace swfbitmap
