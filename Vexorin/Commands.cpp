@@ -15,6 +15,9 @@ namespace vex::app {
 // Each command's entry point, defined in its Cmd*.cpp file.
 // (Add new commands here and to the table below.)
 int RunInfo(CommandContext& ctx);
+int RunTree(CommandContext& ctx);
+int RunCode(CommandContext& ctx);
+int RunExtract(CommandContext& ctx);
 
 namespace {
 
@@ -22,6 +25,11 @@ const CommandInfo kCommands[] = {
     // name, usage, summary, valued options, flags, entry
     {"help", "help", "show this help", "", "", nullptr},
     {"info", "info MOVIE", "print the movie's header information and tag count", "", "", RunInfo},
+    {"tree", "tree MOVIE", "print the resource tree, one item a line", "", "", RunTree},
+    {"code", "code MOVIE [--item PATH] [--pcode | --raw] [--html]",
+     "print the code of the script items (or of one tree item)", "item", "pcode raw html", RunCode},
+    {"extract", "extract MOVIE --item PATH --out FILE",
+     "save one resource or frame as a movie of its own", "item out", "", RunExtract},
 };
 
 bool InList(const char* list, const std::string& name)

@@ -1,0 +1,264 @@
+#include "Vexorin/SWFDataProcess.h"
+
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "KMCommon/MacCommon/FileUtil.h"
+#include "SWFBase/ASDecompile/AS3Class.h"
+#include "SWFBase/ASDecompile/HTMLTag.h"
+#include "SWFBase/ASDecompile/SWFActionSegment.h"
+#include "SWFBase/SWFParse/SWFTag.h"
+#include "Vexorin/CocoaSWFParser.h"
+#include "Vexorin/ResourceTree.h"
+
+namespace {
+
+const char kBOM[] = "\xEF\xBB\xBF";
+
+thread_local std::unique_ptr<CSWFDataProcess> t_dataProcess;
+
+std::string NewTempFile(const char* suffix)
+{
+    std::string path;
+    if (GetTempFileNameSuffix(nullptr, nullptr, suffix, path) != 0 || path.empty())
+        return {};
+    CheckPathAndCreate(path);
+    return path;
+}
+
+}  // namespace
+
+std::string EscapeHTML(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string PlainTextPage(const std::string& text)
+{
+    return "<html>\n<head><meta charset=\"utf-8\"></head>\n<body>\n<pre>\n" + EscapeHTML(text) +
+           "</pre>\n</body>\n</html>\n";
+}
+
+CSWFDataProcess* CSWFDataProcess::Instance()
+{
+    if (!t_dataProcess)
+        t_dataProcess = std::make_unique<CSWFDataProcess>();
+    return t_dataProcess.get();
+}
+
+CSWFDataProcess::CSWFDataProcess(bool makeTempFiles)
+{
+    if (makeTempFiles) {
+        m_strSwfFile = NewTempFile(".swf");
+        m_strHtmlFile = NewTempFile(".html");
+    }
+}
+
+CSWFDataProcess::~CSWFDataProcess()
+{
+    if (!m_strSwfFile.empty())
+        std::remove(m_strSwfFile.c_str());
+    if (!m_strHtmlFile.empty())
+        std::remove(m_strHtmlFile.c_str());
+}
+
+CCocoaSWFParser* CSWFDataProcess::Movie() const
+{
+    return m_pMovie ? m_pMovie : CCocoaSWFParser::Instance();
+}
+
+std::string CSWFDataProcess::ProcessSelectedItem(TREENAMES* node)
+{
+    if (!node)
+        return {};
+    switch (node->Kind()) {
+    case kItemTag:
+        return ProcessTags(node);
+    case kItemFrame:
+    case kItemSpriteFrame:
+        return ProcessFrame(node);
+    case kItemMainMovie:
+    case kItemScriptSprite:
+    case kItemScriptFrame:
+    case kItemSegment:
+    case kItemClass: {
+        std::string text = ProcessActionItem(node);
+        // Without colouring the text is plain: make a page that shows it as is.
+        if (!CHTMLTag::UseHTML())
+            text = PlainTextPage(text);
+        return SaveActionScript(text);
+    }
+    default:
+        return {};
+    }
+}
+
+std::string CSWFDataProcess::ProcessTags(TREENAMES* node)
+{
+    if (!node || node->Kind() != kItemTag || !node->Data())
+        return {};
+    if (m_strSwfFile.empty())
+        m_strSwfFile = NewTempFile(".swf");
+    std::string reason;
+    return SaveItemMovie(node, m_strSwfFile, reason) ? m_strSwfFile : std::string();
+}
+
+std::string CSWFDataProcess::ProcessFrame(TREENAMES* node)
+{
+    if (!node || (node->Kind() != kItemFrame && node->Kind() != kItemSpriteFrame))
+        return {};
+    if (m_strSwfFile.empty())
+        m_strSwfFile = NewTempFile(".swf");
+    std::string reason;
+    return SaveItemMovie(node, m_strSwfFile, reason) ? m_strSwfFile : std::string();
+}
+
+bool CSWFDataProcess::SaveItemMovie(TREENAMES* node, const std::string& path, std::string& reason)
+{
+    CCocoaSWFParser* movie = Movie();
+    if (!node || !node->Data()) {
+        reason = "the item has no resource of its own";
+        return false;
+    }
+    bool ok = false;
+    switch (node->Kind()) {
+    case kItemTag:
+        ok = movie->SaveSimpleMovie(path.c_str(), static_cast<CSWFTag*>(node->Data()), m_rcMovie,
+                                    true);
+        break;
+    case kItemFrame:
+        ok = movie->SaveSimpleFrame(path.c_str(), static_cast<CSWFFrame*>(node->Data()),
+                                    m_rcMovie, true);
+        break;
+    case kItemSpriteFrame: {
+        CSWFSpriteTag* sprite = nullptr;
+        if (node->parent && node->parent->Kind() == kItemTag)
+            sprite = dynamic_cast<CSWFSpriteTag*>(static_cast<CSWFTag*>(node->parent->Data()));
+        if (!sprite) {
+            reason = "the frame's sprite is missing";
+            return false;
+        }
+        ok = movie->SaveSpriteFrame(path.c_str(), sprite, static_cast<CSWFFrame*>(node->Data()),
+                                    m_rcMovie, true);
+        break;
+    }
+    default:
+        reason = "the item is not a resource or a frame";
+        return false;
+    }
+    if (!ok)
+        reason = "the movie could not be written";
+    return ok;
+}
+
+std::string CSWFDataProcess::SegmentCode(void* data)
+{
+    auto* seg = static_cast<CSWFActionSegment*>(data);
+    if (!seg)
+        return {};
+    const char* text = nullptr;
+    if (m_nCodeType == 2)
+        text = seg->GetRawData();
+    else if (m_nCodeType == 1)
+        text = seg->GetPCode();
+    else
+        text = seg->GetCodeString(m_bGenComment, m_nBraces, m_nIdent);
+    return text ? text : "";
+}
+
+std::string CSWFDataProcess::ProcessActionItem(TREENAMES* node)
+{
+    if (!node)
+        return {};
+    CHTMLTag* html = CHTMLTag::Instance();
+    const std::string heading = html->AddColorTag("// Action script...\r\n", 1);
+    auto frameHeading = [&](unsigned long index) {
+        return html->AddColorTag("\r\n// [Action in Frame " + std::to_string(index + 1) + "]", 1);
+    };
+    auto block = [&](CSWFActionSegment* seg) { return "\r\n" + SegmentCode(seg); };
+
+    std::string text;
+    switch (node->Kind()) {
+    case kItemClass: {
+        auto* cls = static_cast<AS3Class*>(node->Data());
+        if (!cls || !Movie()->IsAS3Parser())
+            return {};
+        std::ostringstream out;
+        cls->Dump(out, 1, static_cast<uint8_t>(m_nCodeType + 1), m_bGenComment, m_nBraces,
+                  m_nIdent);
+        return out.str();
+    }
+    case kItemSegment:
+        text = heading + block(static_cast<CSWFActionSegment*>(node->Data()));
+        break;
+    case kItemScriptFrame: {
+        auto* frame = static_cast<CSWFFrame*>(node->Data());
+        if (!frame)
+            return {};
+        text = heading;
+        if (auto* owner = dynamic_cast<CSWFSpriteTag*>(frame->m_pOwner)) {
+            for (CSWFActionSegment* seg : owner->m_actionList) {
+                if (ShownWithFrame(seg, frame))
+                    text += block(seg);
+            }
+        }
+        if (frame->m_bHasAction)
+            text += frameHeading(frame->m_nFrameIndex);
+        for (CSWFActionSegment* seg : frame->m_actions)
+            text += block(seg);
+        break;
+    }
+    case kItemMainMovie:
+    case kItemScriptSprite: {
+        auto* sprite = dynamic_cast<CSWFSpriteTag*>(static_cast<CSWFTag*>(node->Data()));
+        if (!sprite)
+            return {};
+        text = heading;
+        for (CSWFActionSegment* seg : sprite->m_actionList)
+            text += block(seg);
+        for (CSWFFrame* frame : sprite->m_frameList) {
+            if (!frame || !frame->m_bHasAction)
+                continue;
+            text += frameHeading(frame->m_nFrameIndex);
+            for (CSWFActionSegment* seg : frame->m_actions)
+                text += block(seg);
+        }
+        break;
+    }
+    default:
+        return {};
+    }
+    return html->AddHTMLTopHead(text);
+}
+
+std::string CSWFDataProcess::SaveActionScript(const std::string& text)
+{
+    if (m_strHtmlFile.empty())
+        m_strHtmlFile = NewTempFile(".html");
+    if (m_strHtmlFile.empty())
+        return {};
+    std::string bytes = kBOM + text;
+    if (!WriteFileAtomic(m_strHtmlFile, bytes.data(), bytes.size()))
+        return {};
+    return m_strHtmlFile;
+}
+
+std::string CSWFDataProcess::SaveMXMLScript(const std::string& text)
+{
+    return SaveActionScript(
+        "<textarea wrap=\"off\" style=\"width:100%;height:100%;border:0px none;\" readonly>" +
+        EscapeHTML(text) + "</textarea>");
+}
