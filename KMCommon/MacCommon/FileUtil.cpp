@@ -378,6 +378,8 @@ std::string SafePathComponent(std::string_view name)
             const bool bad = c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == '<' || c == '>' ||
                              c == ':' || c == '"' || c == '|' || c == '?' || c == '*';
             out += bad ? '_' : static_cast<char>(c);
+        } else if (n == 2 && p[i] == 0xC2 && p[i + 1] < 0xA0) {
+            out += '_';  // C1 control characters
         } else {
             out.append(name.data() + i, n);
         }

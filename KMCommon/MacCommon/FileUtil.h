@@ -97,11 +97,11 @@ std::string GetLogsFile();
 // --- Safety for names taken from movies.
 
 // Turns a name from a movie into one path component: '/', '\\', NUL, control
-// bytes, characters other systems refuse (<>:"|?*) and invalid UTF-8 bytes
-// become '_', leading dots become '_', an empty name becomes "_", and a name
-// longer than 200 bytes is cut (on a character boundary) and given a hash of
-// the whole name so different long names stay different. Same input, same
-// output.
+// characters (C0 and C1), characters other systems refuse (<>:"|?*) and
+// invalid UTF-8 bytes become '_', leading dots become '_', an empty name
+// becomes "_", and a name longer than 200 bytes is cut (on a character
+// boundary) and given a hash of the whole name so different long names stay
+// different. Same input, same output.
 std::string SafePathComponent(std::string_view nameFromMovie);
 // True when `path`, with ".", ".." and symbolic links of its existing part
 // resolved, is `root` or lies inside it. False for empty arguments.

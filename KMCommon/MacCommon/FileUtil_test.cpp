@@ -184,6 +184,7 @@ TEST(SafePathComponent, MakesOneHarmlessComponent)
         {"x<y>z:|?*\"", "x_y_z_____"},
         {"\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},   // readable UTF-8 stays
         {"a\xE9z", "a_z"},                                          // stray byte
+        {"a\xC2\x85z\xC2\xA0", "a_z\xC2\xA0"},                          // C1 control; no-break space stays
         {"\xE4\xB8", "__"},                                         // cut-off character
     };
     for (const auto& c : cases)
