@@ -224,21 +224,34 @@ public:
     void ParseDefineMouseTarget(char* indent) {}
 
     // --- shapes ---
-    void ParseDefineShape(char* indent, int version);
-    void ParseDefineMorphShape(char* indent, int version);
-    void ParseShapeStyles(int version, bool morph, CSWFTag* node);
-    void ParseShapeRecords(int version, CSWFTag* node);
+    void ParseDefineShape(char* indent, unsigned char version);
+    void ParseDefineShape2(char* indent) { ParseDefineShape(indent, 2); }
+    void ParseDefineShape3(char* indent) { ParseDefineShape(indent, 3); }
+    void ParseDefineShape4(char* indent) { ParseDefineShape(indent, 4); }
+    void ParseShapeStyle(char* indent, unsigned char version);
+    void ParseFillStyle(char* indent, unsigned char fillType, unsigned char version);
+    // One shape record; true at the end of the shape (or of the tag body).
+    bool ParseShapeRecord(char* indent, int& x, int& y, unsigned char version);
+    void ParseDefineMorphShape(char* indent, unsigned char version);
+    void ParseDefineMorphShape2(char* indent) { ParseDefineMorphShape(indent, 2); }
+    void ParseMorphShapeFillStyle(char* indent, unsigned char fillType, CSWFTag* tag);
+    // A bitmap fill of `tag` names `bitmapID`.
+    void AddBitmapDependency(CSWFTag* tag, unsigned short bitmapID);
 
     // --- fonts and texts ---
     void ParseDefineFont(char* indent);
-    void ParseDefineFontInfo(char* indent, bool version2);
-    void ParseDefineFont2(char* indent, int version);
+    void ParseDefineFontInfo(char* indent, bool isInfo2);
+    void ParseDefineFontInfo2(char* indent) { ParseDefineFontInfo(indent, true); }
+    void ParseDefineFont2(char* indent, unsigned char version);
+    void ParseDefineFont3(char* indent);
     void ParseDefineFont4(char* indent);
     void ParseDefineFontName(char* indent);
     void ParseCSMTextSettings(char* indent);
     void ParseDefineText(char* indent);
     void ParseDefineText2(char* indent);
-    void ParseDefineTextCommon(char* indent, int version);
+    // One text record; false at the end-of-records byte.
+    bool ParseTextRecord(char* indent, int glyphBits, int advanceBits, bool alphaColours,
+                         bool& firstRecord);
     void ParseDefineEditText(char* indent);
     void ParseScalingGrid(char* indent);
 

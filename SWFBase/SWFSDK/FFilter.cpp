@@ -1,0 +1,3 @@
+#include "SWFBase/SWFSDK/FFilter.h"
+
+FFilter::~FFilter() = default;
