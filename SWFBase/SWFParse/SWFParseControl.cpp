@@ -2,13 +2,9 @@
 // and exports, and the tags kept only as nodes.
 #include <string>
 
+#include "KMCommon/common/CodePage.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
-
-#if !defined(VEX_READER_STANDALONE) && __has_include("KMCommon/common/CodePage.h") && __has_include("KMCommon/common/CodePage.cpp")
-#include "KMCommon/common/CodePage.h"
-#define VEX_HAVE_CODEPAGE 1
-#endif
 
 std::string CSWFParse::GetTrueString(const char* text)
 {
@@ -17,21 +13,7 @@ std::string CSWFParse::GetTrueString(const char* text)
     std::string bytes(text);
     if (m_nSWFVersion >= 6 || bytes.empty())
         return bytes;
-#ifdef VEX_HAVE_CODEPAGE
     return GetUTF8FromANSI(bytes);
-#else
-    // Without a code-page converter, read the bytes as Latin-1.
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-#endif
 }
 
 void CSWFParse::ParseFrameLabel(char*)

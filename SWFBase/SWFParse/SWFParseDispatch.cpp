@@ -34,7 +34,41 @@ const CSWFParse::TagDispatch kDispatch[] = {
     {86, nullptr, [](P& p, C& c) { p.ParseDefineScene(c.indent); return true; }},
     {87, nullptr, [](P& p, C& c) { p.ParseDefineBinaryData(c.indent); return true; }},
 
+    // display list and scripts
+    {4, nullptr, [](P& p, C& c) { p.ParsePlaceObject(c.indent); return true; }},
+    {5, nullptr, [](P& p, C& c) { p.ParseRemoveObject(c.indent); return true; }},
+    {12, nullptr, [](P& p, C& c) { p.ParseDoAction(c.indent, c.remaining, p.m_pCurFrame); return true; }},
+    {26, nullptr, [](P& p, C& c) { p.ProcessPlaceObject(c.indent, c.frame, 2); return true; }},
+    {28, nullptr, [](P& p, C& c) { p.ParseRemoveObject2(c.indent); return true; }},
+    {59, nullptr, [](P& p, C& c) { p.ParseDoInitAction(c.indent, c.initOrdinal); return true; }},
+    {70, nullptr, [](P& p, C& c) { p.ProcessPlaceObject(c.indent, c.frame, 3); return true; }},
+    {72, nullptr, [](P& p, C& c) { p.ParseDoABC(c.indent, c.remaining, 72); return true; }},
+    {82, nullptr, [](P& p, C& c) { p.ParseDoABC(c.indent, c.remaining, 82); return true; }},
+
+    // shapes
+    {2, &P::m_nShapeCount, [](P& p, C& c) { p.ParseDefineShape(c.indent, 1); return true; }},
+    {22, &P::m_nShapeCount, [](P& p, C& c) { p.ParseDefineShape(c.indent, 2); return true; }},
+    {32, &P::m_nShapeCount, [](P& p, C& c) { p.ParseDefineShape(c.indent, 3); return true; }},
+    {83, &P::m_nShapeCount, [](P& p, C& c) { p.ParseDefineShape(c.indent, 4); return true; }},
+    {46, &P::m_nMorphShapeCount, [](P& p, C& c) { p.ParseDefineMorphShape(c.indent, 1); return true; }},
+    {84, &P::m_nMorphShapeCount, [](P& p, C& c) { p.ParseDefineMorphShape(c.indent, 2); return true; }},
+    {78, nullptr, [](P& p, C& c) { p.ParseScalingGrid(c.indent); return true; }},
+
+    // fonts and texts
+    {10, &P::m_nFontCount, [](P& p, C& c) { p.ParseDefineFont(c.indent); return true; }},
+    {13, nullptr, [](P& p, C& c) { p.ParseDefineFontInfo(c.indent, false); return true; }},
+    {48, &P::m_nFontCount, [](P& p, C& c) { p.ParseDefineFont2(c.indent, 2); return true; }},
+    {62, nullptr, [](P& p, C& c) { p.ParseDefineFontInfo(c.indent, true); return true; }},
+    {74, nullptr, [](P& p, C& c) { p.ParseCSMTextSettings(c.indent); return true; }},
+    {75, &P::m_nFontCount, [](P& p, C& c) { p.ParseDefineFont2(c.indent, 3); return true; }},
+    {88, nullptr, [](P& p, C& c) { p.ParseDefineFontName(c.indent); return true; }},
+    {91, nullptr, [](P& p, C& c) { p.ParseDefineFont4(c.indent); return true; }},
+    {11, &P::m_nTextCount, [](P& p, C& c) { p.ParseDefineText(c.indent); return true; }},
+    {33, &P::m_nTextCount, [](P& p, C& c) { p.ParseDefineText2(c.indent); return true; }},
+    {37, &P::m_nTextCount, [](P& p, C& c) { p.ParseDefineEditText(c.indent); return true; }},
+
     // ====== media tags (images, sounds, video) ======
+
     // ====== end of media tags ======
 
     // ====== button tags ======

@@ -1,13 +1,10 @@
 #include "SWFBase/SWFParse/SWFScriptSegments.h"
 
-#if !defined(VEX_READER_STANDALONE) && __has_include("SWFBase/ASDecompile/SWFActionSegment.h") && __has_include("SWFBase/ASDecompile/SWFActionSegment.cpp")
+#if __has_include("SWFBase/ASDecompile/SWFActionSegment.h") && __has_include("SWFBase/ASDecompile/SWFActionSegment.cpp")
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
 #define VEX_HAVE_AS1 1
 #endif
-#if !defined(VEX_READER_STANDALONE) && __has_include("SWFBase/ASDecompile/AS3abcCodeSegment.h") && __has_include("SWFBase/ASDecompile/AS3abcCodeSegment.cpp")
 #include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
-#define VEX_HAVE_AS3 1
-#endif
 
 CSWFActionSegment* NewActionSegment(unsigned char* data, unsigned long length,
                                     unsigned long version, unsigned char kind,
@@ -40,18 +37,12 @@ void DeleteActionSegment(CSWFActionSegment* segment)
 AS3abcCodeSegment* NewABCSegment(const unsigned char* data, unsigned long offset,
                                  unsigned long size, unsigned char code, CSWFTag* tag)
 {
-#ifdef VEX_HAVE_AS3
     auto* seg = new AS3abcCodeSegment(data, offset, size, code, tag);
     seg->ParseStructure(false);
     return seg;
-#else
-    return nullptr;
-#endif
 }
 
 void DeleteABCSegment(AS3abcCodeSegment* segment)
 {
-#ifdef VEX_HAVE_AS3
     delete segment;
-#endif
 }
