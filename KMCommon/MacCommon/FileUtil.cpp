@@ -114,6 +114,12 @@ size_t Utf8SequenceLen(const unsigned char* p, size_t left)
              : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
     if (n == 0 || n > left)
         return 0;
+    // Second-byte limits that rule out over-long forms, surrogates and values
+    // above U+10FFFF.
+    const unsigned char c = n > 1 ? p[1] : 0;
+    if ((b == 0xE0 && c < 0xA0) || (b == 0xED && c > 0x9F) || (b == 0xF0 && c < 0x90) ||
+        (b == 0xF4 && c > 0x8F))
+        return 0;
     for (size_t i = 1; i < n; ++i) {
         if ((p[i] & 0xC0) != 0x80)
             return 0;

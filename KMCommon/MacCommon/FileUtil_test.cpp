@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <memory>
+#include <random>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "KMCommon/common/AppHooks.h"
+#include "KMCommon/common/UTF8.h"
 #include "Platform/testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -203,6 +206,23 @@ TEST(SafePathComponent, MakesOneHarmlessComponent)
     EXPECT_LE(safeWide.size(), 200u);
     EXPECT_EQ(safeWide.substr(0, 189), wide.substr(0, 189));  // whole characters only
     EXPECT_EQ(safeWide[189], '_');
+}
+
+TEST(SafePathComponent, RandomNamesComeOutHarmless)
+{
+    std::mt19937 rng(5);
+    for (int round = 0; round < 2000; ++round) {
+        std::string name(rng() % 300, '\0');
+        for (char& c : name)
+            c = static_cast<char>(rng() % 3 == 0 ? "./\\\0\xC2\x80\xE4"[rng() % 7] : rng() % 256);
+        const std::string safe = SafePathComponent(name);
+        ASSERT_FALSE(safe.empty());
+        EXPECT_LE(safe.size(), 200u);
+        EXPECT_EQ(safe.find_first_of(std::string("/\\\0", 3)), std::string::npos);
+        EXPECT_NE(safe[0], '.');
+        std::unique_ptr<wchar_t[]> w(CUTF8::UTF2WSTR(safe.data(), safe.size()));
+        EXPECT_NE(w, nullptr) << "not UTF-8: " << testing::PrintToString(safe);
+    }
 }
 
 TEST(IsPathUnder, FollowsDotsAndLinks)
