@@ -58,6 +58,25 @@ void CSWFOperand::UpdateDepth()
     m_depth = d + 1;
 }
 
+void CSWFOperand::Swap(CSWFOperand& o)
+{
+    std::swap(m_valueType, o.m_valueType);
+    std::swap(m_kind, o.m_kind);
+    std::swap(m_prefix, o.m_prefix);
+    std::swap(m_value, o.m_value);
+    m_text.swap(o.m_text);
+    std::swap(m_child1, o.m_child1);
+    std::swap(m_child2, o.m_child2);
+    std::swap(m_child3, o.m_child3);
+    std::swap(m_operator, o.m_operator);
+    std::swap(m_funcStatement, o.m_funcStatement);
+    std::swap(m_untouched, o.m_untouched);
+    m_typeName.swap(o.m_typeName);
+    m_args.swap(o.m_args);
+    std::swap(m_depth, o.m_depth);
+    std::swap(m_weight, o.m_weight);
+}
+
 bool CSWFOperand::IsIdentifierStr(const std::string& text)
 {
     if (text.empty()) return false;
@@ -299,6 +318,7 @@ CSWFOperand* CSWFOperand::Clone() const
         to->m_funcStatement = from->m_funcStatement;
         to->m_untouched = from->m_untouched;
         to->m_depth = from->m_depth;
+        to->m_weight = from->m_weight;
         return to;
     };
     CSWFOperand* root = copyOne(this);
@@ -341,6 +361,7 @@ CSWFOperand& CSWFOperand::operator=(const CSWFOperand& other)
     m_funcStatement = copy->m_funcStatement;
     m_untouched = copy->m_untouched;
     m_depth = copy->m_depth;
+    m_weight = copy->m_weight;
     delete copy;
     return *this;
 }

@@ -70,6 +70,9 @@ public:
     // Height of the tree below and including this node; kept by GenString and
     // Clone so that builders can bound the depth of file-driven expressions.
     uint32_t m_depth = 1;
+    // Approximate bytes held by the tree (texts plus a per-node cost), kept by
+    // the decompiler so that copies of file-driven trees can be charged.
+    size_t m_weight = 0;
 
     bool IsItem() const { return m_kind == 0; }
     bool IsVar() const { return m_kind & kKindVar; }
@@ -107,6 +110,8 @@ public:
     void DeleteChildren();
     // Recomputes m_depth from the children.
     void UpdateDepth();
+    // Exchanges the whole content with another node.
+    void Swap(CSWFOperand& other);
 };
 
 // Block statement types (m_type).

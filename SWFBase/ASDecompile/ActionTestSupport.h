@@ -1,0 +1,205 @@
+// Test helpers: a tiny action assembler and a finder of action blocks in movies.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace actiontest {
+
+using Bytes = std::vector<uint8_t>;
+
+// One pushed value, as the Push action stores it.
+inline Bytes S(const std::string& s)
+{
+    Bytes b{0};
+    b.insert(b.end(), s.begin(), s.end());
+    b.push_back(0);
+    return b;
+}
+inline Bytes I(int32_t v)
+{
+    Bytes b{7};
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+    return b;
+}
+inline Bytes F(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    Bytes b{1};
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    return b;
+}
+inline Bytes Dbits(uint32_t high, uint32_t low)
+{
+    Bytes b{6};
+    for (uint32_t w : {high, low})
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    return b;
+}
+inline Bytes D(double d)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    return Dbits(static_cast<uint32_t>(bits >> 32), static_cast<uint32_t>(bits));
+}
+inline Bytes R(uint8_t r) { return {4, r}; }
+inline Bytes B(bool v) { return {5, static_cast<uint8_t>(v ? 1 : 0)}; }
+inline Bytes Null() { return {2}; }
+inline Bytes Undef() { return {3}; }
+inline Bytes C8(uint8_t i) { return {8, i}; }
+
+class Asm {
+public:
+    Asm& op(uint8_t code)
+    {
+        m_bytes.push_back(code);
+        return *this;
+    }
+    Asm& act(uint8_t code, const Bytes& body)
+    {
+        m_bytes.push_back(code);
+        m_bytes.push_back(static_cast<uint8_t>(body.size() & 0xFF));
+        m_bytes.push_back(static_cast<uint8_t>(body.size() >> 8));
+        m_bytes.insert(m_bytes.end(), body.begin(), body.end());
+        return *this;
+    }
+    Asm& push(std::initializer_list<Bytes> values)
+    {
+        Bytes body;
+        for (const Bytes& v : values) body.insert(body.end(), v.begin(), v.end());
+        return act(0x96, body);
+    }
+    // Pushes a name and reads the variable.
+    Asm& var(const std::string& name) { return push({S(name)}).op(0x1C); }
+    Asm& branch(uint8_t code, int16_t offset)
+    {
+        return act(code, {static_cast<uint8_t>(offset & 0xFF), static_cast<uint8_t>((offset >> 8) & 0xFF)});
+    }
+    Asm& jump(int16_t offset) { return branch(0x99, offset); }
+    Asm& if_(int16_t offset) { return branch(0x9D, offset); }
+    Asm& store(uint8_t r) { return act(0x87, {r}); }
+    Asm& pool(const std::vector<std::string>& strings)
+    {
+        Bytes body{static_cast<uint8_t>(strings.size() & 0xFF), static_cast<uint8_t>(strings.size() >> 8)};
+        for (const auto& s : strings) {
+            body.insert(body.end(), s.begin(), s.end());
+            body.push_back(0);
+        }
+        return act(0x88, body);
+    }
+    // DefineFunction header; the body (bodySize bytes) follows as ordinary actions.
+    Asm& function(const std::string& name, const std::vector<std::string>& params, uint16_t bodySize)
+    {
+        Bytes body(name.begin(), name.end());
+        body.push_back(0);
+        body.push_back(static_cast<uint8_t>(params.size()));
+        body.push_back(0);
+        for (const auto& p : params) {
+            body.insert(body.end(), p.begin(), p.end());
+            body.push_back(0);
+        }
+        body.push_back(static_cast<uint8_t>(bodySize & 0xFF));
+        body.push_back(static_cast<uint8_t>(bodySize >> 8));
+        return act(0x9B, body);
+    }
+    Asm& function2(const std::string& name, const std::vector<std::pair<uint8_t, std::string>>& params,
+                   uint8_t flags1, uint8_t flags2, uint16_t bodySize)
+    {
+        Bytes body(name.begin(), name.end());
+        body.push_back(0);
+        body.push_back(static_cast<uint8_t>(params.size()));
+        body.push_back(0);
+        body.push_back(8);  // register count
+        body.push_back(flags1);
+        body.push_back(flags2);
+        for (const auto& [reg, p] : params) {
+            body.push_back(reg);
+            body.insert(body.end(), p.begin(), p.end());
+            body.push_back(0);
+        }
+        body.push_back(static_cast<uint8_t>(bodySize & 0xFF));
+        body.push_back(static_cast<uint8_t>(bodySize >> 8));
+        return act(0x8E, body);
+    }
+    Asm& raw(const Bytes& b)
+    {
+        m_bytes.insert(m_bytes.end(), b.begin(), b.end());
+        return *this;
+    }
+    size_t size() const { return m_bytes.size(); }
+    const Bytes& bytes() const { return m_bytes; }
+
+private:
+    Bytes m_bytes;
+};
+
+struct ActionBlock {
+    Bytes bytes;
+    uint32_t version = 0;
+    bool init = false;
+};
+
+// The DoAction and DoInitAction blocks of a movie (also inside sprites);
+// empty when the file is not a plain or zlib-compressed movie.
+inline std::vector<ActionBlock> FindActionBlocks(const Bytes& file)
+{
+    std::vector<ActionBlock> blocks;
+    if (file.size() < 8) return blocks;
+    uint32_t version = file[3];
+    Bytes data;
+    if (file[0] == 'F' && file[1] == 'W' && file[2] == 'S') {
+        data = file;
+    } else if (file[0] == 'C' && file[1] == 'W' && file[2] == 'S') {
+        uLongf size = file[4] | (file[5] << 8) | (file[6] << 16) | (static_cast<uint32_t>(file[7]) << 24);
+        if (size < 8 || size > (256u << 20)) return blocks;
+        data = Bytes(static_cast<size_t>(size), 0);
+        std::memcpy(data.data(), file.data(), 8);
+        uLongf out = size - 8;
+        if (uncompress(data.data() + 8, &out, file.data() + 8, file.size() - 8) != Z_OK) {
+            // A truncated stream still yields what inflated.
+            z_stream z{};
+            inflateInit(&z);
+            z.next_in = const_cast<Bytef*>(file.data() + 8);
+            z.avail_in = static_cast<uInt>(file.size() - 8);
+            z.next_out = data.data() + 8;
+            z.avail_out = static_cast<uInt>(size - 8);
+            inflate(&z, Z_FINISH);
+            out = z.total_out;
+            inflateEnd(&z);
+        }
+        data.resize(8 + out);
+    } else {
+        return blocks;
+    }
+    if (data.size() < 9) return blocks;
+    size_t nbits = data[8] >> 3;
+    size_t pos = 8 + (5 + 4 * nbits + 7) / 8 + 4;
+    auto walk = [&](auto&& self, size_t p, size_t end, int depth) -> void {
+        while (p + 2 <= end) {
+            uint16_t header = data[p] | (data[p + 1] << 8);
+            p += 2;
+            uint32_t code = header >> 6, len = header & 0x3F;
+            if (len == 0x3F) {
+                if (p + 4 > end) return;
+                len = data[p] | (data[p + 1] << 8) | (data[p + 2] << 16) | (static_cast<uint32_t>(data[p + 3]) << 24);
+                p += 4;
+            }
+            if (len > end - p) len = static_cast<uint32_t>(end - p);
+            if (code == 12) blocks.push_back({Bytes(data.begin() + p, data.begin() + p + len), version, false});
+            if (code == 59 && len >= 2)
+                blocks.push_back({Bytes(data.begin() + p + 2, data.begin() + p + len), version, true});
+            if (code == 39 && len >= 4 && depth < 4) self(self, p + 4, p + len, depth + 1);
+            if (code == 0) return;
+            p += len;
+        }
+    };
+    walk(walk, pos, data.size(), 0);
+    return blocks;
+}
+
+}  // namespace actiontest
