@@ -285,7 +285,36 @@ public:
     // ====== end of one-resource movies ======
 
     // ====== Media tag handlers (images, sounds, video) ======
-    // (declared by the media code; add handlers and dispatch rows here)
+    // Bitmaps (SWFBitmapTags.cpp). Exports answer new[] buffers the caller deletes.
+    void ParseJPEGTables(char* indent);
+    void ParseDefineBits(char* indent);
+    void ParseDefineBitsJPEG2(char* indent);
+    void ParseDefineBitsJPEG3(char* indent);
+    void ParseDefineBitsJPEG4(char* indent);
+    void ParseDefineBitsLossless(char* indent, bool lossless2);
+    void ParseDefineBitsLossless2(char* indent) { ParseDefineBitsLossless(indent, true); }
+    bool ExportImageData(unsigned char** out, unsigned long* size, CSWFTag* tag);
+    bool ExportImage(char const* dir, CSWFTag* tag, std::string* name = nullptr,
+                     std::string* path = nullptr);
+    bool ExportJPEG3AlphaTable(unsigned char** out, unsigned long* size, CSWFTag* tag);
+    // Sounds (SWFSoundTags.cpp).
+    void ParseDefineSound(char* indent);
+    void ParseSoundStreamHead2(char* indent, bool head2);
+    void ParseSoundStreamHead(char* indent) { ParseSoundStreamHead2(indent, false); }
+    void ParseSoundStreamBlock(char* indent, unsigned long frame);
+    void ParseStartSound(char* indent, unsigned char kind);
+    void ParseStartSound2(char* indent) { ParseStartSound(indent, 2); }
+    void ParseDefineButtonSound(char* indent);
+    bool ExportSoundData(unsigned char** out, unsigned long* size, CSWFTag* tag);
+    bool ExportSound(char const* dir, CSWFTag* tag, std::string* name = nullptr,
+                     std::string* path = nullptr);
+    // Video (SWFVideoTags.cpp).
+    void ParseVideoStreamHead(char* indent);
+    void ParseVideoStreamBlock(char* indent);
+    bool ExportVideoData(unsigned char** out, unsigned long* size, CSWFTag* tag);
+    bool ExportVideo(char const* dir, CSWFTag* tag);
+    // Frame index of each SoundStreamBlock node, beyond the 16 bits of its `num`.
+    std::map<const CSWFTag*, unsigned long> m_streamBlockFrames;
     // ====== end of media tag handlers ======
 
     // ====== Button tag handlers ======

@@ -68,7 +68,22 @@ const CSWFParse::TagDispatch kDispatch[] = {
     {37, &P::m_nTextCount, [](P& p, C& c) { p.ParseDefineEditText(c.indent); return true; }},
 
     // ====== media tags (images, sounds, video) ======
-
+    {6, &P::m_nImageCount, [](P& p, C& c) { p.ParseDefineBits(c.indent); return true; }},
+    {8, &P::m_nJPEGTableCount, [](P& p, C& c) { p.ParseJPEGTables(c.indent); return true; }},
+    {20, &P::m_nImageCount, [](P& p, C& c) { p.ParseDefineBitsLossless(c.indent, false); return true; }},
+    {21, &P::m_nImageCount, [](P& p, C& c) { p.ParseDefineBitsJPEG2(c.indent); return true; }},
+    {35, &P::m_nImageCount, [](P& p, C& c) { p.ParseDefineBitsJPEG3(c.indent); return true; }},
+    {36, &P::m_nImageCount, [](P& p, C& c) { p.ParseDefineBitsLossless(c.indent, true); return true; }},
+    {90, &P::m_nImageCount, [](P& p, C& c) { p.ParseDefineBitsJPEG4(c.indent); return true; }},
+    {14, &P::m_nSoundCount, [](P& p, C& c) { p.ParseDefineSound(c.indent); return true; }},
+    {15, nullptr, [](P& p, C& c) { p.ParseStartSound(c.indent, 1); return true; }},
+    {89, nullptr, [](P& p, C& c) { p.ParseStartSound(c.indent, 2); return true; }},
+    {17, &P::m_nButtonSoundCount, [](P& p, C& c) { p.ParseDefineButtonSound(c.indent); return true; }},
+    {18, &P::m_nStreamSoundCount, [](P& p, C& c) { p.ParseSoundStreamHead2(c.indent, false); return true; }},
+    {45, &P::m_nStreamSoundCount, [](P& p, C& c) { p.ParseSoundStreamHead2(c.indent, true); return true; }},
+    {19, nullptr, [](P& p, C& c) { p.ParseSoundStreamBlock(c.indent, c.frame); return true; }},
+    {60, nullptr, [](P& p, C& c) { p.ParseVideoStreamHead(c.indent); return true; }},
+    {61, nullptr, [](P& p, C& c) { p.ParseVideoStreamBlock(c.indent); return true; }},
     // ====== end of media tags ======
 
     // ====== button tags ======
