@@ -101,6 +101,18 @@ public:
     // The whole block as source, stored as one statement.
     void DumpASCode();
     void AddPStatement(const std::string& text);
+    // The whole block as a listing, stored as seven statements (one per section).
+    void DumpPCode(bool raw);
+    void DumpMethodInfo(std::ostream& out, const AS3MethodInfo& info);
+    void DumpMetaDataInfo(std::ostream& out, const AS3MetaDataInfo& md);
+    void DumpInstanceInfo(std::ostream& out, const AS3InstanceInfo& inst);
+    void DumpClassInfo(std::ostream& out, const AS3ClassInfo& info);
+    void DumpScriptInfo(std::ostream& out);
+    void DumpMethodBody(std::ostream& out);
+    void DumpTraits(std::ostream& out, const std::vector<AS3Trait>& traits);
+    void DumpConstantPool(std::ostream& out);
+    void DumpClassTable(std::ostream& out);
+    void DumpException(std::ostream& out);
     const std::vector<std::unique_ptr<CSWFStatement>>& GetStatements() const { return m_statements; }
 
     AS3Class* GetCurrentClass() const { return m_pCurClass; }
