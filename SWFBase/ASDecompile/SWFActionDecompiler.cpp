@@ -527,12 +527,7 @@ void CSWFActionDecompiler::ParseActionSwap()
 
 void CSWFActionDecompiler::ParseActionEnumerate2() { GetTopOp()->m_kind = kKindObj; }
 
-void CSWFActionDecompiler::DumpPCode(bool)
-{
-    for (CSWFStatement* s : m_pcodeStatements) delete s;
-    m_pcodeStatements.clear();
-    m_labelMap.clear();
-}
+void CSWFActionDecompiler::DumpPCode(bool raw) { BuildPCodeListing(raw); }
 
 // ---- dispatch table --------------------------------------------------------
 

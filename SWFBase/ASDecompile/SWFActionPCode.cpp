@@ -1,0 +1,320 @@
+// P-code and raw listings of an ActionScript 1/2 block: one statement per
+// action with its name and decoded operands, plus the map of branch targets
+// that the segment turns into numbered labels.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "SWFBase/ASDecompile/HTMLTag.h"
+#include "SWFBase/ASDecompile/SWFActionDecompiler.h"
+
+namespace {
+
+// Lines of hex dump and constant-pool operands are broken at this many characters.
+constexpr size_t kListingLineWidth = 1024;
+
+std::array<std::string, 256> BuildPCodeNames()
+{
+    std::array<std::string, 256> names;
+    names.fill("_unknown");
+    static const std::pair<uint8_t, const char*> kNames[] = {
+        {0x00, "_end"}, {0x01, "_nop"}, {0x04, "_nextFrame"}, {0x05, "_prevFrame"}, {0x06, "_play"},
+        {0x07, "_stop"}, {0x08, "_toggleQuality"}, {0x09, "_stopSounds"}, {0x0A, "_add"}, {0x0B, "_subtract"},
+        {0x0C, "_multiply"}, {0x0D, "_divide"}, {0x0E, "_equals"}, {0x0F, "_less"}, {0x10, "_and"},
+        {0x11, "_or"}, {0x12, "_not"}, {0x13, "_stringEquals"}, {0x14, "_stringLength"},
+        {0x15, "_stringExtract"}, {0x17, "_pop"}, {0x18, "_toInteger"}, {0x1C, "_getVariable"},
+        {0x1D, "_setVariable"}, {0x20, "_setTarget2"}, {0x21, "_stringAdd"}, {0x22, "_getProperty"},
+        {0x23, "_setProperty"}, {0x24, "_cloneSprite"}, {0x25, "_removeSprite"}, {0x26, "_trace"},
+        {0x27, "_startDrag"}, {0x28, "_endDrag"}, {0x29, "_stringLess"}, {0x2A, "_throw"}, {0x2B, "_cast"},
+        {0x2C, "_implements"}, {0x2D, "_flcmd"}, {0x30, "_randomNumber"}, {0x31, "_mbStringLength"},
+        {0x32, "_charToAscii"}, {0x33, "_asciiToChar"}, {0x34, "_getTime"}, {0x35, "_mbStringExtract"},
+        {0x36, "_mbCharToAscii"}, {0x37, "_mbAsciiToChar"}, {0x3A, "_delete"}, {0x3B, "_delete2"},
+        {0x3C, "_var"}, {0x3D, "_callFunction"}, {0x3E, "_return"}, {0x3F, "_modulo"}, {0x40, "_new"},
+        {0x41, "_var2"}, {0x42, "_initArray"}, {0x43, "_initObject"}, {0x44, "_typeof"},
+        {0x45, "_targetPath"}, {0x46, "_enumerate"}, {0x47, "_add2"}, {0x48, "_less2"}, {0x49, "_equals2"},
+        {0x4A, "_toNumber"}, {0x4B, "_toString"}, {0x4C, "_dup"}, {0x4D, "_swap"}, {0x4E, "_getMember"},
+        {0x4F, "_setMember"}, {0x50, "_increment"}, {0x51, "_decrement"}, {0x52, "_callMethod"},
+        {0x53, "_newMethod"}, {0x54, "_instanceof"}, {0x55, "_enumerate2"}, {0x60, "_bitwiseAnd"},
+        {0x61, "_bitwiseOr"}, {0x62, "_bitwiseXor"}, {0x63, "_shiftLeft"}, {0x64, "_shiftRight"},
+        {0x65, "_shiftRight2"}, {0x66, "_strictEquals"}, {0x67, "_greater"}, {0x68, "_stringGreater"},
+        {0x69, "_extends"}, {0x81, "_gotoFrame"}, {0x83, "_getURL"}, {0x87, "_storeRegister"},
+        {0x88, "_constantPool"}, {0x8A, "_waitForFrame"}, {0x8B, "_setTarget"}, {0x8C, "_gotoLabel"},
+        {0x8D, "_waitForFrame2"}, {0x8E, "_defineFunction2"}, {0x8F, "_try"}, {0x94, "_with"},
+        {0x96, "_push"}, {0x99, "_jump"}, {0x9A, "_getURL2"}, {0x9B, "_defineFunction"},
+        {0x9D, "_if true"}, {0x9E, "_call"}, {0x9F, "_gotoFrame2"},
+    };
+    for (const auto& [code, name] : kNames) names[code] = name;
+    return names;
+}
+
+std::string Hex(unsigned value, int width = 0)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%0*x", width, value);
+    return buffer;
+}
+
+std::string General(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+
+}  // namespace
+
+const std::array<std::string, 256> CSWFActionDecompiler::m_pcodeString = BuildPCodeNames();
+
+std::string CSWFActionDecompiler::PCodeText(const std::string& text) const
+{
+    // Movie text goes into the web view as is in HTML mode: escape it.
+    return Escaped(text);
+}
+
+std::string CSWFActionDecompiler::PCodeString()
+{
+    return PCodeText(GetBackslashString(GetString(), true));
+}
+
+void CSWFActionDecompiler::MarkLabel(uint32_t target)
+{
+    m_labelMap.emplace(target, 1);
+}
+
+std::string CSWFActionDecompiler::PCodePushValues(const std::vector<std::string>& pool)
+{
+    std::string text;
+    while (m_pos < m_bodyEnd) {
+        uint8_t type = ReadU8();
+        switch (type) {
+        case 0: text += " " + PCodeString(); break;
+        case 1: {
+            uint32_t bits = ReadU32();
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            text += " " + General(f);
+            break;
+        }
+        case 2: text += " NULL"; break;
+        case 3: text += " undefined"; break;
+        case 4: text += " register" + std::to_string(ReadU8()); break;
+        case 5: text += ReadU8() ? " true" : " false"; break;
+        case 6: {
+            // Stored as two little-endian halves, the high half first.
+            uint64_t high = ReadU32();
+            uint64_t low = ReadU32();
+            uint64_t bits = (high << 32) | low;
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            text += " " + General(d);
+            break;
+        }
+        case 7: text += " " + std::to_string(ReadU32()); break;
+        case 8:
+        case 9: {
+            size_t index = type == 8 ? ReadU8() : ReadU16();
+            text += " " + (index < pool.size() ? pool[index] : std::string("NULL"));
+            break;
+        }
+        default: break;  // unknown type: only its type byte is taken
+        }
+    }
+    return text;
+}
+
+std::string CSWFActionDecompiler::PCodeOperands(uint8_t code, std::vector<std::string>& pool, int32_t& countdown,
+                                                uint32_t& target)
+{
+    std::string text;
+    switch (code) {
+    case 0x81: text = " " + std::to_string(ReadU16() + 1u); break;
+    case 0x83: {
+        std::string url = PCodeText(GetString());
+        std::string window = PCodeText(GetString());
+        text = " '" + url + "' '" + window + "'";
+        break;
+    }
+    case 0x87: text = " " + std::to_string(ReadU8()); break;
+    case 0x88: {
+        ReadU16();  // the count is not trusted: strings run to the end of the body
+        pool.clear();
+        size_t nextBreak = kListingLineWidth;
+        while (m_pos < m_bodyEnd) {
+            std::string entry = PCodeString();
+            pool.push_back(entry);
+            text += " " + entry;
+            if (text.size() > nextBreak) {
+                text += "\r\n\t" + std::string(14, ' ');
+                nextBreak += kListingLineWidth;
+            }
+        }
+        break;
+    }
+    case 0x8A: {
+        uint16_t frame = ReadU16();
+        countdown = ReadU8();
+        text = " " + std::to_string(static_cast<uint16_t>(frame + 1)) + " else goto ";
+        break;
+    }
+    case 0x8B: text = " '" + PCodeText(GetString()) + "'"; break;
+    case 0x8C: text = " '" + PCodeText(GetString()) + "'"; break;
+    case 0x8D:
+        countdown = ReadU8();
+        text = " else goto ";
+        break;
+    case 0x8E: {
+        std::string name = PCodeText(GetString());
+        uint16_t count = ReadU16();
+        uint8_t registers = ReadU8();
+        uint16_t flags = ReadU16();
+        text = " '" + name + "' [" + std::to_string(count) + " params](";
+        for (uint32_t i = 0; i < count && m_pos < m_bodyEnd; ++i) {
+            uint8_t reg = ReadU8();
+            text += "<reg" + std::to_string(reg) + ">" + PCodeText(GetString());
+        }
+        uint16_t size = ReadU16();
+        text += ") //regCount[0x" + Hex(registers, 2) + "], flag[0x" + Hex(flags) + "], end offset is: ";
+        target = m_pos + size;
+        MarkLabel(target);
+        break;
+    }
+    case 0x8F: {
+        uint8_t flags = ReadU8();
+        uint16_t trySize = ReadU16(), catchSize = ReadU16(), finallySize = ReadU16();
+        text = " (flag[0x" + Hex(flags) + "], block size[" + std::to_string(trySize) + ", " +
+               std::to_string(catchSize) + ", " + std::to_string(finallySize) + "], ";
+        if (flags & 4)
+            text += "catch reg index[" + std::to_string(ReadU8()) + "])";
+        else
+            text += "catch var[" + PCodeText(GetString()) + "])";
+        text += " end offset is: ";
+        uint32_t tryEnd = m_pos + trySize;
+        uint32_t catchEnd = tryEnd + catchSize;
+        uint32_t finallyEnd = catchEnd + finallySize;
+        MarkLabel(tryEnd);
+        MarkLabel(catchEnd);
+        MarkLabel(finallyEnd);
+        target = finallyEnd;
+        break;
+    }
+    case 0x94: {
+        uint16_t size = ReadU16();
+        text = " end offset is ";
+        target = m_pos + size;
+        MarkLabel(target);
+        break;
+    }
+    case 0x96: text = PCodePushValues(pool); break;
+    case 0x99: {
+        int16_t offset = ReadS16();
+        text = " to ";
+        target = static_cast<uint32_t>(static_cast<int64_t>(m_pos) + offset);
+        MarkLabel(target);
+        break;
+    }
+    case 0x9A: text = " flag " + std::to_string(ReadU8()); break;
+    case 0x9B: {
+        std::string name = PCodeText(GetString());
+        uint16_t count = ReadU16();
+        text = " '" + name + "' [" + std::to_string(count) + " params](";
+        for (uint32_t i = 0; i < count && m_pos < m_bodyEnd; ++i) text += "<" + PCodeText(GetString()) + ">";
+        uint16_t size = ReadU16();
+        text += ") //end offset is: ";
+        target = m_pos + size;
+        MarkLabel(target);
+        break;
+    }
+    case 0x9D: {
+        int16_t offset = ReadS16();
+        text = " goto ";
+        int64_t to = static_cast<int64_t>(m_pos) + offset;
+        if (to < 0) to += 65536;
+        // A destination outside the block names no action.
+        if (to >= 0 && to < static_cast<int64_t>(m_length)) {
+            target = static_cast<uint32_t>(to);
+            MarkLabel(target);
+        }
+        break;
+    }
+    case 0x9F: {
+        uint8_t flags = ReadU8();
+        text = " flag is: " + std::to_string(flags);
+        if ((flags & 3) == 3) text += " _scene offset is:" + std::to_string(ReadU16());
+        break;
+    }
+    default: break;
+    }
+    return text;
+}
+
+void CSWFActionDecompiler::BuildPCodeListing(bool raw)
+{
+    for (CSWFStatement* s : m_pcodeStatements) delete s;
+    m_pcodeStatements.clear();
+    m_labelMap.clear();
+    m_pos = 0;
+
+    std::vector<std::string> pool;
+    int32_t countdown = -1;
+    CSWFStatement* waiting = nullptr;
+    int serial = 1;
+
+    while (m_pos < m_length) {
+        uint32_t offset = m_pos;
+        m_actionOffset = offset;
+        auto label = m_labelMap.find(offset);
+        if (label != m_labelMap.end()) label->second = serial;
+        if (countdown == 0) {
+            if (waiting) waiting->m_target = offset;
+            m_labelMap[offset] = serial;
+            countdown = -1;
+        }
+
+        uint8_t code = m_actionBytes[m_pos++];
+        if (countdown >= 1) --countdown;
+        uint32_t declared = 0;
+        if (code >= 0x80) {
+            declared = ByteAt(m_pos) | (ByteAt(static_cast<int64_t>(m_pos) + 1) << 8);
+            m_pos += 2;
+        }
+        uint32_t bodyStart = m_pos;
+        uint64_t declaredEnd = static_cast<uint64_t>(bodyStart) + declared;
+
+        std::string dump;
+        if (raw) {
+            dump = "//";
+            size_t nextBreak = kListingLineWidth;
+            uint64_t end = std::min<uint64_t>(declaredEnd, m_length);
+            for (uint64_t i = offset; i < end; ++i) {
+                dump += Hex(m_actionBytes[i], 2) + " ";
+                if (dump.size() > nextBreak) {
+                    dump += "\r\n\t//";
+                    nextBreak += kListingLineWidth;
+                }
+            }
+        }
+
+        std::string line = m_pcodeString[code];
+        uint32_t target = 0;
+        uint64_t next = declaredEnd;
+        if (bodyStart > m_length) {
+            // The length field itself is cut by the block end.
+        } else if (declared > 0) {
+            m_actionLength = declared;
+            m_landing = -1;
+            if (CheckActionLength()) {
+                m_bodyEnd = bodyStart + m_actionLength;
+                line += PCodeOperands(code, pool, countdown, target);
+            } else if (m_landing >= 0) {
+                next = static_cast<uint64_t>(m_landing);
+            }
+        }
+        if (next <= offset) next = offset + 1;  // always make progress
+
+        auto* statement = new CSWFStatement(kStHidden, code, offset, raw ? dump + "\r\n\t" + line : line, target);
+        m_pcodeStatements.push_back(statement);
+        if (code == 0x8A || code == 0x8D) waiting = statement;
+        ++serial;
+        m_pos = static_cast<uint32_t>(std::min<uint64_t>(next, m_length));
+    }
+}
