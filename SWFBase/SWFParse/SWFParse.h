@@ -318,7 +318,11 @@ public:
     // ====== end of media tag handlers ======
 
     // ====== Button tag handlers ======
-    // (declared by the button code; add handlers and dispatch rows here)
+    void ParseDefineButton(char* indent);
+    void ParseDefineButton2(char* indent);
+    // One BUTTONRECORD after its flags byte, which the caller has read.
+    void ParseButtonRecord(char* indent, unsigned long flags, bool withColorTransform);
+    void ParseDefineButtonCxform(char* indent);
     // ====== end of button tag handlers ======
 
 protected:

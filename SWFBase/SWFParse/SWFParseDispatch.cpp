@@ -87,6 +87,9 @@ const CSWFParse::TagDispatch kDispatch[] = {
     // ====== end of media tags ======
 
     // ====== button tags ======
+    {7, &P::m_nButtonCount, [](P& p, C& c) { p.ParseDefineButton(c.indent); return true; }},
+    {34, &P::m_nButtonCount, [](P& p, C& c) { p.ParseDefineButton2(c.indent); return true; }},
+    {23, nullptr, [](P& p, C& c) { p.ParseDefineButtonCxform(c.indent); return true; }},
     // ====== end of button tags ======
 };
 
