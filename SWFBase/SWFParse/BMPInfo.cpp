@@ -13,6 +13,7 @@
 EOutOfBound e_out_of_bound;
 EInvalidFormat e_invalid_format;
 
+using swfbitmap::HandBack;
 using swfbitmap::LE16;
 using swfbitmap::LE32;
 using swfbitmap::PutLE16;
@@ -195,21 +196,12 @@ private:
     std::vector<uint8_t> m_out;
 };
 
-void HandBack(std::vector<uint8_t>&& bytes, unsigned char** out, unsigned long* outSize)
-{
-    auto buffer = std::make_unique<unsigned char[]>(bytes.size());
-    if (!bytes.empty())
-        std::memcpy(buffer.get(), bytes.data(), bytes.size());
-    *outSize = bytes.size();
-    *out = buffer.release();
-}
-
 void DecodeRle(unsigned char* data, unsigned long size, unsigned char** out, unsigned long* outSize,
                bool four)
 {
     if (!out || !outSize)
         throw &e_out_of_bound;
-    HandBack(RleDecoder(data, size, four).Run(), out, outSize);
+    swfbitmap::HandBack(RleDecoder(data, size, four).Run(), out, outSize);
 }
 
 // An uncompressed copy of RLE data, or nothing when the data is not compressed.
@@ -285,7 +277,7 @@ unsigned char DecodeUncompressed(unsigned char* data, const Header& h, unsigned 
                 o[3] = in[0];
             }
         }
-        HandBack(std::move(pixels), out, outSize);
+        HandBack(pixels, out, outSize);
         return 32;
     }
     case 24:
@@ -300,7 +292,7 @@ unsigned char DecodeUncompressed(unsigned char* data, const Header& h, unsigned 
                 o[3] = in[0];
             }
         }
-        HandBack(std::move(pixels), out, outSize);
+        HandBack(pixels, out, outSize);
         return 32;
     case 16: {
         Mask red = MakeMask(0x7C00), green = MakeMask(0x03E0), blue = MakeMask(0x001F);
@@ -322,7 +314,7 @@ unsigned char DecodeUncompressed(unsigned char* data, const Header& h, unsigned 
                 o[3] = Channel(p, blue);
             }
         }
-        HandBack(std::move(pixels), out, outSize);
+        HandBack(pixels, out, outSize);
         return 32;
     }
     case 1:
@@ -358,7 +350,7 @@ unsigned char DecodeUncompressed(unsigned char* data, const Header& h, unsigned 
                 o[x] = uint8_t((in[x / perByte] >> shift) & low);
             }
         }
-        HandBack(std::move(pixels), out, outSize);
+        HandBack(pixels, out, outSize);
         return 8;
     }
     default:
@@ -501,7 +493,7 @@ bool BMPInfo::CreateBMPImageData(unsigned char** out, unsigned long* outSize,
             std::memcpy(o, in, stride);
         }
     }
-    HandBack(std::move(bmp), out, outSize);
+    HandBack(bmp, out, outSize);
     return true;
 }
 

@@ -243,15 +243,6 @@ Input Memory(unsigned char* data, unsigned long size)
     return in;
 }
 
-void HandBack(const std::vector<uint8_t>& bytes, unsigned char** out, unsigned long* outSize)
-{
-    auto buffer = std::make_unique<unsigned char[]>(bytes.size());
-    if (!bytes.empty())
-        std::memcpy(buffer.get(), bytes.data(), bytes.size());
-    *out = buffer.release();
-    *outSize = bytes.size();
-}
-
 bool Marker(const uint8_t* p, uint8_t second) { return p[0] == 0xFF && p[1] == second; }
 
 bool DecompressInto(Job& job, unsigned char** rgb, int* width, int* height)
@@ -371,7 +362,7 @@ void JPEGInfo::UniteTableStream(unsigned char* tables, unsigned long tablesSize,
     } else {
         result.assign(image, image + imageSize);
     }
-    HandBack(result, out, outSize);
+    swfbitmap::HandBack(result, out, outSize);
 }
 
 void JPEGInfo::TransTableStream(unsigned char* data, unsigned long size, unsigned char** out,
@@ -398,5 +389,5 @@ void JPEGInfo::TransTableStream(unsigned char* data, unsigned long size, unsigne
             return;
         }
     }
-    HandBack(d, out, outSize);
+    swfbitmap::HandBack(d, out, outSize);
 }

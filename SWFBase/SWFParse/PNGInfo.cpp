@@ -112,15 +112,6 @@ namespace {
 
 constexpr uint64_t kHeaders = 54;
 
-void HandBack(const std::vector<uint8_t>& bytes, unsigned char** out, unsigned long* outSize)
-{
-    auto buffer = std::make_unique<unsigned char[]>(bytes.size());
-    if (!bytes.empty())
-        std::memcpy(buffer.get(), bytes.data(), bytes.size());
-    *out = buffer.release();
-    *outSize = bytes.size();
-}
-
 bool SizeOk(unsigned long width, unsigned long height)
 {
     return width > 0 && height > 0 && swfbitmap::SizeAllowed(width, height);
@@ -303,7 +294,7 @@ bool Encode(WriteJob& job, unsigned char* base, uint64_t stride, unsigned char**
         job.rows[r] = base + r * stride;
     if (!WritePng(job))
         return false;
-    HandBack(job.bytes, out, outSize);
+    swfbitmap::HandBack(job.bytes, out, outSize);
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <memory>
 
 #include "KMCommon/MacCommon/FileUtil.h"
 
@@ -66,6 +68,15 @@ bool InflateParts(const uint8_t* data, size_t size, std::span<const std::span<ui
 }  // namespace swfbitmap
 
 namespace swfbitmap {
+
+void HandBack(const std::vector<uint8_t>& bytes, unsigned char** out, unsigned long* outSize)
+{
+    auto buffer = std::make_unique<unsigned char[]>(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(buffer.get(), bytes.data(), bytes.size());
+    *out = buffer.release();
+    *outSize = bytes.size();
+}
 
 bool WriteWholeFile(const char* path, const unsigned char* data, size_t size)
 {

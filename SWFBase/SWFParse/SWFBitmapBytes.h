@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace swfbitmap {
 
@@ -48,6 +49,9 @@ enum class InflateEnd {
 // does not end within the parts).
 bool InflateParts(const uint8_t* data, size_t size, std::span<const std::span<uint8_t>> parts,
                   InflateEnd end);
+
+// Copies the bytes into a new[] buffer (also for no bytes) and hands it back.
+void HandBack(const std::vector<uint8_t>& bytes, unsigned char** out, unsigned long* outSize);
 
 // Writes the bytes to a temporary name beside `path` and renames it into place,
 // replacing any file there. Answers false (leaving no file behind) on failure.

@@ -1,6 +1,7 @@
 #include "SWFBase/SWFParse/SWFBitmapTagSupport.h"
 
 #include "KMCommon/MacCommon/FileUtil.h"
+#include "SWFBase/SWFParse/SWFBitmapBytes.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 
@@ -83,17 +84,18 @@ void HandBack(const std::vector<uint8_t>& bytes, unsigned char** out, unsigned l
 {
     *out = nullptr;
     *size = 0;
-    if (bytes.empty())
-        return;
-    auto buffer = std::make_unique<unsigned char[]>(bytes.size());
-    std::memcpy(buffer.get(), bytes.data(), bytes.size());
-    *out = buffer.release();
-    *size = bytes.size();
+    if (!bytes.empty())
+        swfbitmap::HandBack(bytes, out, size);
 }
 
-bool WriteExport(const std::string& path, const unsigned char* data, unsigned long size)
+bool ExportFile(const std::string& path, const std::function<bool(unsigned char**, unsigned long*)>& make)
 {
-    return !path.empty() && WriteFileAtomic(path, data, size);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    if (path.empty() || !make(&bytes, &size))
+        return false;
+    std::unique_ptr<unsigned char[]> owned(bytes);
+    return WriteFileAtomic(path, bytes, size);
 }
 
 }  // namespace swfmedia

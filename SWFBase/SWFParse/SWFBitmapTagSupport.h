@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,8 @@ std::string ExportPath(const char* dir, const std::string& name, const char* ext
 // Copies into a new[] buffer (null for no bytes).
 void HandBack(const std::vector<uint8_t>& bytes, unsigned char** out, unsigned long* size);
 
-// Writes the file (temporary name, then renamed into place).
-bool WriteExport(const std::string& path, const unsigned char* data, unsigned long size);
+// Builds a resource's bytes with `make` (new[] buffer) and writes them to the
+// path (temporary name, then renamed into place); false when either fails.
+bool ExportFile(const std::string& path, const std::function<bool(unsigned char**, unsigned long*)>& make);
 
 }  // namespace swfmedia

@@ -206,14 +206,9 @@ bool CSWFParse::ExportImage(char const* dir, CSWFTag* tag, std::string* name, st
     const std::string file = swfmedia::ExportPath(dir, name ? *name : tag->GetName(true, true), ext);
     if (path)
         *path = file;
-    if (file.empty())
-        return false;
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
-    if (!ExportImageData(&bytes, &size, tag))
-        return false;
-    std::unique_ptr<unsigned char[]> owned(bytes);
-    return swfmedia::WriteExport(file, bytes, size);
+    return swfmedia::ExportFile(file, [&](unsigned char** out, unsigned long* size) {
+        return ExportImageData(out, size, tag);
+    });
 }
 
 bool CSWFParse::ExportJPEG3AlphaTable(unsigned char** out, unsigned long* size, CSWFTag* tag)

@@ -202,12 +202,7 @@ bool CSWFParse::ExportSound(char const* dir, CSWFTag* tag, std::string* name, st
         swfmedia::ExportPath(dir, name ? *name : tag->GetName(true, true), swfsound::ExtensionFor(f.format));
     if (path)
         *path = file;
-    if (file.empty())
-        return false;
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
-    if (!ExportSoundData(&bytes, &size, tag))
-        return false;
-    std::unique_ptr<unsigned char[]> owned(bytes);
-    return swfmedia::WriteExport(file, bytes, size);
+    return swfmedia::ExportFile(file, [&](unsigned char** out, unsigned long* size) {
+        return ExportSoundData(out, size, tag);
+    });
 }

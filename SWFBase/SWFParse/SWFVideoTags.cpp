@@ -89,10 +89,7 @@ bool CSWFParse::ExportVideo(char const* dir, CSWFTag* tag)
     if (!tag || tag->m_tagPair.type != 60)
         return false;
     const std::string file = swfmedia::ExportPath(dir, tag->GetName(true, true), "flv");
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
-    if (file.empty() || !ExportVideoData(&bytes, &size, tag))
-        return false;
-    std::unique_ptr<unsigned char[]> owned(bytes);
-    return swfmedia::WriteExport(file, bytes, size);
+    return swfmedia::ExportFile(file, [&](unsigned char** out, unsigned long* size) {
+        return ExportVideoData(out, size, tag);
+    });
 }
