@@ -241,12 +241,6 @@ CSWFStatement* CAS3Decompiler::AppendStatement(uint16_t type, uint16_t code, con
     return st;
 }
 
-size_t CAS3Decompiler::FindFrom(size_t from, uint32_t offset) const {
-    size_t i = from;
-    while (i < m_statements.size() && m_statements[i]->m_offset < offset) ++i;
-    return i;
-}
-
 CSWFStatement* CAS3Decompiler::InsertBefore(size_t index, CSWFStatement* st) {
     index = std::min(index, m_statements.size());
     m_statements.insert(m_statements.begin() + static_cast<std::ptrdiff_t>(index), st);
@@ -262,13 +256,16 @@ bool CAS3Decompiler::DumpASCode() {
                 AppendStatement(kStPlain, 0x02, "// decompilation stopped: body too large", m_pos);
                 m_pos = m_length;
             }
-            ProcLoop();
-            ProcForIn();
-            ProcSwitch();
-            ProcTryCatch();
-            ProcJump();
-            ProcBranch();
-            ProcElse();
+            // Very large bodies stay flat: the passes insert and move statements.
+            if (m_statements.size() <= kAS3MaxStructuredStatements) {
+                ProcLoop();
+                ProcForIn();
+                ProcSwitch();
+                ProcTryCatch();
+                ProcJump();
+                ProcBranch();
+                ProcElse();
+            }
             return true;
         }
         if (m_pCurException != nullptr && m_pos == m_catchEnd) {

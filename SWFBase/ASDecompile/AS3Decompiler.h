@@ -156,5 +156,9 @@ private:
     std::string StaticSlotName(uint32_t slot);
     void AddSum(bool add);
     CSWFStatement* InsertBefore(size_t index, CSWFStatement* st);
+    // First statement at or after offset, searching from position `from`.
     size_t FindFrom(size_t from, uint32_t offset) const;
+    // The loop-top lookup: the earliest statement up to `from` at or after offset.
+    size_t FindBack(size_t from, uint32_t offset) const;
+    size_t IndexOf(const CSWFStatement* st) const;
 };

@@ -1,11 +1,393 @@
-// Structuring passes of the method-body decompiler. The flat statement list
-// keeps its if/goto and jump statements until the passes below rewrite them.
-#include "SWFBase/ASDecompile/AS3Decompiler.h"
+// Structuring passes of the method-body decompiler: loops, for-in, switch,
+// try/finally, break/continue, if/else and else-if, over the flat statement list.
+#include <algorithm>
+#include <cstring>
 
-void CAS3Decompiler::ProcLoop() {}
-void CAS3Decompiler::ProcForIn() {}
-void CAS3Decompiler::ProcSwitch() {}
-void CAS3Decompiler::ProcTryCatch() {}
-void CAS3Decompiler::ProcJump() {}
-void CAS3Decompiler::ProcBranch() {}
-void CAS3Decompiler::ProcElse() {}
+#include "SWFBase/ASDecompile/AS3Decompiler.h"
+#include "SWFBase/ASDecompile/AS3DecompilerLimits.h"
+#include "SWFBase/ASDecompile/HTMLTag.h"
+#include "SWFBase/ASDecompile/SWFStatement.h"
+
+namespace {
+
+CHTMLTag* Html() { return CHTMLTag::Instance(); }
+
+std::string Keyword(const char* k) { return Html()->AddColorTag(k, 0); }
+std::string Comment(const char* c) { return Html()->AddColorTag(c, 1); }
+
+void Hide(CSWFStatement* st) { st->m_type = kStHidden; }
+
+bool IsRegisterStore(const CSWFStatement* st) { return st->m_code == 0x63; }
+
+// Replaces the first operand of a statement by what a consuming rewrite answers.
+template <typename F>
+void Rewrite(CSWFStatement* st, F f) {
+    if (!st->m_operands.empty() && st->m_operands[0] != nullptr) st->m_operands[0] = f(st->m_operands[0]);
+}
+
+}  // namespace
+
+// The statement list stays in ascending offsets, so lookups by offset search.
+size_t CAS3Decompiler::FindFrom(size_t from, uint32_t offset) const {
+    from = std::min(from, m_statements.size());
+    auto it = std::lower_bound(m_statements.begin() + static_cast<std::ptrdiff_t>(from), m_statements.end(), offset,
+                               [](const CSWFStatement* st, uint32_t off) { return st->m_offset < off; });
+    return static_cast<size_t>(it - m_statements.begin());
+}
+
+size_t CAS3Decompiler::FindBack(size_t from, uint32_t offset) const {
+    const size_t n = m_statements.size();
+    if (n == 0) return n;
+    if (m_statements[0]->m_offset >= offset) return 0;
+    if (from >= n || from == 0 || m_statements[from]->m_offset < offset) return n;
+    return FindFrom(1, offset);
+}
+
+size_t CAS3Decompiler::IndexOf(const CSWFStatement* st) const {
+    auto it = std::find(m_statements.begin(), m_statements.end(), st);
+    return static_cast<size_t>(it - m_statements.begin());
+}
+
+// ---------------------------------------------------------------- loops
+
+void CAS3Decompiler::ProcLoop() {
+    for (size_t i = 0; i < m_statements.size(); ++i) {
+        CSWFStatement* s = m_statements[i];
+        if (!(s->IsAS3IfJump() || s->m_code == 0x10) || !s->IsJumpBack()) continue;
+        const size_t l = FindBack(i, s->m_target);
+        if (l >= m_statements.size() || l == 0 || m_statements[l]->m_code != 0x09) continue;
+        CSWFStatement* j = m_statements[l - 1];
+        if (j->m_code != 0x10) continue;
+        if (s->m_operands.empty()) {
+            auto* yes = new CSWFOperand();
+            yes->m_text = "true";
+            yes->m_valueType = kValComputed;
+            yes->m_value.i = 1;
+            s->m_operands.push_back(yes);
+        }
+        size_t c = FindFrom(l, j->m_target);
+        while (c < m_statements.size() && m_statements[c]->m_type == kStHidden &&
+               m_statements[c]->m_offset < s->m_offset)
+            ++c;
+        j->m_code = 0;
+        j->m_endOffset = s->m_offset;
+        if (c == i) {
+            j->m_type = kStWhile;
+            CSWFOperand* cond = AS3CloneBounded(s->m_operands[0])->GetBeautyExp();
+            j->m_operands.push_back(cond);
+            j->m_text = Keyword("while") + " (" + cond->m_text + ")";
+            s->m_type = kStWhileEnd;
+            s->m_code = 0;
+            s->m_text = Comment("// end while");
+        } else {
+            j->m_type = kStDo;
+            j->m_text = Keyword("do");
+            s->m_type = kStDoEnd;
+            s->m_code = 0;
+            Rewrite(s, [](CSWFOperand* op) { return op->GetBeautyExp(); });
+            s->m_text = Keyword("while") + " (" + s->m_operands[0]->m_text + ")";
+        }
+    }
+}
+
+void CAS3Decompiler::ProcForIn() {
+    const size_t n = m_statements.size();
+    for (size_t w = 0; w < n; ++w) {
+        CSWFStatement* ws = m_statements[w];
+        if (ws->m_type != kStWhile || ws->m_operands.empty()) continue;
+        CSWFOperand* c = ws->m_operands[0];
+        if (c->m_operator != kOpIn || c->m_child1 == nullptr || c->m_child2 == nullptr ||
+            !c->m_child1->IsLocalVar() || !c->m_child2->IsLocalVar())
+            continue;
+        size_t bi = w + 1;
+        if (bi < n && m_statements[bi]->m_code == 0x09) ++bi;
+        if (bi >= n) continue;
+        CSWFStatement* b = m_statements[bi];
+        const bool store = b->m_code == 0x61 || b->m_code == 0x63 || (b->m_code >= 0xD4 && b->m_code <= 0xD7);
+        if (!store || b->m_operands.size() < 2) continue;
+        if (w >= 2) {
+            CSWFStatement* p2 = m_statements[w - 2];
+            CSWFStatement* p1 = m_statements[w - 1];
+            if (IsRegisterStore(p2) && IsRegisterStore(p1) && p2->m_operands.size() >= 2 &&
+                p1->m_operands.size() >= 2 && c->m_child1->m_text == p2->m_operands[0]->m_text &&
+                c->m_child2->m_text == p1->m_operands[0]->m_text) {
+                Hide(p2);
+                Hide(p1);
+                delete c->m_child2;
+                c->m_child2 = AS3CloneBounded(p1->m_operands[1]);
+            }
+        }
+        Hide(b);
+        const bool each = b->m_operands[1]->m_kind == kKindExp;
+        const size_t e = FindFrom(w, ws->m_endOffset);
+        if (e < n) {
+            m_statements[e]->m_type = kStForEnd;
+            m_statements[e]->m_text = Comment(each ? "// end of for each ... in" : "// end of for ... in");
+        }
+        delete c->m_child1;
+        c->m_child1 = AS3CloneBounded(b->m_operands[0]);
+        c->m_child1->m_kind = kKindVar;
+        c->UpdateDepth();
+        const std::string head = c->m_child1->StringToVal() + " " + Keyword("in") + " " + c->m_child2->StringToVal();
+        ws->m_text = each ? Keyword("for") + " " + Keyword("each") + " (" + head + ")" : Keyword("for") + " (" + head + ")";
+        ws->m_type = kStForIn;
+        ws->m_code = 0;
+    }
+}
+
+// ---------------------------------------------------------------- try
+
+void CAS3Decompiler::ProcTryCatch() {
+    for (size_t i = 0; i < m_statements.size(); ++i) {
+        CSWFStatement* x = m_statements[i];
+        if (x->m_type == kStCatch) {
+            if (i + 1 < m_statements.size() && IsRegisterStore(m_statements[i + 1])) {
+                Hide(m_statements[i + 1]);
+                if (i + 2 < m_statements.size() && m_statements[i + 2]->m_code == 0x6D) {
+                    Hide(m_statements[i + 2]);
+                    ++i;
+                }
+                ++i;
+            }
+            continue;
+        }
+        if (x->m_code != 0x1B) continue;
+        size_t f = 0;
+        for (size_t j = i; j-- > 1;)
+            if (m_statements[j]->m_type == kStFinally) {
+                f = j;
+                break;
+            }
+        if (f == 0) continue;
+        for (size_t k = f + 1; k < i; ++k) {
+            CSWFStatement* st = m_statements[k];
+            const bool catchEnd = st->m_type == kStCatchEnd;
+            st->m_code = 0;
+            st->m_text.clear();
+            st->m_type = kStHidden;
+            if (catchEnd) break;
+        }
+        x->m_type = kStFinallyEnd;
+        x->m_code = 2;
+        x->m_text = Comment("// end finally");
+    }
+}
+
+void CAS3Decompiler::ProcJump() {
+    // A block is tracked by a flag of its own: a block may start at offset 0.
+    struct Block { uint32_t start, end; };
+    std::vector<Block> blocks;
+    for (size_t i = 0; i < m_statements.size(); ++i) {
+        CSWFStatement* x = m_statements[i];
+        while (!blocks.empty() && blocks.back().end < x->m_offset) blocks.pop_back();
+        if (x->m_endOffset != 0 && x->m_type != kStIf) blocks.push_back({x->m_offset, x->m_endOffset});
+        if (x->m_code != 0x10 || blocks.empty()) continue;
+        const Block& b = blocks.back();
+        if (x->IsJumpForward()) {
+            if (x->m_target > b.end) {
+                x->m_type = kStBreak;
+                x->m_code = 0;
+                x->m_text = Keyword("break") + ";";
+                continue;
+            }
+            size_t p = FindFrom(i, x->m_target);
+            while (p < m_statements.size() && m_statements[p]->m_type == kStHidden) ++p;
+            if (p < m_statements.size() && m_statements[p]->m_offset == b.end) {
+                x->m_type = kStContinue;
+                x->m_code = 0;
+                x->m_text = Keyword("continue") + ";";
+            }
+        } else if (x->m_target <= b.start) {
+            x->m_type = kStContinue;
+            x->m_code = 0;
+            x->m_text = Keyword("continue") + ";";
+        }
+    }
+}
+
+// ---------------------------------------------------------------- switch
+
+void CAS3Decompiler::ProcSwitch() {
+    for (size_t wi = 0; wi < m_statements.size(); ++wi) {
+        CSWFStatement* w = m_statements[wi];
+        if (w->m_code != 0x1B || w->m_type == kStFinallyEnd || w->m_type == kStSwitchEnd) continue;
+        // Read the instruction again; counts from the file fit the code that is there.
+        m_pos = w->m_offset + 1;
+        const int32_t def = GetS24();
+        uint32_t n = GetU30();
+        const uint32_t fit = m_pos < m_length ? (m_length - m_pos) / 3 : 0;
+        if (fit == 0) continue;
+        if (n >= fit) n = fit - 1;
+        std::vector<int32_t> offsets(n + 1);
+        for (auto& o : offsets) o = GetS24();
+        const uint32_t end = m_pos;
+        const uint32_t base = w->m_offset;
+        const size_t first = FindBack(wi, base + static_cast<uint32_t>(offsets[0]));
+        if (first >= m_statements.size() || first == 0 || first > wi) continue;
+        CSWFStatement* j = m_statements[first - 1];
+        if (j->m_code != 0x10) continue;
+        const size_t ti = FindFrom(first - 1, j->m_target);
+        if (ti >= m_statements.size() || ti > wi) continue;
+        CSWFStatement* t = m_statements[ti];
+        if (!IsRegisterStore(t) || t->m_operands.size() < 2) continue;
+        j->m_type = kStSwitch;
+        j->m_code = 0;
+        j->m_text = Keyword("switch") + "(" + t->m_operands[1]->m_text + ")";
+        j->m_target = end;
+        j->m_endOffset = w->m_offset;
+        w->m_type = kStSwitchEnd;
+        w->m_text = Comment("// end switch");
+        Hide(t);
+        std::vector<std::string> values(n + 1);
+        uint32_t found = 0;
+        for (size_t k = ti; k <= wi && found < n; ++k) {
+            const CSWFStatement* st = m_statements[k];
+            if (st->m_operands.empty() || st->m_operands[0] == nullptr) continue;
+            const CSWFOperand* op = st->m_operands[0];
+            if (op->m_operator == kOpNot && op->m_child1 != nullptr) op = op->m_child1;
+            if (op->m_child2 != nullptr) values[found++] = op->m_child2->m_text;
+        }
+        for (uint32_t k = 0; k <= n; ++k) {
+            wi = IndexOf(w);
+            const size_t si = FindBack(wi, base + static_cast<uint32_t>(offsets[k]));
+            // A case whose target is not before the dispatch has no statement to mark.
+            if (si >= wi) continue;
+            CSWFStatement* s = m_statements[si];
+            size_t insertAt = si;
+            while (k < n && offsets[k + 1] == offsets[k]) {
+                InsertBefore(insertAt++, new CSWFStatement(kStPlain, 0x09, s->m_offset,
+                                                           Keyword("case") + " " + values[k] + ":", s->m_target));
+                ++k;
+            }
+            wi = IndexOf(w);
+            size_t next = IndexOf(t);
+            if (k < n) {
+                const size_t nx = FindBack(wi, base + static_cast<uint32_t>(offsets[k + 1]));
+                if (nx < wi) next = nx;
+            }
+            if (next == 0 || next > m_statements.size()) continue;
+            CSWFStatement* e = m_statements[next - 1];
+            if (e->m_code == 0x10) e->m_text.clear();
+            const bool isDefault = offsets[k] == def;
+            InsertBefore(next, new CSWFStatement(isDefault ? kStDefaultEnd : kStCaseEnd, 0, e->m_offset,
+                                                 Comment(isDefault ? "// end default" : "// end case"), end));
+            if (isDefault) {
+                s->m_type = kStDefault;
+                s->m_text = Keyword("default") + ":";
+            } else {
+                s->m_type = kStCase;
+                s->m_text = Keyword("case") + " " + values[k] + ":";
+            }
+        }
+        wi = IndexOf(w);
+        for (size_t k = IndexOf(t); k < wi; ++k) m_statements[k]->m_code = 0;
+    }
+}
+
+// ---------------------------------------------------------------- if / else
+
+void CAS3Decompiler::ProcBranch() {
+    // First walk: forward branches become ifs; their ends are inserted at once afterwards.
+    std::vector<std::pair<size_t, CSWFStatement*>> ends;
+    for (size_t i = 0; i < m_statements.size(); ++i) {
+        CSWFStatement* s = m_statements[i];
+        if (!s->IsAS3IfJump() || !s->IsJumpForward()) continue;
+        const size_t p = FindFrom(i, s->m_target);
+        if (p >= m_statements.size()) continue;
+        Rewrite(s, [](CSWFOperand* op) { return op->GetNotExp()->GetBeautyExp(); });
+        const std::string cond = s->m_operands.empty() ? std::string() : s->m_operands[0]->m_text;
+        s->m_type = kStIf;
+        s->m_code = 0;
+        s->m_text = Keyword("if") + " (" + cond + ")";
+        auto* end = new CSWFStatement(kStIfEnd, 0, s->m_target - 1, Comment("// end if"), s->m_target);
+        s->m_endOffset = s->m_target;
+        s->m_endStatement = end;
+        ends.emplace_back(p, end);
+    }
+    if (!ends.empty()) {
+        std::stable_sort(ends.begin(), ends.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<CSWFStatement*> merged;
+        merged.reserve(m_statements.size() + ends.size());
+        size_t e = 0;
+        for (size_t i = 0; i < m_statements.size(); ++i) {
+            while (e < ends.size() && ends[e].first == i) merged.push_back(ends[e++].second);
+            merged.push_back(m_statements[i]);
+        }
+        m_statements.swap(merged);
+    }
+
+    // Second walk: the jump that ends an if part before its end opens the else part.
+    std::vector<CSWFStatement*> ifs;
+    std::vector<CSWFStatement*> ifEnds;
+    for (size_t i = 0; i < m_statements.size(); ++i) {
+        CSWFStatement* x = m_statements[i];
+        while (!ifEnds.empty() && ifEnds.back()->m_offset <= x->m_offset) {
+            ifs.pop_back();
+            ifEnds.pop_back();
+        }
+        if (x->m_type == kStIf && x->m_endStatement != nullptr) {
+            CSWFStatement* e = x->m_endStatement;
+            if (!ifEnds.empty() && ifEnds.back()->m_offset < e->m_offset) {
+                Hide(x);
+                Hide(e);
+            } else {
+                ifs.push_back(x);
+                ifEnds.push_back(e);
+            }
+            continue;
+        }
+        if (x->m_code != 0x10 || x->m_type == kStHidden || x->m_target <= x->m_offset + 4) continue;
+        if (i + 1 >= m_statements.size() || ifEnds.empty()) continue;
+        CSWFStatement* y = m_statements[i + 1];
+        if (y->m_type != kStIfEnd || ifEnds.back() != y) continue;
+        CSWFStatement* start = ifs.back();
+        ifs.pop_back();
+        ifEnds.pop_back();
+        // Decided on the plain text, so coloured and plain output agree.
+        if (ifEnds.empty() && Html()->RemoveHTMLTags(y->m_text).rfind("// end else if", 0) == 0) {
+            Hide(x);
+            continue;
+        }
+        if (!ifEnds.empty() && ifEnds.back()->m_offset + 1 < x->m_target) {
+            Hide(x);
+            continue;
+        }
+        size_t p = FindFrom(i + 2, x->m_target);
+        x->m_type = kStElse;
+        x->m_code = 0;
+        x->m_text = Keyword("else");
+        m_statements.erase(m_statements.begin() + static_cast<std::ptrdiff_t>(i + 1));
+        --p;
+        y->m_offset = x->m_target - 1;
+        y->m_target = x->m_target;
+        y->m_text = Comment("// end else if");
+        InsertBefore(p, y);
+        ifs.push_back(start);
+        ifEnds.push_back(y);
+        start->m_endOffset = x->m_target;
+    }
+}
+
+void CAS3Decompiler::ProcElse() {
+    for (size_t i = 0; i < m_statements.size(); ++i) {
+        CSWFStatement* x = m_statements[i];
+        if (x->m_type != kStElse) continue;
+        size_t fi = i + 1;
+        while (fi < m_statements.size() && m_statements[fi]->m_type == kStHidden) ++fi;
+        if (fi >= m_statements.size()) continue;
+        CSWFStatement* f = m_statements[fi];
+        if (f->m_type != kStIf || f->m_endOffset != x->m_target) continue;
+        Hide(x);
+        f->m_type = kStElseIf;
+        f->m_code = 0;
+        Rewrite(f, [](CSWFOperand* op) { return op->GetBeautyExp(); });
+        const std::string cond = f->m_operands.empty() ? std::string() : f->m_operands[0]->m_text;
+        f->m_text = Keyword("else") + " " + Keyword("if") + " (" + cond + ")";
+        for (size_t k = FindFrom(i, x->m_target - 1); k < m_statements.size(); ++k) {
+            if (m_statements[k]->m_type == kStIfEnd) {
+                Hide(m_statements[k]);
+                break;
+            }
+        }
+    }
+}

@@ -303,9 +303,9 @@ TEST(AS3Decompiler, ConditionalExpressionAndIfElse) {
     // c ? 1 : 2 returned.
     auto d = fx.Run({0xD1, 0x12, 0x06, 0x00, 0x00, 0x24, 0x01, 0x10, 0x02, 0x00, 0x00, 0x24, 0x02, 0x48});
     EXPECT_EQ(Shown(*d), (std::vector<std::string>{"return _loc_1 ? (1) : (2)"}));
-    // if-else whose first part leaves nothing: the if and the jump stay.
+    // if-else whose first part leaves nothing: the if and the jump stay for the passes.
     auto e = fx.Run({0xD1, 0x12, 0x06, 0x00, 0x00, 0xD2, 0x29, 0x10, 0x01, 0x00, 0x00, 0x02, 0x47});
-    EXPECT_EQ(Shown(*e), (std::vector<std::string>{"if (!_loc_1) goto 11", "// Jump to 12", "return"}));
+    EXPECT_EQ(Shown(*e), (std::vector<std::string>{"if (_loc_1)", "else", "// end else if", "return"}));
 }
 
 TEST(AS3Decompiler, LookupSwitch) {

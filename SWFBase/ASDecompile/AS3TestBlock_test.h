@@ -97,11 +97,11 @@ inline std::unique_ptr<CAS3Decompiler> Decode(AS3abcCodeSegment& seg, AS3Method*
     return d;
 }
 
-// Texts of the statements that print (type not 0).
+// Texts of the statements that print (type not 0, plain ones with a code).
 inline std::vector<std::string> Shown(const CAS3Decompiler& d) {
     std::vector<std::string> out;
     for (const CSWFStatement* st : d.m_statements)
-        if (st->m_type != 0) out.push_back(st->m_text);
+        if (st->m_type != 0 && !(st->m_type == 1 && st->m_code == 0)) out.push_back(st->m_text);
     return out;
 }
 
