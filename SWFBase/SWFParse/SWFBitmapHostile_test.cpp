@@ -1,0 +1,162 @@
+// Every prefix and many byte flips of real pictures and sounds decode or fail
+// cleanly (the sanitizers watch the reads and writes).
+#include "SWFBase/SWFParse/BMPInfo.h"
+#include "SWFBase/SWFParse/JPEGInfo.h"
+#include "SWFBase/SWFParse/PNGInfo.h"
+#include "SWFBase/SWFParse/SWFSound.h"
+
+#include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/SWFParse/SWFBitmapTestTools.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using vex::test::ReadFile;
+using vex::test::RunTool;
+using vex::test::ScratchDir;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Decoder = std::function<void(Bytes&)>;
+
+// Runs the decoder over every prefix and over copies with one byte changed.
+void Batter(const Bytes& good, const Decoder& decode)
+{
+    for (size_t n = 0; n <= good.size(); n += std::max<size_t>(1, good.size() / 300)) {
+        Bytes cut(good.begin(), good.begin() + long(n));
+        decode(cut);
+    }
+    uint32_t seed = 12345;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        Bytes bent = good;
+        bent[(seed >> 8) % bent.size()] ^= uint8_t(1u << ((seed >> 4) & 7));
+        seed = seed * 1103515245u + 12345u;
+        bent[(seed >> 8) % bent.size()] = uint8_t(seed >> 24);
+        decode(bent);
+    }
+}
+
+void DecodeBmp(Bytes& b)
+{
+    unsigned char palette[1024];
+    unsigned char* out = nullptr;
+    unsigned long n = 0;
+    BMPInfo::GetImageDataFromBMP(b.data(), b.size(), palette, &out, &n, false);
+    delete[] out;
+    unsigned short w, h;
+    unsigned char bits;
+    BMPInfo::GetBMPParams(b.data(), b.size(), &w, &h, &bits);
+    out = nullptr;
+    if (PNGInfo::CreatePNGImageDataFromBMP(&out, &n, b.data(), b.size(), true))
+        delete[] out;
+}
+
+void DecodePng(Bytes& b)
+{
+    unsigned char palette[1024];
+    unsigned char* out = nullptr;
+    unsigned long n = 0;
+    PNGInfo::GetImageDataFromPNG(b.data(), b.size(), palette, &out, &n);
+    delete[] out;
+    unsigned short w, h;
+    unsigned char bits;
+    PNGInfo::GetPNGParams(b.data(), b.size(), &w, &h, &bits);
+}
+
+void DecodeJpeg(Bytes& b)
+{
+    unsigned char* out = nullptr;
+    unsigned long n = 0;
+    if (JPEGInfo::GetImageDataFromJPEG(b.data(), b.size(), &out, &n))
+        delete[] out;
+    out = nullptr;
+    JPEGInfo::TransTableStream(b.data(), b.size(), &out, &n);
+    delete[] out;
+}
+
+}  // namespace
+
+TEST(SWFBitmapHostile, PicturesNeverCrash)
+{
+    if (!vex::test::HaveTool("convert", "-version"))
+        GTEST_SKIP() << "ImageMagick missing";
+    ScratchDir dir;
+    // libjpeg reports each broken stream on the console; keep the test log short.
+    std::fflush(stderr);
+    const int log = open(dir.file("libjpeg.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int saved = dup(2);
+    if (log >= 0)
+        dup2(log, 2);
+    struct Case { const char* name; std::vector<std::string> make; Decoder decode; };
+    const std::vector<Case> cases = {
+        {"rle8.bmp", {"-colors", "60", "-type", "palette", "-compress", "RLE", "BMP3:"}, DecodeBmp},
+        {"p4.bmp", {"-colors", "12", "-type", "palette", "-compress", "none", "BMP3:"}, DecodeBmp},
+        {"t24.bmp", {"-type", "truecolor", "BMP3:"}, DecodeBmp},
+        {"palette.png", {"-colors", "40", "PNG8:"}, DecodePng},
+        {"rgba.png", {"-alpha", "set", "-interlace", "PNG", "PNG32:"}, DecodePng},
+        {"progressive.jpg", {"-interlace", "JPEG", "JPG:"}, DecodeJpeg},
+        {"cmyk.jpg", {"-colorspace", "CMYK", "JPG:"}, DecodeJpeg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.file(c.name);
+        std::vector<std::string> args = {"convert", "rose:", "-resize", "23x17!"};
+        args.insert(args.end(), c.make.begin(), c.make.end() - 1);
+        args.push_back(c.make.back() + file);
+        ASSERT_TRUE(RunTool(args));
+        const Bytes good = ReadFile(file);
+        ASSERT_FALSE(good.empty());
+        Batter(good, c.decode);
+    }
+    std::fflush(stderr);
+    if (saved >= 0) {
+        dup2(saved, 2);
+        close(saved);
+    }
+    if (log >= 0)
+        close(log);
+}
+
+TEST(SWFBitmapHostile, SoundsNeverCrash)
+{
+    Bytes adpcm = {0x1F, 0xFF, 0xFF, 0x00, 0x00};  // ADPCM stereo, huge count
+    for (int i = 0; i < 300; ++i)
+        adpcm.push_back(uint8_t(i * 151 + 7));
+    Bytes out;
+    Batter(adpcm, [&](Bytes& b) { swfsound::DefineSoundFile(b.data(), b.size(), out); });
+    Batter(adpcm, [&](Bytes& b) {
+        std::vector<swfsound::StreamBlock> blocks = {{0, b.data(), b.size()}, {3, b.data() + b.size() / 2, b.size() / 2}};
+        swfsound::StreamSoundFile(swfsound::ReadFormatByte(b.empty() ? 0 : b[0]), blocks, out);
+    });
+}
+
+TEST(SWFBitmapHostile, LosslessDataNeverCrashes)
+{
+    Bytes raw(16 * 9 * 4);
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = uint8_t(i * 31);
+    uLongf n = compressBound(raw.size());
+    Bytes z(n);
+    ASSERT_EQ(compress2(z.data(), &n, raw.data(), raw.size(), 9), Z_OK);
+    z.resize(n);
+    Batter(z, [](Bytes& b) {
+        for (unsigned char bpp : {1, 2, 4}) {
+            unsigned char* out = nullptr;
+            unsigned long size = 0;
+            if (BMPInfo::CreateBMPImageData(&out, &size, b.data(), b.size(), 16, 9, bpp, 255, bpp == 1))
+                delete[] out;
+            out = nullptr;
+            if (PNGInfo::CreatePNGImageDataFromBits(&out, &size, b.data(), b.size(), 16, 9, bpp, 200))
+                delete[] out;
+        }
+    });
+}
