@@ -285,4 +285,25 @@ TEST(PNGInfo, StreamReads)
     EXPECT_FALSE(s.SetPos(6));
     EXPECT_TRUE(s.SetPos(5));
     EXPECT_EQ(s.Pos(), 5u);
+
+    ScratchDir dir;
+    const std::string file = dir.file("five.bin");
+    WriteFile(file, {9, 8, 7, 6, 5});
+    FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(s.ReadFromFile(f), 1u);
+    std::fclose(f);
+    EXPECT_EQ(s.Size(), 5u);
+    EXPECT_EQ(s.Pos(), 0u);
+    EXPECT_EQ(s.Read(buf, 2, &got), 2u);
+    EXPECT_EQ(buf[0], 9);
+    EXPECT_FALSE(PNGInfo::IsPNGFile(file.c_str()));
+    EXPECT_FALSE(PNGInfo::IsPNGFile(dir.file("missing.png").c_str()));
+    // Nothing is written when the picture cannot be built or the folder is missing.
+    Bytes rgba(16, 1);
+    PNGInfo::CreatePNGImageFile(dir.file("none/x.png").c_str(), rgba.data(), 16, 2, 2);
+    PNGInfo::CreatePNGImageFile(dir.file("zero.png").c_str(), rgba.data(), 16, 0, 2);
+    EXPECT_TRUE(ReadFile(dir.file("zero.png")).empty());
+    PNGInfo::CreatePNGImageFile(dir.file("ok.png").c_str(), rgba.data(), 16, 2, 2);
+    EXPECT_TRUE(PNGInfo::IsPNGFile(dir.file("ok.png").c_str()));
 }
