@@ -353,7 +353,9 @@ void AS3abcCodeSegment::GenStatement(std::ostream& out, CAS3Decompiler* d, uint8
         if (t == kStPlain) {
             if (st->m_code == 0) continue;
             if (st->m_code == 0x09) {
-                out << ind() << Html()->AddColorTag(st->m_text, 1);
+                // A label prints as its comment; a case line made from one prints once.
+                out << ind();
+                if (st->m_text.rfind("//", 0) == 0) out << Html()->AddColorTag(st->m_text, 1);
                 PrintStatement(out, d, static_cast<uint8_t>(std::min(level, 255)), st);
                 out << "\r\n";
             } else {
