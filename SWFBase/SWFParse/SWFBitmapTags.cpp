@@ -6,6 +6,7 @@
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 
+#include <algorithm>
 #include <memory>
 
 using swfmedia::Cursor;
@@ -20,16 +21,61 @@ void SetBounds(CSWFTag* node, unsigned long width, unsigned long height)
     node->m_tagPair.rect.ymax = int32_t(std::min<unsigned long>(height, 0xFFFF) * 20);
 }
 
-// Size of the JPEG in a JPEG2/3/4 body, read from its header only.
-void RepairedJpegSize(const uint8_t* data, size_t size, unsigned long* width, unsigned long* height)
+// PNG and GIF data stored in JPEG2/3/4 tags (allowed from SWF 8) are passed
+// through as they are, under their own extension.
+enum class Embedded { Jpeg, Png, Gif };
+
+Embedded EmbeddedKind(const uint8_t* data, size_t size)
+{
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (data && size >= 8 && std::equal(kPng, kPng + 8, data))
+        return Embedded::Png;
+    if (data && size >= 10 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F' && data[3] == '8')
+        return Embedded::Gif;
+    return Embedded::Jpeg;
+}
+
+// Size of the picture in a JPEG2/3/4 body, read from its header only.
+void EmbeddedSize(const uint8_t* data, size_t size, unsigned long* width, unsigned long* height)
 {
     *width = *height = 0;
+    switch (EmbeddedKind(data, size)) {
+    case Embedded::Png: {
+        unsigned short w = 0, h = 0;
+        unsigned char bits = 0;
+        PNGInfo::GetPNGParams(const_cast<uint8_t*>(data), size, &w, &h, &bits);
+        *width = w;
+        *height = h;
+        return;
+    }
+    case Embedded::Gif:
+        *width = uint32_t(data[6] | (data[7] << 8));
+        *height = uint32_t(data[8] | (data[9] << 8));
+        return;
+    case Embedded::Jpeg:
+        break;
+    }
     unsigned char* fixed = nullptr;
     unsigned long fixedSize = 0;
     JPEGInfo::TransTableStream(const_cast<uint8_t*>(data), size, &fixed, &fixedSize);
     std::unique_ptr<unsigned char[]> owned(fixed);
     if (fixed)
         JPEGInfo::GetJPEGRect(fixed, fixedSize, width, height);
+}
+
+// The picture part of a JPEG2/3/4 body: after the ID, and for 3/4 the alpha
+// offset (and deblocking word); for 3/4 bounded by that offset.
+Cursor PicturePart(Cursor body, unsigned short type)
+{
+    body.U16();
+    if (type == 21)
+        return body;
+    const uint32_t jpegSize = body.U32();
+    if (type == 90)
+        body.U16();
+    if (jpegSize > body.Left())
+        return {};
+    return Cursor(body.Here(), jpegSize);
 }
 
 // Lossless header: format, width, height, colour-table size; bytes per pixel.
@@ -50,6 +96,18 @@ LosslessHeader ReadLossless(Cursor& c)
         h.colorTableSize = c.U8();
     h.bytesPerPixel = h.format == 4 ? 2 : h.format == 5 ? 4 : 1;
     return h;
+}
+
+// A DefineBitsJPEG2/3/4 node, its bounds read from the picture's header.
+void AddPictureNode(CSWFParse& p, unsigned short type)
+{
+    const uint16_t id = p.GetWord();
+    auto* node = new CSWFTag(id, type, uint16_t(p.m_nImageCount - 1), p.m_nTagOffset, p.m_nTagSize);
+    p.m_pRootTag->AddTag(node);
+    const Cursor picture = PicturePart(swfmedia::TagBody(p, node), type);
+    unsigned long w = 0, h = 0;
+    EmbeddedSize(picture.Here(), picture.Left(), &w, &h);
+    SetBounds(node, w, h);
 }
 
 const char* ImageExtension(unsigned short type)
@@ -87,40 +145,17 @@ void CSWFParse::ParseDefineBits(char*)
 
 void CSWFParse::ParseDefineBitsJPEG2(char*)
 {
-    const uint16_t id = GetWord();
-    auto* node = new CSWFTag(id, 21, uint16_t(m_nImageCount - 1), m_nTagOffset, m_nTagSize);
-    m_pRootTag->AddTag(node);
-    Cursor body = swfmedia::CurrentBody(*this);
-    unsigned long w = 0, h = 0;
-    RepairedJpegSize(body.Here(), body.Left(), &w, &h);
-    SetBounds(node, w, h);
+    AddPictureNode(*this, 21);
 }
 
 void CSWFParse::ParseDefineBitsJPEG3(char*)
 {
-    const uint16_t id = GetWord();
-    auto* node = new CSWFTag(id, 35, uint16_t(m_nImageCount - 1), m_nTagOffset, m_nTagSize);
-    m_pRootTag->AddTag(node);
-    Cursor body = swfmedia::CurrentBody(*this);
-    const uint32_t jpegSize = body.U32();
-    unsigned long w = 0, h = 0;
-    if (jpegSize <= body.Left())
-        RepairedJpegSize(body.Here(), jpegSize, &w, &h);
-    SetBounds(node, w, h);
+    AddPictureNode(*this, 35);
 }
 
 void CSWFParse::ParseDefineBitsJPEG4(char*)
 {
-    const uint16_t id = GetWord();
-    auto* node = new CSWFTag(id, 90, uint16_t(m_nImageCount - 1), m_nTagOffset, m_nTagSize);
-    m_pRootTag->AddTag(node);
-    Cursor body = swfmedia::CurrentBody(*this);
-    const uint32_t jpegSize = body.U32();
-    body.U16();  // deblocking
-    unsigned long w = 0, h = 0;
-    if (jpegSize <= body.Left())
-        RepairedJpegSize(body.Here(), jpegSize, &w, &h);
-    SetBounds(node, w, h);
+    AddPictureNode(*this, 90);
 }
 
 void CSWFParse::ParseDefineBitsLossless(char*, bool lossless2)
@@ -163,11 +198,20 @@ bool CSWFParse::ExportImageData(unsigned char** out, unsigned long* size, CSWFTa
         return true;
     }
     case 21:
-        // Data that is no JPEG stream (PNG or GIF) produces nothing.
+        if (EmbeddedKind(rest, body.Left()) != Embedded::Jpeg) {
+            swfmedia::HandBack(std::vector<uint8_t>(rest, rest + body.Left()), out, size);
+            return true;
+        }
         JPEGInfo::TransTableStream(rest, body.Left(), out, size);
         return true;
     case 35:
     case 90: {
+        const Cursor picture = PicturePart(swfmedia::TagBody(*this, tag), tag->m_tagPair.type);
+        if (EmbeddedKind(picture.Here(), picture.Left()) != Embedded::Jpeg) {
+            // PNG and GIF pictures carry their own transparency; the alpha part is ignored.
+            swfmedia::HandBack(std::vector<uint8_t>(picture.Here(), picture.Here() + picture.Left()), out, size);
+            return true;
+        }
         const uint32_t jpegSize = body.U32();
         if (tag->m_tagPair.type == 90)
             body.U16();  // deblocking
@@ -203,6 +247,11 @@ bool CSWFParse::ExportImage(char const* dir, CSWFTag* tag, std::string* name, st
     const char* ext = ImageExtension(tag->m_tagPair.type);
     if (!ext)
         return false;
+    if (tag->m_tagPair.type == 21 || tag->m_tagPair.type == 35 || tag->m_tagPair.type == 90) {
+        const Cursor picture = PicturePart(swfmedia::TagBody(*this, tag), tag->m_tagPair.type);
+        const Embedded kind = EmbeddedKind(picture.Here(), picture.Left());
+        ext = kind == Embedded::Png ? "png" : kind == Embedded::Gif ? "gif" : ext;
+    }
     const std::string file = swfmedia::ExportPath(dir, name ? *name : tag->GetName(true, true), ext);
     if (path)
         *path = file;

@@ -1,6 +1,7 @@
 #include "SWFBase/SWFParse/SWFParse.h"
 
 #include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/SWFParse/PNGInfo.h"
 #include "SWFBase/SWFParse/SWFBitmapTestTools.h"
 #include "SWFBase/SWFParse/SWFParseTestMovie.h"
 #include "SWFBase/SWFParse/SWFTag.h"
@@ -384,4 +385,43 @@ TEST(SWFMediaFixtures, EveryMediaTagExports)
     }
     EXPECT_GT(tried, 40);
     EXPECT_EQ(exported, tried);
+}
+
+// PNG and GIF pictures inside JPEG2/3 tags pass through under their own extension.
+TEST(SWFBitmapTags, PngAndGifPassThrough)
+{
+    ScratchDir dir;
+    const std::string gifFile = dir.file("p.gif");
+    if (!RunTool({"convert", "-size", "3x2", "xc:red", gifFile}))
+        GTEST_SKIP() << "ImageMagick missing";
+    const Bytes gif = ReadFile(gifFile);
+    Bytes png;
+    {
+        Bytes rgba(5 * 4 * 4, 200);
+        unsigned char* out = nullptr;
+        unsigned long n = 0;
+        ASSERT_TRUE(PNGInfo::Create32BitsPNGImageData(&out, &n, rgba.data(), rgba.size(), 5, 4));
+        png.assign(out, out + n);
+        delete[] out;
+    }
+    Bytes j2;
+    U16(j2, 1), Append(j2, png);
+    Bytes j3;
+    U16(j3, 2), U32(j3, uint32_t(gif.size())), Append(j3, gif), Append(j3, Compress(Bytes(6, 9)));
+    Bytes tags = Tag(21, j2, true);
+    Append(tags, Tag(35, j3, true)), Append(tags, Tag(1, {}));
+    const std::string path = Write(dir, "embedded.swf", Movie(tags, 8));
+    CSWFParse p;
+    ASSERT_TRUE(p.ParseFileStructure(path.c_str(), false)) << p.GetLastError();
+    struct Case { unsigned short type; int32_t xmax; const char* ext; const Bytes* bytes; };
+    const Case cases[] = {{21, 100, ".png", &png}, {35, 60, ".gif", &gif}};
+    for (const Case& c : cases) {
+        CSWFTag* tag = Child(p, c.type);
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(tag->m_tagPair.rect.xmax, c.xmax);
+        std::string file;
+        ASSERT_TRUE(p.ExportImage(dir.path().c_str(), tag, nullptr, &file));
+        EXPECT_TRUE(file.ends_with(c.ext)) << file;
+        EXPECT_EQ(ReadFile(file), *c.bytes);
+    }
 }
