@@ -164,7 +164,10 @@ TEST(WriterRoundTrip, ReaderSeesTheSameTagsAndBounds) {
 // same tree from the copy.
 TEST(WriterRoundTrip, RealMoviesRebuiltTagByTag) {
     VEX_REQUIRE_FIXTURES();
-    for (const char* name : {"real/expressInstall.swf", "real/soundmanager2.swf", "real/ZeroClipboard.swf"}) {
+    size_t nodesCompared = 0;
+    for (const char* name : {"real/expressInstall.swf", "real/soundmanager2.swf", "corpus/visual/blend_modes/invert/test.swf",
+                             "corpus/visual/edittext/edittext_border_basic/test.swf",
+                             "corpus/fonts/device_font_kerning/test.swf"}) {
         CSWFParse original;
         ASSERT_TRUE(original.ParseFileStructure(vex::test::Fixture(name).c_str(), false)) << name;
 
@@ -199,8 +202,9 @@ TEST(WriterRoundTrip, RealMoviesRebuiltTagByTag) {
         EXPECT_EQ(Rect(reread.m_rcFrame), Rect(original.m_rcFrame)) << name;
         const auto& a = original.m_pRootTag->m_childList;
         const auto& b = reread.m_pRootTag->m_childList;
-        ASSERT_GT(a.size(), 3u) << name;
+        EXPECT_EQ(reread.m_nTagCount, original.m_nTagCount) << name;
         ASSERT_EQ(a.size(), b.size()) << name;
+        nodesCompared += a.size();
         for (size_t i = 0; i < a.size(); ++i) {
             EXPECT_EQ(a[i]->Code(), b[i]->Code()) << name << " #" << i;
             EXPECT_EQ(a[i]->ID(), b[i]->ID()) << name << " #" << i;
@@ -208,4 +212,5 @@ TEST(WriterRoundTrip, RealMoviesRebuiltTagByTag) {
             EXPECT_EQ(a[i]->m_tagPair.propertyValueList, b[i]->m_tagPair.propertyValueList) << name << " #" << i;
         }
     }
+    EXPECT_GT(nodesCompared, 20u);
 }
