@@ -3,10 +3,13 @@
 #include "SWFBase/SWFParse/BMPInfo.h"
 #include "SWFBase/SWFParse/JPEGInfo.h"
 #include "SWFBase/SWFParse/PNGInfo.h"
+#include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFSound.h"
+#include "SWFBase/SWFParse/SWFTag.h"
 
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFBitmapTestTools.h"
+#include "SWFBase/SWFParse/SWFParseTestMovie.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -159,4 +162,79 @@ TEST(SWFBitmapHostile, LosslessDataNeverCrashes)
                 delete[] out;
         }
     });
+}
+
+// A movie of every media tag, cut and bent: parsing and exporting each media
+// node never crashes.
+TEST(SWFBitmapHostile, MediaMoviesNeverCrash)
+{
+    using namespace swftest;
+    auto z = [](const Bytes& raw) {
+        uLongf n = compressBound(raw.size());
+        Bytes out(n);
+        compress2(out.data(), &n, raw.data(), raw.size(), 9);
+        out.resize(n);
+        return out;
+    };
+    const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00, 1, 2, 3, 0xFF, 0xC0, 0, 11, 8, 0, 4, 0, 6, 1, 1, 0x11, 0,
+                        0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0x12, 0x34, 0xFF, 0xD9};
+    Bytes tags;
+    Append(tags, Tag(8, {0xFF, 0xD8, 0xFF, 0xDB, 0, 3, 0, 0xFF, 0xD9}));
+    Bytes b6 = {1, 0};
+    Append(b6, jpeg), Append(tags, Tag(6, b6));
+    Bytes b21 = {2, 0, 0xFF, 0xD9, 0xFF, 0xD8};
+    Append(b21, jpeg), Append(tags, Tag(21, b21));
+    Bytes b35 = {3, 0};
+    U32(b35, uint32_t(jpeg.size())), Append(b35, jpeg), Append(b35, z(Bytes(24, 7))), Append(tags, Tag(35, b35));
+    Bytes b36 = {4, 0, 3, 4, 0, 2, 0, 1};
+    Append(b36, z(Bytes(8 + 8, 1))), Append(tags, Tag(36, b36));
+    Bytes b20 = {5, 0, 5, 2, 0, 2, 0};
+    Append(b20, z(Bytes(16, 2))), Append(tags, Tag(20, b20));
+    Bytes snd = {6, 0, 0x16, 0x40, 0, 0, 0, 0x80, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    Append(tags, Tag(14, snd));
+    Append(tags, Tag(18, {0x0A, 0x2A, 0x80, 0x04, 0, 0}));
+    Append(tags, Tag(19, {0x80, 0x04, 0, 0, 0xFF, 0xFB, 1})), Append(tags, Tag(1, {}));
+    Append(tags, Tag(19, {0x80, 0x04, 0, 0, 0xFF, 0xFB, 2}));
+    Append(tags, Tag(17, {9, 0, 6, 0, 0x0F, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    Append(tags, Tag(60, {7, 0, 2, 0, 16, 0, 16, 0, 0, 4}));
+    Append(tags, Tag(61, {7, 0, 0, 0, 1, 2})), Append(tags, Tag(61, {7, 0})), Append(tags, Tag(1, {}));
+    const Bytes movie = Movie(tags, 8);
+    ScratchDir dir;
+    {
+        CSWFParse whole;
+        ASSERT_TRUE(whole.ParseFileStructure(Write(dir, "whole.swf", movie).c_str(), false));
+        int media = 0;
+        for (CSWFTag* c : whole.m_pRootTag->m_childList)
+            media += c->m_tagPair.type != 19 && c->m_tagPair.type != 61;
+        EXPECT_EQ(media, 10);  // tables, 5 bitmaps, sound, stream head, button sound, video
+    }
+    std::fflush(stderr);
+    const int log = open(dir.file("libjpeg.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int saved = dup(2);
+    if (log >= 0)
+        dup2(log, 2);
+    Batter(movie, [&](Bytes& b) {
+        const std::string path = Write(dir, "m.swf", b);
+        CSWFParse p;
+        if (!p.ParseFileStructure(path.c_str(), false))
+            return;
+        for (CSWFTag* c : p.m_pRootTag->m_childList) {
+            unsigned char* out = nullptr;
+            unsigned long n = 0;
+            switch (CSWFTag::GetKroType(c->m_tagPair.type)) {
+            case 3: p.ExportImageData(&out, &n, c); break;
+            case 4: case 5: p.ExportSoundData(&out, &n, c); break;
+            case 18: p.ExportVideoData(&out, &n, c); break;
+            default: break;
+            }
+            delete[] out;
+        }
+    });
+    std::fflush(stderr);
+    if (saved >= 0) {
+        dup2(saved, 2);
+        close(saved);
+    }
+    if (log >= 0)
+        close(log);
 }
