@@ -517,6 +517,11 @@ std::string CSWFCharacterVal::GetScaleStr() const
         else if (cc < 0 && d < 0)
             ry -= pi;
     }
+    // No negative zero in the text.
+    if (rx == 0)
+        rx = 0;
+    if (ry == 0)
+        ry = 0;
     char buf[160];
     snprintf(buf, sizeof buf, "Scale[%.3f, %.3f] Rotate[%.1f, %.1f]", sx, sy,
              rx * 180 / 3.1416, ry * 180 / 3.1416);
