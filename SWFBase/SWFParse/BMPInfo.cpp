@@ -37,7 +37,7 @@ struct Header {
 
 uint64_t StoredRowBytes(uint64_t bitCount, uint64_t width) { return (bitCount * width + 31) / 32 * 4; }
 
-// Reads and checks the header; `measureRows` also checks that uncompressed rows fit.
+// Reads and checks the header; uncompressed rows must fit in the data.
 bool ReadHeader(const uint8_t* data, uint64_t size, Header& h)
 {
     if (!data || size < kHeaders || LE32(data + 14) != 40)
