@@ -181,3 +181,25 @@ TEST(ButtonRecords, RecordsCutByTheTagEndStopThere) {
     ASSERT_NE(p.button, nullptr);
     EXPECT_TRUE(p.button->m_actionList.empty());
 }
+
+TEST(ButtonRecords, DamagedBodiesAreReadSafely) {
+    // Random button bodies, with and without a valid first record: the reader
+    // must stay inside each tag whatever the counts and offsets say.
+    uint32_t seed = 12345;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return static_cast<uint8_t>(seed >> 16); };
+    for (int round = 0; round < 60; ++round) {
+        Parsed p = WriteAndRead([&](FObjCollection& m) {
+            AddShape(m);
+            for (unsigned short code : {7, 34, 23}) {
+                const size_t n = next() % 48;
+                auto* body = new unsigned char[n + 1];
+                for (size_t i = 0; i < n; ++i)
+                    body[i] = next();
+                if (n > 0 && round % 2 == 0)
+                    body[0] = 0x0F;  // a record flags byte first
+                m.AddFObj(new FDTDefineBlockTag(code, n, body, true, static_cast<unsigned short>(10 + code), false));
+            }
+        });
+        EXPECT_NE(p.parser->m_pRootTag, nullptr);
+    }
+}

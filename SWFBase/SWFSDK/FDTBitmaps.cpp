@@ -95,6 +95,10 @@ FDTDefineBitsLosslessBase::FDTDefineBitsLosslessBase(unsigned char format, unsig
     if (tableBytes != 0 && colorTable == nullptr)
         return;
 
+    // Sizes come from movies being rebuilt: refuse what no SWF bitmap can hold.
+    constexpr size_t kMaxPlainBytes = size_t{256} << 20;
+    if (rowBytes * height > kMaxPlainBytes)
+        return;
     std::vector<uint8_t> plain(tableBytes + rowBytes * height);
     if (tableBytes != 0)
         std::memcpy(plain.data(), colorTable, tableBytes);

@@ -99,12 +99,9 @@ void FDTDefineSound::EncodeAdpcm(const unsigned char* samples, unsigned long ava
     SetData(m_encoded.data(), m_encoded.size());
 }
 
-FDTDefineSoundWAV::FDTDefineSoundWAV() { m_sound.format = 1; }
+FDTDefineSoundWAV::FDTDefineSoundWAV() = default;
 
-FDTDefineSoundWAV::FDTDefineSoundWAV(FILE* file, int codeSize) {
-    m_sound.format = 1;
-    init(file, codeSize);
-}
+FDTDefineSoundWAV::FDTDefineSoundWAV(FILE* file, int codeSize) { init(file, codeSize); }
 
 namespace {
 
