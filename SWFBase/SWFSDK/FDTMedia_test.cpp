@@ -151,6 +151,17 @@ TEST(FDTMedia, AdpcmPacketHeader) {
     EXPECT_EQ(Encode(two, 2, 2).size(), (2 + 22 + 4095 * 2 + 22 + 7) / 8u);
 }
 
+TEST(FDTMedia, AdpcmSoundReadsOnlyTheSamplesGiven) {
+    // The count claims 1000 frames; only 50 bytes are there (heap-checked).
+    std::vector<unsigned char> bytes(50, 0x80);
+    FDTDefineSoundADPCM sound(1, 0, 1, 1000, bytes.data(), bytes.size(), 3);
+    EXPECT_EQ(sound.Sound().format, 1);
+    EXPECT_EQ(sound.Sound().sampleCount, 1000u);
+    // 2 bits of code size, then two 22-bit channel headers and 24 frames of two 3-bit codes.
+    EXPECT_EQ(sound.Sound().dataLength, (2 + 44 + 24 * 6 + 7) / 8u);
+    EXPECT_EQ(sound.Sound().sixteenBit, 0);
+}
+
 TEST(FDTMedia, WavLoading) {
     struct Row { const char* name; WavSpec spec; bool loads; uint8_t rate; uint32_t count; };
     WavSpec hz48k; hz48k.rate = 48000;
