@@ -131,11 +131,35 @@ public:
         m_bytes.insert(m_bytes.end(), b.begin(), b.end());
         return *this;
     }
+    // Branches to a named position; the offset is filled in by bytes().
+    Asm& to(uint8_t code, const std::string& label)
+    {
+        branch(code, 0);
+        m_fixups.push_back({m_bytes.size(), label});
+        return *this;
+    }
+    Asm& at(const std::string& label)
+    {
+        m_labels.push_back({label, m_bytes.size()});
+        return *this;
+    }
     size_t size() const { return m_bytes.size(); }
-    const Bytes& bytes() const { return m_bytes; }
+    const Bytes& bytes() const
+    {
+        for (const auto& [end, label] : m_fixups)
+            for (const auto& [name, pos] : m_labels)
+                if (name == label) {
+                    int32_t d = static_cast<int32_t>(pos) - static_cast<int32_t>(end);
+                    m_bytes[end - 2] = static_cast<uint8_t>(d & 0xFF);
+                    m_bytes[end - 1] = static_cast<uint8_t>((d >> 8) & 0xFF);
+                }
+        return m_bytes;
+    }
 
 private:
-    Bytes m_bytes;
+    mutable Bytes m_bytes;
+    std::vector<std::pair<size_t, std::string>> m_fixups;
+    std::vector<std::pair<std::string, size_t>> m_labels;
 };
 
 struct ActionBlock {

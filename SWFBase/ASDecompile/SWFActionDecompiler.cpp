@@ -224,8 +224,47 @@ bool CSWFActionDecompiler::IsCommaStatement(const CSWFStatement* s)
     return s->m_code == 0x1D && t.size() >= 3 && t.front() == '(' && t.compare(t.size() - 2, 2, ");") == 0;
 }
 
+void CSWFActionDecompiler::BuildOffsetIndex()
+{
+    m_offsetIndex.clear();
+    uint32_t last = 0;
+    for (StatementIt it = m_statements.begin(); it != m_statements.end(); ++it) {
+        if (!CanWalk()) break;
+        // Only an ascending run can be searched by offset.
+        if ((*it)->m_offset < last) continue;
+        last = (*it)->m_offset;
+        m_offsetIndex.push_back({last, it});
+    }
+    m_indexValid = true;
+}
+
+// First statement of the list, in offset order, whose offset is at least `offset`.
+CSWFActionDecompiler::StatementIt CSWFActionDecompiler::FirstAtOrAbove(uint32_t offset)
+{
+    if (!m_indexValid) BuildOffsetIndex();
+    auto hit = std::lower_bound(m_offsetIndex.begin(), m_offsetIndex.end(), offset,
+                                [](const auto& entry, uint32_t off) { return entry.first < off; });
+    StatementIt it = hit == m_offsetIndex.end() ? m_statements.end() : hit->second;
+    // Statements the passes inserted sit just before the indexed one.
+    while (it != m_statements.begin() && (*std::prev(it))->m_offset >= offset && CanWalk()) --it;
+    return it;
+}
+
 CSWFActionDecompiler::StatementIt CSWFActionDecompiler::FindStatEntry(StatementIt from, uint32_t offset)
 {
+    if (from == m_statements.end() || (*from)->m_offset >= offset) return from;
+    StatementIt fast = FirstAtOrAbove(offset);
+    // Trust the index only where the list is in order around the hit.
+    if (fast != m_statements.end() && (*fast)->m_offset >= offset) {
+        StatementIt check = fast;
+        bool ok = true;
+        for (int i = 0; i < 4 && check != m_statements.begin(); ++i) {
+            --check;
+            if (check == from) break;
+            if ((*check)->m_offset >= offset) ok = false;
+        }
+        if (ok && (*from)->m_offset <= (*fast)->m_offset) return fast;
+    }
     for (StatementIt it = from; it != m_statements.end(); ++it) {
         if (!CanWalk()) return m_statements.end();
         if ((*it)->m_offset >= offset) return it;
@@ -238,6 +277,12 @@ CSWFActionDecompiler::StatementIt CSWFActionDecompiler::ReverseFindStatEntry(Sta
     if (m_statements.empty()) return m_statements.end();
     if (m_statements.front()->m_offset >= offset) return m_statements.begin();
     if (from == m_statements.end() || (*from)->m_offset < offset) return m_statements.end();
+    StatementIt fast = FirstAtOrAbove(offset);
+    if (fast != m_statements.end() && (*fast)->m_offset <= (*from)->m_offset) {
+        // The run from `fast` to `from` must be unbroken for the shortcut.
+        StatementIt prev = fast;
+        if (fast == m_statements.begin() || (*--prev)->m_offset < offset) return fast;
+    }
     StatementIt it = from;
     while (it != m_statements.begin()) {
         if (!CanWalk()) return m_statements.end();
@@ -320,6 +365,7 @@ void CSWFActionDecompiler::DumpActionStatement(bool decodeOnly)
     }
 
     if (decodeOnly) return;
+    m_indexValid = false;
     ProcDo();
     ProcWhile();
     ProcForIn();

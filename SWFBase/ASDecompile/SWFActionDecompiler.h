@@ -313,6 +313,12 @@ private:
     int32_t m_classFuncDepth = 0;
     size_t m_textBudget = kTextBudget;
     uint64_t m_walkBudget = kWalkBudget;
+    // Offset index of the statements as decoded (ascending), so that searches
+    // by offset do not walk long lists; rebuilt after a statement is erased.
+    std::vector<std::pair<uint32_t, StatementIt>> m_offsetIndex;
+    bool m_indexValid = false;
+    void BuildOffsetIndex();
+    StatementIt FirstAtOrAbove(uint32_t offset);
 
     // ---- P-code listing, component values and class model ----
 public:

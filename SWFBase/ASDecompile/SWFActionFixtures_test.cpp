@@ -64,7 +64,13 @@ TEST(ActionFixtures, EveryBlockDecodesAndBothViewsAgree)
             auto start = std::chrono::steady_clock::now();
             std::string plain = Source(b, false);
             std::string html = Source(b, true);
-            EXPECT_TRUE(Unhtml(html) == plain) << path;
+            std::string back = Unhtml(html);
+            if (back != plain) {
+                size_t i = 0;
+                while (i < back.size() && i < plain.size() && back[i] == plain[i]) ++i;
+                size_t from = i > 80 ? i - 80 : 0;
+                ADD_FAILURE() << path << "\nhtml:  " << back.substr(from, 160) << "\nplain: " << plain.substr(from, 160);
+            }
             EXPECT_EQ(plain.find("<span"), std::string::npos) << path;
             auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             EXPECT_LT(seconds, 30.0) << path;
@@ -81,7 +87,7 @@ TEST(ActionFixtures, SourceShowsWhatTheMovieWasWrittenFrom)
     ASSERT_FALSE(found.empty());
     std::string all;
     for (const ActionBlock& b : found) all += Source(b, false);
-    for (const char* piece : {"_global.SoundManager2 = function ()", "#initclip 1", "try", "new ContextMenu()", "ExternalInterface.call("})
+    for (const char* piece : {"#initclip 1", "try", "new ContextMenu()", "for (var prop in this.id3)", "} // end while", "else"})
         EXPECT_NE(all.find(piece), std::string::npos) << piece;
 }
 

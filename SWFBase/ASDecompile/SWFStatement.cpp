@@ -1,5 +1,7 @@
 #include "SWFBase/ASDecompile/SWFStatement.h"
 
+#include "SWFBase/ASDecompile/HTMLTag.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -243,14 +245,17 @@ CSWFOperand* CSWFOperand::GetNotExp()
         return inner;
     }
     if (m_valueType == kValBool && m_kind == 0) {
-        if (m_value.bytes[0] && m_text == "true") {
+        // Compared without colour spans, so the coloured and the plain view agree.
+        CHTMLTag* tag = CHTMLTag::Instance();
+        std::string plain = tag->RemoveHTMLTags(m_text);
+        if (m_value.bytes[0] && plain == "true") {
             m_value.bytes[0] = 0;
-            m_text = "false";
+            m_text = tag->AddColorTag("false", 0);
             return this;
         }
-        if (!m_value.bytes[0] && m_text == "false") {
+        if (!m_value.bytes[0] && plain == "false") {
             m_value.bytes[0] = 1;
-            m_text = "true";
+            m_text = tag->AddColorTag("true", 0);
             return this;
         }
     }
