@@ -105,6 +105,9 @@ void CSWFTag::AddTag(CSWFTag* child)
         m_idMap.emplace(child->m_tagPair.id, child);
 }
 
+// The recursive searches follow links made from IDs in the file, which can
+// form cycles (a sprite that uses a sprite that uses it): each node is
+// searched once.
 CSWFTag* CSWFTag::FindTag(unsigned short id, bool recursive)
 {
     if (m_tagPair.id == id)
@@ -112,26 +115,46 @@ CSWFTag* CSWFTag::FindTag(unsigned short id, bool recursive)
     auto it = m_idMap.find(id);
     if (it != m_idMap.end())
         return it->second;
-    for (CSWFTag* c : m_childList) {
-        if (c->m_tagPair.id == id)
-            return c;
-        if (recursive)
-            if (CSWFTag* found = c->FindTag(id, true))
-                return found;
+    if (!recursive) {
+        for (CSWFTag* c : m_childList)
+            if (c->m_tagPair.id == id)
+                return c;
+        return nullptr;
     }
-    return nullptr;
+    std::set<const CSWFTag*> seen{this};
+    return FindIn(id, -1, seen, 0);
 }
 
 CSWFTag* CSWFTag::FindTag(unsigned short id, unsigned char type, bool recursive)
 {
     if (m_tagPair.id == id && m_tagPair.type == type)
         return this;
+    if (!recursive) {
+        for (CSWFTag* c : m_childList)
+            if (c->m_tagPair.id == id && c->m_tagPair.type == type)
+                return c;
+        return nullptr;
+    }
+    std::set<const CSWFTag*> seen{this};
+    return FindIn(id, type, seen, 0);
+}
+
+CSWFTag* CSWFTag::FindIn(unsigned short id, int type, std::set<const CSWFTag*>& seen, int depth)
+{
+    if (depth > kMaxUsedDepth)
+        return nullptr;
     for (CSWFTag* c : m_childList) {
-        if (c->m_tagPair.id == id && c->m_tagPair.type == type)
+        if (c->m_tagPair.id == id && (type < 0 || c->m_tagPair.type == type))
             return c;
-        if (recursive)
-            if (CSWFTag* found = c->FindTag(id, type, true))
-                return found;
+        if (!seen.insert(c).second)
+            continue;
+        if (type < 0) {
+            auto it = c->m_idMap.find(id);
+            if (it != c->m_idMap.end())
+                return it->second;
+        }
+        if (CSWFTag* found = c->FindIn(id, type, seen, depth + 1))
+            return found;
     }
     return nullptr;
 }

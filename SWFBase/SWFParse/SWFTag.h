@@ -85,6 +85,7 @@ public:
     std::set<int> m_userIDs;             // IDs of the tags that refer to this one
 
 private:
+    CSWFTag* FindIn(unsigned short id, int type, std::set<const CSWFTag*>& seen, int depth);
     void CollectUsed(std::list<CSWFTag*>& out, std::set<const CSWFTag*>& onWalk, int depth);
 };
 

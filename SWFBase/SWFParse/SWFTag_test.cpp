@@ -68,6 +68,9 @@ TEST(TagTree, UsedTagListOrderAndCycles)
     used.clear();
     sprite.GetUsedTagList(used);
     EXPECT_EQ(used.size(), 2u);
+    EXPECT_EQ(sprite.FindTag(99, true), nullptr);
+    EXPECT_EQ(sprite.FindTag(99, 2, true), nullptr);
+    EXPECT_EQ(sprite.FindTag(3, 20, true), &b);
 }
 
 TEST(TagTree, PropertiesAndDisplayTexts)
