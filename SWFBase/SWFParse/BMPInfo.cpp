@@ -381,32 +381,16 @@ void BMPInfo::DecodeBitmapRLE8(unsigned char* data, unsigned long size, unsigned
 bool BMPInfo::GetBMPParams(unsigned char* data, unsigned long size, unsigned short* width,
                            unsigned short* height, unsigned char* bitCount)
 {
-    unsigned short w = 0, h = 0;
-    unsigned char bits = 32;
-    bool ok = IsValidBitmap(data, size);
+    swfbitmap::PutParams(width, height, bitCount, 0, 0, 32);
     std::unique_ptr<unsigned char[]> copy;
     unsigned long copySize = 0;
-    if (ok)
-        ok = ExpandIfRle(data, size, copy, copySize);
-    if (ok) {
-        const unsigned char* header = copy ? copy.get() : data;
-        Header hd;
-        ok = ReadHeader(header, copy ? copySize : size, hd);
-        w = uint16_t(hd.width);
-        h = uint16_t(hd.height);
-        bits = uint8_t(hd.bitCount);
-    }
-    if (!ok) {
-        w = h = 0;
-        bits = 32;
-    }
-    if (width)
-        *width = w;
-    if (height)
-        *height = h;
-    if (bitCount)
-        *bitCount = bits;
-    return ok;
+    if (!IsValidBitmap(data, size) || !ExpandIfRle(data, size, copy, copySize))
+        return false;
+    Header h;
+    if (!ReadHeader(copy ? copy.get() : data, copy ? copySize : size, h))
+        return false;
+    swfbitmap::PutParams(width, height, bitCount, h.width, h.height, h.bitCount);
+    return true;
 }
 
 unsigned char BMPInfo::GetImageDataFromBMP(unsigned char* data, unsigned long size,

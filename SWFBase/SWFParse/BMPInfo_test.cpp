@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+using vex::test::Compress;
 using vex::test::ReadFile;
 using vex::test::RunTool;
 using vex::test::ScratchDir;
@@ -70,15 +71,6 @@ Bytes Rle(Bytes codes, uint32_t w, uint32_t h, bool four)
 {
     const Bytes table(four ? 64 : 1024, 0);
     return MakeBmp(int32_t(w), int32_t(h), four ? 4 : 8, four ? 2 : 1, table, codes);
-}
-
-Bytes Compress(const Bytes& raw)
-{
-    uLongf n = compressBound(raw.size());
-    Bytes z(n);
-    EXPECT_EQ(compress2(z.data(), &n, raw.data(), raw.size(), 9), Z_OK);
-    z.resize(n);
-    return z;
 }
 
 }  // namespace

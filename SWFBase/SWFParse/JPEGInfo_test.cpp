@@ -12,16 +12,11 @@
 using vex::test::ReadFile;
 using vex::test::RunTool;
 using vex::test::ScratchDir;
+using vex::test::Take;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes Take(unsigned char* p, unsigned long n)
-{
-    std::unique_ptr<unsigned char[]> owned(p);
-    return p ? Bytes(p, p + n) : Bytes{};
-}
 
 Bytes Trans(Bytes data)
 {

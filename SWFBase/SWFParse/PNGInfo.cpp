@@ -322,12 +322,7 @@ bool PNGInfo::IsPNGFile(char const* path)
 bool PNGInfo::GetPNGParams(unsigned char* data, unsigned long size, unsigned short* width,
                            unsigned short* height, unsigned char* bitCount)
 {
-    if (width)
-        *width = 0;
-    if (height)
-        *height = 0;
-    if (bitCount)
-        *bitCount = 32;
+    swfbitmap::PutParams(width, height, bitCount, 0, 0, 32);
     ReadJob job;
     job.headerOnly = true;
     unsigned char sig[8];
@@ -337,12 +332,7 @@ bool PNGInfo::GetPNGParams(unsigned char* data, unsigned long size, unsigned sho
         return false;
     if (!ReadPng(job))
         return false;
-    if (width)
-        *width = uint16_t(job.width);
-    if (height)
-        *height = uint16_t(job.height);
-    if (bitCount)
-        *bitCount = job.bitCount;
+    swfbitmap::PutParams(width, height, bitCount, uint32_t(job.width), uint32_t(job.height), job.bitCount);
     return true;
 }
 

@@ -10,28 +10,15 @@
 #include <memory>
 #include <vector>
 
+using vex::test::Compress;
 using vex::test::ReadFile;
 using vex::test::RunTool;
 using vex::test::ScratchDir;
+using vex::test::Take;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes Take(unsigned char* p, unsigned long n)
-{
-    std::unique_ptr<unsigned char[]> owned(p);
-    return p ? Bytes(p, p + n) : Bytes{};
-}
-
-Bytes Compress(const Bytes& raw)
-{
-    uLongf n = compressBound(raw.size());
-    Bytes z(n);
-    EXPECT_EQ(compress2(z.data(), &n, raw.data(), raw.size(), 9), Z_OK);
-    z.resize(n);
-    return z;
-}
 
 void WriteFile(const std::string& path, const Bytes& b)
 {

@@ -50,6 +50,18 @@ enum class InflateEnd {
 bool InflateParts(const uint8_t* data, size_t size, std::span<const std::span<uint8_t>> parts,
                   InflateEnd end);
 
+// Puts a picture's width, height and bit count into the outputs that are given.
+inline void PutParams(unsigned short* width, unsigned short* height, unsigned char* bitCount,
+                      uint32_t w, uint32_t h, uint32_t bits)
+{
+    if (width)
+        *width = uint16_t(w);
+    if (height)
+        *height = uint16_t(h);
+    if (bitCount)
+        *bitCount = uint8_t(bits);
+}
+
 // Copies the bytes into a new[] buffer (also for no bytes) and hands it back.
 void HandBack(const std::vector<uint8_t>& bytes, unsigned char** out, unsigned long* outSize);
 

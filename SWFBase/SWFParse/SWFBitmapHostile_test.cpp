@@ -14,9 +14,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -94,11 +91,7 @@ TEST(SWFBitmapHostile, PicturesNeverCrash)
         GTEST_SKIP() << "ImageMagick missing";
     ScratchDir dir;
     // libjpeg reports each broken stream on the console; keep the test log short.
-    std::fflush(stderr);
-    const int log = open(dir.file("libjpeg.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int saved = dup(2);
-    if (log >= 0)
-        dup2(log, 2);
+    vex::test::QuietStderr quiet(dir.file("libjpeg.log"));
     struct Case { const char* name; std::vector<std::string> make; Decoder decode; };
     const std::vector<Case> cases = {
         {"rle8.bmp", {"-colors", "60", "-type", "palette", "-compress", "RLE", "BMP3:"}, DecodeBmp},
@@ -120,13 +113,6 @@ TEST(SWFBitmapHostile, PicturesNeverCrash)
         ASSERT_FALSE(good.empty());
         Batter(good, c.decode);
     }
-    std::fflush(stderr);
-    if (saved >= 0) {
-        dup2(saved, 2);
-        close(saved);
-    }
-    if (log >= 0)
-        close(log);
 }
 
 TEST(SWFBitmapHostile, SoundsNeverCrash)
@@ -147,10 +133,8 @@ TEST(SWFBitmapHostile, LosslessDataNeverCrashes)
     Bytes raw(16 * 9 * 4);
     for (size_t i = 0; i < raw.size(); ++i)
         raw[i] = uint8_t(i * 31);
-    uLongf n = compressBound(raw.size());
-    Bytes z(n);
-    ASSERT_EQ(compress2(z.data(), &n, raw.data(), raw.size(), 9), Z_OK);
-    z.resize(n);
+    const Bytes z = vex::test::Compress(raw);
+    ASSERT_FALSE(z.empty());
     Batter(z, [](Bytes& b) {
         for (unsigned char bpp : {1, 2, 4}) {
             unsigned char* out = nullptr;
@@ -169,13 +153,7 @@ TEST(SWFBitmapHostile, LosslessDataNeverCrashes)
 TEST(SWFBitmapHostile, MediaMoviesNeverCrash)
 {
     using namespace swftest;
-    auto z = [](const Bytes& raw) {
-        uLongf n = compressBound(raw.size());
-        Bytes out(n);
-        compress2(out.data(), &n, raw.data(), raw.size(), 9);
-        out.resize(n);
-        return out;
-    };
+    const auto z = vex::test::Compress;
     const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00, 1, 2, 3, 0xFF, 0xC0, 0, 11, 8, 0, 4, 0, 6, 1, 1, 0x11, 0,
                         0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0x12, 0x34, 0xFF, 0xD9};
     Bytes tags;
@@ -208,11 +186,7 @@ TEST(SWFBitmapHostile, MediaMoviesNeverCrash)
             media += c->m_tagPair.type != 19 && c->m_tagPair.type != 61;
         EXPECT_EQ(media, 10);  // tables, 5 bitmaps, sound, stream head, button sound, video
     }
-    std::fflush(stderr);
-    const int log = open(dir.file("libjpeg.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int saved = dup(2);
-    if (log >= 0)
-        dup2(log, 2);
+    vex::test::QuietStderr quiet(dir.file("libjpeg.log"));
     Batter(movie, [&](Bytes& b) {
         const std::string path = Write(dir, "m.swf", b);
         CSWFParse p;
@@ -230,11 +204,4 @@ TEST(SWFBitmapHostile, MediaMoviesNeverCrash)
             delete[] out;
         }
     });
-    std::fflush(stderr);
-    if (saved >= 0) {
-        dup2(saved, 2);
-        close(saved);
-    }
-    if (log >= 0)
-        close(log);
 }

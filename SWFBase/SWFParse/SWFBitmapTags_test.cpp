@@ -14,20 +14,12 @@
 #include <memory>
 
 using namespace swftest;
+using vex::test::Compress;
 using vex::test::ReadFile;
 using vex::test::RunTool;
 using vex::test::ScratchDir;
 
 namespace {
-
-Bytes Compress(const Bytes& raw)
-{
-    uLongf n = compressBound(raw.size());
-    Bytes z(n);
-    compress2(z.data(), &n, raw.data(), raw.size(), 9);
-    z.resize(n);
-    return z;
-}
 
 CSWFTag* Child(CSWFParse& p, unsigned short type, int index = 0)
 {

@@ -5,9 +5,13 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,5 +105,57 @@ inline std::vector<FlvTag> ReadFlvTags(const std::vector<uint8_t>& flv)
     }
     return tags;
 }
+
+}  // namespace vex::test
+
+namespace vex::test {
+
+// Takes over a new[] buffer handed back by a codec; empty for null.
+inline std::vector<uint8_t> Take(unsigned char* p, unsigned long n)
+{
+    std::unique_ptr<unsigned char[]> owned(p);
+    return p ? std::vector<uint8_t>(p, p + n) : std::vector<uint8_t>{};
+}
+
+// A zlib stream of the bytes.
+inline std::vector<uint8_t> Compress(const std::vector<uint8_t>& raw)
+{
+    uLongf n = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> z(n);
+    if (compress2(z.data(), &n, raw.data(), uLong(raw.size()), 9) != Z_OK)
+        return {};
+    z.resize(n);
+    return z;
+}
+
+// Sends the process's error output to a file while it lives (libjpeg reports
+// every broken stream there).
+class QuietStderr {
+public:
+    explicit QuietStderr(const std::string& logFile)
+    {
+        std::fflush(stderr);
+        m_log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        m_saved = dup(2);
+        if (m_log >= 0)
+            dup2(m_log, 2);
+    }
+    ~QuietStderr()
+    {
+        std::fflush(stderr);
+        if (m_saved >= 0) {
+            dup2(m_saved, 2);
+            close(m_saved);
+        }
+        if (m_log >= 0)
+            close(m_log);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int m_log = -1;
+    int m_saved = -1;
+};
 
 }  // namespace vex::test
