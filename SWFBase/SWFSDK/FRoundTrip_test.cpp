@@ -147,8 +147,9 @@ TEST(WriterRoundTrip, ReaderSeesTheSameTagsAndBounds) {
         CSWFTag* node = p.m_pRootTag->FindTag(r.id, false);
         ASSERT_NE(node, nullptr) << r.id;
         EXPECT_EQ(node->Code(), r.code) << r.id;
-        if (!r.rect.empty())
+        if (!r.rect.empty()) {
             EXPECT_EQ(Rect(node->m_tagPair.rect), r.rect) << r.id;
+        }
     }
     CSWFTag* font = p.m_pRootTag->FindTag(4, false);
     EXPECT_EQ(font->GetProperty("Font Name"), "Vex Sans");
