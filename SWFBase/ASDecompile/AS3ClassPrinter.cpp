@@ -65,12 +65,13 @@ private:
     std::vector<const T*>& m_path;
 };
 
-template <typename T>
-bool OnPath(const std::vector<const T*>& path, const T* item) {
-    return std::find(path.begin(), path.end(), item) != path.end() || path.size() >= kAS3MaxPrintDepth;
-}
-
 }  // namespace
+
+bool AS3abcCodeSegment::BeginPrint(const void* item) {
+    if (m_classPath.empty() && m_methodPath.empty()) m_printed.clear();
+    if (m_classPath.size() + m_methodPath.size() >= kAS3MaxPrintDepth) return false;
+    return m_printed.insert(item).second;
+}
 
 // ---------------------------------------------------------------- class entries
 
@@ -152,7 +153,7 @@ void AS3ScriptInfo::Dump(std::ostream& out, uint8_t indent, unsigned long number
 // ---------------------------------------------------------------- declarations
 
 void AS3abcCodeSegment::DumpClass(std::ostream& out, uint8_t indent, AS3Class* cls) {
-    if (cls == nullptr || OnPath(m_classPath, static_cast<const AS3Class*>(cls))) return;
+    if (cls == nullptr || !BeginPrint(cls)) return;
     PathEntry<AS3Class> onPath(m_classPath, cls);
     m_pCurClass = cls;
     AS3InstanceInfo& inst = cls->m_instance;
@@ -181,17 +182,9 @@ void AS3abcCodeSegment::DumpClass(std::ostream& out, uint8_t indent, AS3Class* c
             if (i > 0) out << ", ";
             out << GetMultiNameStringInCurrentClass(itf);
             const AS3Multiname& mn = m_pool.MultiNameRef(itf);
-            std::string package;
-            if (mn.m_namespace == 0) {
-                // A Multiname keeps no namespace: take the first qualified name of the same name.
-                for (const AS3Multiname& other : m_pool.m_multinames) {
-                    if (other.m_name != mn.m_name) continue;
-                    package = other.GetNameSpaceString(&m_pool);
-                    if (!package.empty()) break;
-                }
-            } else {
-                package = mn.GetNameSpaceString(&m_pool);
-            }
+            // A Multiname keeps no namespace: take the first qualified name of the same name.
+            const std::string package =
+                mn.m_namespace == 0 ? FirstPackageOfName(mn.m_name) : mn.GetNameSpaceString(&m_pool);
             cls->m_importPackages.insert(package);
         }
     }
@@ -204,7 +197,7 @@ void AS3abcCodeSegment::DumpClass(std::ostream& out, uint8_t indent, AS3Class* c
     AS3Method* cinit = GetMethod(cls->m_class.m_cinit);
     if (cinit != nullptr) {
         cinit->SetStatic(true);
-        if (cinit->GetMethodBody() != nullptr && !OnPath(m_methodPath, static_cast<const AS3Method*>(cinit))) {
+        if (cinit->GetMethodBody() != nullptr && BeginPrint(cinit)) {
             PathEntry<AS3Method> methodOnPath(m_methodPath, cinit);
             init = MakeDecompiler(this, out, cls, cinit, "");
             init->DumpASCode();
@@ -305,8 +298,8 @@ void AS3abcCodeSegment::DumpMethod(std::ostream& out, uint8_t indent, AS3Method*
                                    const std::string& prefix, bool newLineFirst) {
     if (method == nullptr) return;
     if (newLineFirst) out << "\r\n" << GetIndent(indent);
-    if (OnPath(m_methodPath, static_cast<const AS3Method*>(method))) {
-        // A method that refers back to one being printed is named, not printed again.
+    if (!BeginPrint(method)) {
+        // A method that refers back to one being printed, or was printed, is named only.
         out << "function ()";
         return;
     }

@@ -301,17 +301,25 @@ void CAS3Decompiler::Parse_as3_construct() {
 
 void CAS3Decompiler::Parse_as3_newobject() {
     uint32_t n = GetU30();
-    auto* node = NewNode("", kValComputed, 0);
     n = static_cast<uint32_t>(std::min<size_t>(n, (m_opStack.size() + 1) / 2));
-    std::string pairs;
+    auto* node = NewNode("", kValComputed, 0);
+    // Popped from the last pair; collected backwards and turned round once.
+    std::vector<std::string> pairs;
+    std::vector<CSWFOperand*> args;
     for (uint32_t i = 0; i < n; ++i) {
         CSWFOperand* v = PopTopOp();
         CSWFOperand* k = PopTopOp();
-        pairs = ", " + k->StringToVal() + ":" + v->m_text + pairs;
-        node->m_args.insert(node->m_args.begin(), v);
-        node->m_args.insert(node->m_args.begin(), k);
+        pairs.push_back(k->StringToVal() + ":" + v->m_text);
+        args.push_back(v);
+        args.push_back(k);
     }
-    node->m_text = "{" + (pairs.empty() ? std::string() : pairs.substr(2)) + "}";
+    std::string text = "{";
+    for (size_t i = pairs.size(); i-- > 0;) {
+        text += pairs[i];
+        if (i > 0) text += ", ";
+    }
+    node->m_text = text + "}";
+    node->m_args.assign(args.rbegin(), args.rend());
     m_pCurOp = node;
     PushOp(node);
 }
@@ -320,13 +328,15 @@ void CAS3Decompiler::Parse_as3_newarray() {
     uint32_t n = GetU30();
     n = static_cast<uint32_t>(std::min<size_t>(n, m_opStack.size()));
     auto* node = NewNode("", kValComputed, 0);
-    std::string items;
-    for (uint32_t i = 0; i < n; ++i) {
-        CSWFOperand* e = PopTopOp();
-        items = ", " + e->m_text + items;
-        node->m_args.insert(node->m_args.begin(), e);
+    std::vector<CSWFOperand*> items;
+    for (uint32_t i = 0; i < n; ++i) items.push_back(PopTopOp());
+    std::string text = "[";
+    for (size_t i = items.size(); i-- > 0;) {
+        text += items[i]->m_text;
+        if (i > 0) text += ", ";
     }
-    node->m_text = "[" + (items.empty() ? std::string() : items.substr(2)) + "]";
+    node->m_text = text + "]";
+    node->m_args.assign(items.rbegin(), items.rend());
     m_pCurOp = node;
     PushOp(node);
 }

@@ -222,6 +222,8 @@ void CAS3Decompiler::Parse_as3_newcatch() {
     PushOp(m_pCurOp);
     const AS3MethodBody* body = m_env.m_pMethod ? m_env.m_pMethod->GetMethodBody() : nullptr;
     if (body == nullptr || k >= body->m_exceptions.size()) return;
+    // Very large bodies stay flat (each marking walks and shifts the list).
+    if (m_statements.size() > kAS3MaxStructuredStatements) return;
     const AS3Exception& ex = body->m_exceptions[k];
     const std::string type = GetMultiNameStringInCurClass(ex.m_type);
     const std::string var = GetMultiNameStringInCurClass(ex.m_varName);

@@ -18,6 +18,7 @@ inline constexpr size_t kAS3MaxOperandText = 64 * 1024;
 inline constexpr uint64_t kAS3MaxBodyText = 32u * 1024 * 1024;
 // Statements of one body beyond which it is printed without structuring.
 inline constexpr size_t kAS3MaxStructuredStatements = 20000;
+inline constexpr uint32_t kAS3MaxSwitchCases = 4096;
 // Nested classes and functions printed inside one another.
 inline constexpr size_t kAS3MaxPrintDepth = 32;
 

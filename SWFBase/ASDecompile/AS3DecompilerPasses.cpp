@@ -218,6 +218,8 @@ void CAS3Decompiler::ProcSwitch() {
         const uint32_t fit = m_pos < m_length ? (m_length - m_pos) / 3 : 0;
         if (fit == 0) continue;
         if (n >= fit) n = fit - 1;
+        // Each case walks the list: very wide switches stay flat.
+        if (n > kAS3MaxSwitchCases) continue;
         std::vector<int32_t> offsets(n + 1);
         for (auto& o : offsets) o = GetS24();
         const uint32_t end = m_pos;

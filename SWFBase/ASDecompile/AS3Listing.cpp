@@ -213,7 +213,9 @@ void AS3abcCodeSegment::GenPCode(std::ostream& out, CAS3Decompiler* d) {
             it->second = n;
         }
         out << "\t\t\t" << line->m_text;
-        if (line->m_target != 0) {
+        // A branch to offset 0 refers to its target too (its target is 0).
+        const bool branch = (line->m_code >= 0x0C && line->m_code <= 0x1A) || line->m_code == 0xEE;
+        if (line->m_target != 0 || branch) {
             auto t = d->m_pcodeTargets.find(line->m_target);
             out << "[#" << (t != d->m_pcodeTargets.end() ? t->second : 0) << "]";
         }

@@ -131,6 +131,10 @@ void AS3abcCodeSegment::ClearModel() {
     m_hasApplication = false;
     m_hasComponentDescriptor = false;
     m_truncated = false;
+    m_privateByName.clear();
+    m_privateIndexedClasses = static_cast<size_t>(-1);
+    m_packageOfName.clear();
+    m_packageOfNameBuilt = false;
 }
 
 void AS3abcCodeSegment::ParseStructure(bool constantPoolOnly) {
@@ -433,9 +437,29 @@ AS3Class* AS3abcCodeSegment::GetClass(unsigned long index) {
 }
 
 AS3Class* AS3abcCodeSegment::FindPrivateClass(const std::string& qname) {
-    for (auto& c : m_classes)
-        if (c.IsPrivate() && c.GetClassQName() == qname) return &c;
-    return nullptr;
+    // Asked for every coercion and construction: index the private classes once.
+    if (m_privateIndexedClasses != m_classes.size()) {
+        m_privateByName.clear();
+        for (auto& c : m_classes)
+            if (c.IsPrivate()) m_privateByName.emplace(c.GetClassQName(), &c);
+        m_privateIndexedClasses = m_classes.size();
+    }
+    auto it = m_privateByName.find(qname);
+    return it == m_privateByName.end() ? nullptr : it->second;
+}
+
+const std::string& AS3abcCodeSegment::FirstPackageOfName(uint32_t name) {
+    if (!m_packageOfNameBuilt) {
+        for (const AS3Multiname& mn : m_pool.m_multinames) {
+            if (m_packageOfName.count(mn.m_name) != 0) continue;
+            std::string ns = mn.GetNameSpaceString(&m_pool);
+            if (!ns.empty()) m_packageOfName.emplace(mn.m_name, std::move(ns));
+        }
+        m_packageOfNameBuilt = true;
+    }
+    static const std::string kNone;
+    auto it = m_packageOfName.find(name);
+    return it == m_packageOfName.end() ? kNone : it->second;
 }
 
 std::string AS3abcCodeSegment::GetMultiNameStringInCurrentClass(uint32_t index) {

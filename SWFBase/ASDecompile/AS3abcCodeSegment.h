@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "SWFBase/ASDecompile/AS3Class.h"
@@ -171,4 +174,19 @@ private:
     // refers back to one of them is not printed again inside itself.
     std::vector<const AS3Class*> m_classPath;
     std::vector<const AS3Method*> m_methodPath;
+    // Classes and methods printed since the outermost print entry: each is
+    // printed once, so names that refer to one another cannot multiply the text.
+    std::set<const void*> m_printed;
+    // Lookup indexes built on first use.
+    std::map<std::string, AS3Class*> m_privateByName;
+    size_t m_privateIndexedClasses = static_cast<size_t>(-1);
+    std::unordered_map<uint32_t, std::string> m_packageOfName;
+    bool m_packageOfNameBuilt = false;
+
+public:
+    // Starts printing a class or method; false when it is being printed or was
+    // printed already in this entry, or when printing is nested too deep.
+    bool BeginPrint(const void* item);
+    // The first non-empty namespace text of a multiname with this name, in pool order.
+    const std::string& FirstPackageOfName(uint32_t name);
 };
