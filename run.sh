@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs vexorin.
-#   ./run.sh                 information on the sample movie
+#   ./run.sh                 the sample movie's resource tree and code
 #   ./run.sh MOVIE           information on MOVIE
 #   ./run.sh COMMAND ARGS    any vexorin command (see ./run.sh --help)
 set -euo pipefail
@@ -9,13 +9,15 @@ vex_install_packages
 vex_build "$VEX_ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
 
 bin="$VEX_ROOT/build/release/Vexorin/vexorin"
-sample="$VEX_ROOT/../shared/fixtures/real/soundmanager2.swf"
+sample="$VEX_ROOT/samples/sample.swf"
 if [ $# -eq 0 ]; then
-  if [ -f "$sample" ] && "$bin" --help | grep -q '^  info '; then
-    set -- info "$sample"
-  else
-    set -- --help
+  if [ -f "$sample" ]; then
+    echo "== vexorin tree $sample"
+    "$bin" tree "$sample"
+    echo "== vexorin code $sample"
+    exec "$bin" code "$sample"
   fi
+  set -- --help
 elif [ -f "$1" ]; then
   set -- info "$@"
 fi

@@ -1,0 +1,250 @@
+#include "SWFBase/SWFParse/SWFSimpleMovie.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFParse/SWFTag.h"
+
+namespace {
+
+// Tag codes of an uncompressed movie, read without our reader.
+struct Walk {
+    bool ok = false;
+    int version = 0;
+    int headerFrames = 0;
+    std::vector<int> codes;
+    int Count(int code) const { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
+};
+
+Walk WalkMovie(const std::string& path)
+{
+    Walk w;
+    std::vector<uint8_t> b = vex::test::ReadFile(path);
+    if (b.size() < 21 || b[0] != 'F' || b[1] != 'W' || b[2] != 'S')
+        return w;
+    uint32_t length = b[4] | (b[5] << 8) | (b[6] << 16) | (uint32_t(b[7]) << 24);
+    if (length != b.size())
+        return w;
+    w.version = b[3];
+    size_t nbits = b[8] >> 3;
+    size_t pos = 8 + (5 + 4 * nbits + 7) / 8;
+    w.headerFrames = b[pos + 2] | (b[pos + 3] << 8);
+    pos += 4;
+    while (pos + 2 <= b.size()) {
+        unsigned h = b[pos] | (b[pos + 1] << 8);
+        pos += 2;
+        size_t len = h & 0x3F;
+        if (len == 0x3F) {
+            if (pos + 4 > b.size())
+                return w;
+            len = b[pos] | (b[pos + 1] << 8) | (b[pos + 2] << 16) | (size_t(b[pos + 3]) << 24);
+            pos += 4;
+        }
+        if (len > b.size() - pos)
+            return w;
+        w.codes.push_back(static_cast<int>(h >> 6));
+        pos += len;
+    }
+    w.ok = pos == b.size() && !w.codes.empty() && w.codes.back() == 0;
+    return w;
+}
+
+// The first tag of that code; for sprites the first with frames.
+CSWFTag* FirstOfCode(CSWFParse& movie, int code)
+{
+    for (CSWFTag* t : movie.m_pRootTag->m_childList) {
+        if (!t || t->Code() != code)
+            continue;
+        auto* sprite = dynamic_cast<CSWFSpriteTag*>(t);
+        if (code == 39 && sprite && sprite->m_frameList.empty())
+            continue;
+        return t;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(SimpleMovie, EveryKindReadsBack)
+{
+    VEX_REQUIRE_FIXTURES();
+    struct Case {
+        const char* kind;
+        const char* movie;
+        int code;
+        int frames;             // ShowFrames expected; -1: at least one
+        std::vector<int> tags;  // codes that must be in the movie
+    } cases[] = {
+        {"shape", "corpus/visual/blend_modes/invert/test.swf", 2, 1, {2, 26}},
+        {"morph", "corpus/visual/cache_as_bitmap/morph/test.swf", 46, 25, {46, 26}},
+        {"morph2", "corpus/avm2/place_and_lookup/swf10/test.swf", 84, 25, {84}},
+        {"lossless image", "corpus/avm2/bitmap_constr/test.swf", 20, 1, {20, 2, 26}},
+        {"lossless2 image", "corpus/avm2/bitmap_pixelsnapping/test.swf", 36, 1, {36, 2, 26}},
+        {"jpeg image", "media/mjpeg-frames.swf", 21, 1, {21, 2, 26}},
+        {"sound", "corpus/avm2/movieclip_soundtransform/test.swf", 14, 1, {14, 15}},
+        {"stream", "media/flv1-mp3-stream.swf", 45, -1, {45, 19}},
+        {"font2 sheet", "corpus/from_gnash/misc-ming.all/consecutive_goto_frame_test/test.swf", 48, -1,
+         {48, 33}},
+        {"font3 sheet", "corpus/visual/cache_as_bitmap/edittext_scroll/test.swf", 75, -1, {75, 33}},
+        {"text", "corpus/avm2/statictext_text/test.swf", 11, 1, {11, 26}},
+        {"edit text", "corpus/from_gnash/misc-ming.all/consecutive_goto_frame_test/test.swf", 37, 1,
+         {37, 26}},
+        {"sprite", "corpus/timeline/frame_script_cleanup3/test.swf", 39, -1, {}},
+        {"button", "corpus/avm1/tab_ordering_properties/test.swf", 7, 1, {7, 26}},
+        {"button2", "corpus/timeline/frame_script_cleanup3/test.swf", 34, 1, {34, 26}},
+        {"video", "media/flv1-mp3-stream.swf", 60, 24, {60, 61, 26}},
+    };
+    vex::test::ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CSWFParse movie;
+        ASSERT_TRUE(movie.ParseFileStructure(vex::test::Fixture(c.movie).c_str(), false));
+        CSWFTag* tag = FirstOfCode(movie, c.code);
+        if (!tag) {
+            // Tags the reader keeps elsewhere until their handlers are in.
+            ADD_FAILURE() << "no tag " << c.code << " in " << c.movie;
+            continue;
+        }
+        std::string out = dir.file(std::string(c.kind) + ".swf");
+        SRECT frame;
+        ASSERT_TRUE(movie.SaveSimpleMovie(out.c_str(), tag, frame, true));
+        Walk w = WalkMovie(out);
+        ASSERT_TRUE(w.ok);
+        EXPECT_EQ(w.version, movie.m_nSWFVersion);
+        EXPECT_EQ(w.codes.front(), 9);  // the background first
+        EXPECT_EQ(w.headerFrames, w.Count(1));
+        if (auto* sprite = dynamic_cast<CSWFSpriteTag*>(tag); sprite && c.code == 39)
+            EXPECT_EQ(w.Count(1), static_cast<int>(sprite->m_frameList.size()));
+        else if (c.frames >= 0)
+            EXPECT_EQ(w.Count(1), c.frames);
+        else
+            EXPECT_GE(w.Count(1), 1);
+        for (int code : c.tags)
+            EXPECT_GE(w.Count(code), 1) << "tag " << code;
+
+        CSWFParse again;
+        EXPECT_TRUE(again.ParseFileStructure(out.c_str(), false));
+        EXPECT_EQ(again.m_nFrameCount, w.Count(1));
+    }
+}
+
+TEST(SimpleMovie, FramesReadBack)
+{
+    VEX_REQUIRE_FIXTURES();
+    CSWFParse movie;
+    ASSERT_TRUE(movie.ParseFileStructure(vex::test::Fixture("media/flv1-mp3-stream.swf").c_str(), false));
+    auto* root = dynamic_cast<CSWFSpriteTag*>(movie.m_pRootTag);
+    ASSERT_NE(root, nullptr);
+    ASSERT_GE(root->m_frameList.size(), 2u);
+    vex::test::ScratchDir dir;
+    SRECT rect;
+    ASSERT_TRUE(movie.SaveSimpleFrame(dir.file("f.swf").c_str(), root->m_frameList[1], rect, true));
+    EXPECT_EQ(rect.xmax, movie.m_rcFrame.xmax);
+    Walk w = WalkMovie(dir.file("f.swf"));
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.Count(1), 1);
+    EXPECT_EQ(w.codes.front(), 9);
+    // The stream's own frames stay out of a single frame.
+    EXPECT_EQ(w.Count(61), 0);
+
+    CSWFTag* sprite = FirstOfCode(movie, 39);
+    if (auto* s = dynamic_cast<CSWFSpriteTag*>(sprite); s && !s->m_frameList.empty()) {
+        ASSERT_TRUE(movie.SaveSpriteFrame(dir.file("s.swf").c_str(), s, s->m_frameList[0], rect, true));
+        EXPECT_TRUE(WalkMovie(dir.file("s.swf")).ok);
+    }
+}
+
+TEST(SimpleMovie, HandMadeRecords)
+{
+    // A font two glyphs short of the last ID, a binary-data tag shorter than
+    // its own header, a sprite whose inner tag claims more than the sprite.
+    std::vector<uint8_t> body;
+    auto word = [&](std::vector<uint8_t>& v, unsigned x) {
+        v.push_back(x & 0xFF);
+        v.push_back((x >> 8) & 0xFF);
+    };
+    auto tag = [&](unsigned code, const std::vector<uint8_t>& b) {
+        word(body, (code << 6) | 0x3F);
+        uint32_t n = static_cast<uint32_t>(b.size());
+        for (int i = 0; i < 4; ++i)
+            body.push_back((n >> (8 * i)) & 0xFF);
+        body.insert(body.end(), b.begin(), b.end());
+    };
+    std::vector<uint8_t> font;
+    word(font, 65534);
+    font.insert(font.end(), {0, 0, 0});
+    word(font, 401);  // glyph count: two pages, IDs 65535 and 65536
+    tag(48, font);
+    tag(87, {7, 0, 0});
+    std::vector<uint8_t> sprite;
+    word(sprite, 9);
+    word(sprite, 1);
+    word(sprite, (26 << 6) | 0x3F);
+    sprite.insert(sprite.end(), {0xFF, 0xFF, 0, 0});  // 65535 bytes claimed
+    tag(39, sprite);
+    word(body, 1 << 6);
+    word(body, 0);
+
+    std::vector<uint8_t> movieBytes = {'F', 'W', 'S', 10, 0, 0, 0, 0, 0x78, 0x00, 0x03, 0xE8, 0x00,
+                                       0x00, 0x0B, 0xB8, 0x00, 0, 12, 1, 0};
+    movieBytes.insert(movieBytes.end(), body.begin(), body.end());
+    uint32_t n = static_cast<uint32_t>(movieBytes.size());
+    for (int i = 0; i < 4; ++i)
+        movieBytes[4 + i] = (n >> (8 * i)) & 0xFF;
+    vex::test::ScratchDir dir;
+    std::string path = dir.file("m.swf");
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(movieBytes.data(), 1, movieBytes.size(), f);
+        std::fclose(f);
+    }
+    CSWFParse movie;
+    ASSERT_TRUE(movie.ParseFileStructure(path.c_str(), false));
+    SRECT frame;
+    if (CSWFTag* f = FirstOfCode(movie, 48))
+        EXPECT_FALSE(movie.SaveSimpleMovie(dir.file("font.swf").c_str(), f, frame, true));
+    if (CSWFTag* b = FirstOfCode(movie, 87))
+        EXPECT_FALSE(movie.ExportBinaryData(dir.file("bin").c_str(), b));
+    if (CSWFTag* s = FirstOfCode(movie, 39)) {
+        ASSERT_TRUE(movie.SaveSimpleMovie(dir.file("sprite.swf").c_str(), s, frame, true));
+        Walk w = WalkMovie(dir.file("sprite.swf"));
+        EXPECT_TRUE(w.ok);
+        EXPECT_EQ(w.Count(26), 0);  // the overlong inner tag is not copied
+    }
+}
+
+TEST(SimpleMovie, SmallServices)
+{
+    struct Case {
+        MATRIX m;
+        bool illegal;
+    } cases[] = {
+        {{0, 0, 0, 0x10000, 0, 0}, true},              // scale 0 in x
+        {{}, false},                                   // identity
+        {{0x10000, 0x10000, 0x10000, 0x10000, 0, 0}, true},  // (1, 1) with skews (1, 1)
+        {{0x20000, 0, 0, 0x8000, 100, 100}, false},
+    };
+    for (Case& c : cases)
+        EXPECT_EQ(isIllegalMatrix(c.m), c.illegal);
+
+    for (unsigned short code : {2, 6, 39, 46, 60, 84, 87, 90, 91})
+        EXPECT_TRUE(CSWFParse::HasTagId(code)) << code;
+    for (unsigned short code : {0, 1, 8, 12, 18, 19, 26, 45, 61, 82})
+        EXPECT_FALSE(CSWFParse::HasTagId(code)) << code;
+
+    CSWFParse movie;
+    movie.m_bProductInfo = 1;
+    EXPECT_TRUE(movie.IsFlex(true));
+    EXPECT_FALSE(movie.IsFlex(false));
+    movie.SetFlexFlag(false);
+    EXPECT_FALSE(movie.IsFlex(true));
+    movie.SetFlexFlag(true);
+    EXPECT_TRUE(movie.IsFlex(false));
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs vexorin tree and code (source, --pcode, --html) over every movie of a
+# folder, several at a time. Fails when a run ends with a status other than
+# 0 or 1 (a crash, a sanitizer report, a hang past the time limit) or with 1
+# and no reason.
+#   sweep-fixtures.sh VEXORIN FOLDER [SECONDS_PER_RUN]
+set -uo pipefail
+bin="$1"
+folder="$2"
+limit="${3:-120}"
+export bin limit
+
+one_movie() {
+  local movie="$1" status=0 rc err mode words
+  err="$(mktemp)"
+  for mode in "tree" "code" "code --pcode" "code --html"; do
+    read -r -a words <<< "$mode"
+    timeout -k 5 "$limit" "$bin" "${words[0]}" "$movie" "${words[@]:1}" >/dev/null 2>"$err"
+    rc=$?
+    if [ "$rc" -ne 0 ] && [ "$rc" -ne 1 ]; then
+      echo "FAILED (status $rc): vexorin $mode $movie"
+      head -c 2000 "$err"
+      status=1
+    elif [ "$rc" -eq 1 ] && [ ! -s "$err" ]; then
+      echo "FAILED (status 1 without a reason): vexorin $mode $movie"
+      status=1
+    fi
+  done
+  rm -f "$err"
+  return $status
+}
+export -f one_movie
+
+count=$(find "$folder" -type f -iname '*.swf' | wc -l)
+if [ "$count" -eq 0 ]; then
+  echo "no movies under $folder; nothing to sweep"
+  exit 0
+fi
+find "$folder" -type f -iname '*.swf' -print0 | sort -z |
+  xargs -0 -n 1 -P "$(nproc)" bash -c 'one_movie "$1"' _
+rc=$?
+echo "$count movies swept, 4 runs each"
+[ "$rc" -eq 0 ]
