@@ -334,5 +334,15 @@ private:
     std::string PCodeString();
     void MarkLabel(uint32_t target);
     CSWFOperand* ComponentPushValue(const std::vector<std::string>& pool);
+    // Class recognition, called from the variable and member handlers.
+    void NoteClassCandidate();
+    bool ClassGetMember(CSWFOperand* name, CSWFOperand* object);
+    bool ClassSetMember();
+    bool ClassIfFollows(uint32_t& testOffset) const;
+    void StartClass(const std::string& name, uint32_t testOffset);
+    bool IsRegisterOperand(const CSWFOperand* op, int32_t reg) const;
+    CSWFOperand* MemberTarget(CSWFOperand* object, CSWFOperand* name, bool dotted);
+    std::string m_classCandidate;  // a class tested as a plain variable, not yet confirmed
+    uint32_t m_classCandidateOffset = 0;
     // ---- end of P-code listing, component values and class model ----
 };

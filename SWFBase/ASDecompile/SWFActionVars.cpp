@@ -33,6 +33,7 @@ bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
 
 void CSWFActionDecompiler::ParseActionGetVariable()
 {
+    NoteClassCandidate();
     CSWFOperand* top = GetTopOp();
     top->ChangeToVar();
     if (top->m_text == "/:$version") {
@@ -162,6 +163,7 @@ void CSWFActionDecompiler::ParseActionGetMember()
 {
     CSWFOperand* name = PopTopOp();
     CSWFOperand* object = GetTopOp();
+    if (ClassGetMember(name, object)) return;
     std::string objectText = object->IsExp() ? "(" + object->m_text + ")" : object->m_text;
     if (name->IsString())
         object->m_text = objectText + "." + name->StringToVal();
@@ -175,6 +177,7 @@ void CSWFActionDecompiler::ParseActionGetMember()
 
 void CSWFActionDecompiler::ParseActionSetMember()
 {
+    if (ClassSetMember()) return;
     CSWFOperand* value = PopTopOp();
     CSWFOperand* name = PopTopOp();
     CSWFOperand* object = PopTopOp();
