@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/ASDecompile/SWFActionSegment.h"
 #include "SWFBase/SWFParse/SWFFilter.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFParseTestMovie.h"
-#include "SWFBase/SWFParse/SWFScriptSegments.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 
 using namespace swftest;
@@ -90,13 +90,6 @@ Bytes Font2(unsigned short id, const std::string& name, const std::vector<unsign
     return Tag(code, b, true);
 }
 
-bool HaveActionSegments()
-{
-    unsigned char byte = 0;
-    CSWFActionSegment* probe = NewActionSegment(&byte, 1, 6, 1, 0, nullptr, 0, 0);
-    DeleteActionSegment(probe);
-    return probe != nullptr;
-}
 
 }  // namespace
 
@@ -210,9 +203,7 @@ TEST(DisplayList, ClipEventsKeyPressAndOversizeRecord)
     EXPECT_EQ(v->m_nActionLength, clip.size());
     ASSERT_NE(v->m_pActions, nullptr);
     EXPECT_EQ(v->m_pActions[6], 0x00);  // the first record's flags start after the header
-    if (HaveActionSegments()) {
-        EXPECT_EQ(m.root()->m_actionList.size(), 2u);
-    }
+    EXPECT_EQ(m.root()->m_actionList.size(), 2u);
 }
 
 TEST(DisplayList, PlaceObject3CacheByteByVersionAndFilters)
@@ -264,9 +255,7 @@ TEST(DisplayList, PlaceObject3CacheByteByVersionAndFilters)
         EXPECT_EQ(blur->m_blurY, 0x30000u);
         EXPECT_EQ(blur->m_passes, 16);
         EXPECT_EQ(v->m_nActionLength, clip.size());
-        if (HaveActionSegments()) {
-            EXPECT_EQ(m.root()->m_actionList.size(), 1u);
-        }
+        EXPECT_EQ(m.root()->m_actionList.size(), 1u);
     }
 }
 
@@ -463,7 +452,8 @@ TEST(ControlTags, PropertiesTable)
 namespace {
 
 struct TagCounts {
-    unsigned doAction = 0, doABC = 0;
+    unsigned doAction = 0, doABC = 0, doInitAction = 0;
+    std::set<unsigned> sprites;  // sprites whose definition is complete
 };
 
 void CountTags(const Bytes& data, size_t pos, size_t end, TagCounts& c, int depth)
@@ -484,16 +474,23 @@ void CountTags(const Bytes& data, size_t pos, size_t end, TagCounts& c, int dept
             ++c.doAction;
         if ((code == 72 || code == 82) && depth == 0)
             ++c.doABC;
+        unsigned id = len >= 2 ? data[start] | data[start + 1] << 8 : 0;
+        if (code == 59 && len >= 2 && c.sprites.count(id))
+            ++c.doInitAction;
         if (code == 39 && depth < 32)
             CountTags(data, static_cast<size_t>(start + 4), static_cast<size_t>(start + len), c, depth + 1);
+        if (code == 39)
+            c.sprites.insert(id);
         pos = static_cast<size_t>(start + len);
     }
 }
 
-void CountFrameActions(CSWFSpriteTag* s, unsigned& n)
+void CountFrameActions(CSWFSpriteTag* s, unsigned& n, unsigned& init)
 {
     for (CSWFFrame* f : s->m_frameList)
         n += static_cast<unsigned>(f->m_actions.size());
+    for (CSWFActionSegment* a : s->m_actionList)
+        init += a->m_blockType == 4;
 }
 
 }  // namespace
@@ -501,7 +498,6 @@ void CountFrameActions(CSWFSpriteTag* s, unsigned& n)
 TEST(SWFCorpus, ScriptSegmentsAgreeWithTagCounts)
 {
     VEX_REQUIRE_FIXTURES();
-    bool as1 = HaveActionSegments();
     int checked = 0;
     for (auto& e : std::filesystem::recursive_directory_iterator(vex::test::FixturesDir())) {
         if (!e.is_regular_file() || e.path().extension() != ".swf")
@@ -516,14 +512,13 @@ TEST(SWFCorpus, ScriptSegmentsAgreeWithTagCounts)
         TagCounts c;
         CountTags(data, p.m_nTagsStart, data.size(), c, 0);
         EXPECT_EQ(p.m_abcSegments.size(), c.doABC);
-        if (as1) {
-            unsigned actions = 0;
-            CountFrameActions(static_cast<CSWFSpriteTag*>(p.m_pRootTag), actions);
-            for (CSWFTag* t : p.m_pRootTag->m_childList)
-                if (auto* s = dynamic_cast<CSWFSpriteTag*>(t))
-                    CountFrameActions(s, actions);
-            EXPECT_EQ(actions, c.doAction);
-        }
+        unsigned actions = 0, init = 0;
+        CountFrameActions(static_cast<CSWFSpriteTag*>(p.m_pRootTag), actions, init);
+        for (CSWFTag* t : p.m_pRootTag->m_childList)
+            if (auto* s = dynamic_cast<CSWFSpriteTag*>(t))
+                CountFrameActions(s, actions, init);
+        EXPECT_EQ(actions, c.doAction);
+        EXPECT_EQ(init, c.doInitAction);
         ++checked;
     }
     EXPECT_GT(checked, 100);
