@@ -456,8 +456,8 @@ void CSWFActionDecompiler::CloseConditionals()
         std::string sideFalse = p == m_statements.end() ? std::string() : collect(std::next(p), q);
         std::string sideTrue = collect(q, r);
 
-        CSWFStatement* ifStatement = m_ifStatements.empty() ? nullptr : m_ifStatements.back();
-        if (!m_ifStatements.empty()) m_ifStatements.pop_back();
+        CSWFStatement* ifStatement = m_condIfStatements.empty() ? nullptr : m_condIfStatements.back();
+        if (!m_condIfStatements.empty()) m_condIfStatements.pop_back();
         CSWFOperand* cond = ifStatement && !ifStatement->m_operands.empty() && ifStatement->m_operands[0]
                                 ? ifStatement->m_operands[0]->Clone()
                                 : NullOperand();

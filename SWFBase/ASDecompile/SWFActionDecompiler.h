@@ -289,6 +289,9 @@ private:
     std::vector<uint32_t> m_condIfOffsets;
     std::vector<uint32_t> m_condJumpOffsets;
     std::vector<uint32_t> m_condEnds;
+    // The If of each pending conditional expression, kept beside its offsets so
+    // that an unmatched If recorded later cannot stand in for it.
+    std::vector<CSWFStatement*> m_condIfStatements;
     std::vector<uint32_t> m_logicEnds;
     std::vector<uint8_t> m_logicOps;
     uint32_t m_skipBytes = 0;

@@ -155,6 +155,8 @@ void CSWFActionDecompiler::ParseActionJump()
         m_condIfOffsets.push_back(ifStatement ? ifStatement->m_offset : m_actionOffset);
         m_condJumpOffsets.push_back(m_actionOffset);
         m_condEnds.push_back(target32);
+        m_condIfStatements.push_back(ifStatement);
+        if (!m_ifStatements.empty()) m_ifStatements.pop_back();
         if (ifStatement) {
             ifStatement->m_type = kStHidden;
             ifStatement->m_code = 0;

@@ -235,6 +235,7 @@ bool CSWFActionSegment::Decompile_bytecode1(int mode)
     int level = (m_blockType == 2 || m_blockType == 3) ? 1 : 0;
     m_truncated = false;
     m_printPath.clear();
+    m_flat.assign(decompiler.m_statements.begin(), decompiler.m_statements.end());
     if (mode == 1 || mode == 2)
         GenPCode(decompiler);
     else
@@ -255,15 +256,18 @@ bool CSWFActionSegment::OutputFull()
 void CSWFActionSegment::GenStatement(CSWFActionDecompiler& d, uint32_t from, uint32_t to, int level)
 {
     level = std::clamp(level, 0, 255);
-    auto& list = d.m_statements;
-    auto it = list.begin();
-    // Skip the statements before `from` without testing each when the list is long.
-    while (it != list.end() && (*it)->m_offset < from) ++it;
+    if (m_flat.size() != d.m_statements.size())
+        m_flat.assign(d.m_statements.begin(), d.m_statements.end());
+    // Function bodies start deep in long lists: find the start by offset
+    // (the list is in offset order), then back up over equal offsets.
+    size_t i = std::partition_point(m_flat.begin(), m_flat.end(),
+                                    [from](const CSWFStatement* s) { return s->m_offset < from; }) -
+               m_flat.begin();
     bool skip = false;
     uint32_t skipEnd = 0;
-    for (; it != list.end(); ++it) {
+    for (; i < m_flat.size(); ++i) {
         if (OutputFull()) return;
-        CSWFStatement* s = *it;
+        CSWFStatement* s = m_flat[i];
         if (s->m_offset < from) continue;
         if (s->m_offset > to || (s->m_offset == to && s->m_type == kStFunctionEnd)) break;
         if (skip) {

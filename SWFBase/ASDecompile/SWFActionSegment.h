@@ -80,5 +80,6 @@ private:
 
     std::vector<std::string> m_indentCache;
     std::set<int> m_printPath;  // function literals being printed
+    std::vector<CSWFStatement*> m_flat;  // the statement list in print order, for searches by offset
     bool m_truncated = false;
 };

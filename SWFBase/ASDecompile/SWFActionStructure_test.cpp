@@ -80,6 +80,19 @@ Asm Switch()
     return a;
 }
 
+// Case bodies in another order than their tests.
+Asm SwitchOutOfOrder()
+{
+    Asm a;
+    a.var("x").push({I(1)}).op(0x66).to(0x9D, "one");
+    a.var("x").push({I(2)}).op(0x66).to(0x9D, "two");
+    a.to(0x99, "end");
+    a.at("two").var("b").op(0x26).to(0x99, "end");
+    a.at("one").var("a").op(0x26).to(0x99, "end");
+    a.at("end").op(0x07);
+    return a;
+}
+
 Asm IfElse(bool elseIf)
 {
     Asm a;
@@ -110,6 +123,9 @@ TEST(ActionStructure, LoopsSwitchAndBranches)
         {"switch", Switch(),
          "switch (x)\n{\n    case 1:\n    {\n        trace (a);\n        break;\n    }\n    case 2:\n    {\n"
          "        trace (b);\n        break;\n    }\n    default:\n    {\n        trace (c);\n    }\n}\nstop ();\n"},
+        {"labels keep their bodies", SwitchOutOfOrder(),
+         "switch (x)\n{\n    case 2:\n    {\n        trace (b);\n        break;\n    }\n    case 1:\n    {\n"
+         "        trace (a);\n        break;\n    }\n}\nstop ();\n"},
         {"if else", IfElse(false),
          "if (a > 1)\n{\n    trace (big);\n}\nelse\n{\n    trace (small);\n}\nstop ();\n"},
         {"else if", IfElse(true),
@@ -179,7 +195,10 @@ TEST(ActionStructure, MovieTextIsEscapedInHtml)
 {
     CHTMLScope on(true);
     Asm a = Asm().push({S("<script>x</script>")}).op(0x26).act(0x8C, {'<', 'b', '>', 0});
+    a.act(0x83, {'<', 'u', '>', 0, '&', 0});
     std::string text = Code(a);
+    EXPECT_NE(text.find("getURL(<span class=\"brown\">\"&lt;u&gt;\"</span>, <span class=\"brown\">\"&amp;\"</span>);"),
+              std::string::npos);
     EXPECT_EQ(text.find("<script>"), std::string::npos);
     EXPECT_NE(text.find("&lt;script&gt;"), std::string::npos);
     EXPECT_NE(text.find("&lt;b&gt;"), std::string::npos);
