@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
 #include "SWFBase/SWFParse/SWFTag.h"
+#include "SWFBase/ASDecompile/HTMLTag.h"
+#include "SWFBase/ASDecompile/SWFActionSegment.h"
 #include "Vexorin/MovieBytes_test.h"
+#include "Vexorin/SWFDataProcess.h"
 
 using vex::test::MovieBytes;
 
@@ -251,4 +256,270 @@ TEST(OpenMovie, FindTagByType)
     EXPECT_EQ(shape->ID(), 4);
     EXPECT_EQ(CCocoaSWFParser::FindTagByType(o.movie.get(), 11), nullptr);
     EXPECT_EQ(CCocoaSWFParser::FindTagByType(nullptr, 0), nullptr);
+}
+
+namespace {
+
+// push "a"; trace; end
+const std::vector<uint8_t> kTrace = {0x96, 0x03, 0x00, 'a', 0x00, 0x26, 0x00};
+
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// DefineSprite `id` holding the given raw tag records and `frames` frames.
+std::vector<uint8_t> Sprite(uint16_t id, uint16_t frames, const std::vector<uint8_t>& records)
+{
+    std::vector<uint8_t> b = MovieBytes::Id(id);
+    MovieBytes::Word(b, frames);
+    b.insert(b.end(), records.begin(), records.end());
+    b.push_back(0);
+    b.push_back(0);
+    return b;
+}
+
+std::vector<uint8_t> Record(uint16_t code, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> b;
+    MovieBytes::Word(b, static_cast<uint16_t>((code << 6) | body.size()));
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+// PlaceObject2 of `id` at depth 1 with one onLoad clip event running kTrace.
+std::vector<uint8_t> PlaceWithClipEvent(uint16_t id)
+{
+    std::vector<uint8_t> b = {0x82, 0x01, 0x00};
+    MovieBytes::Word(b, id);
+    b.insert(b.end(), {0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    b.insert(b.end(), {static_cast<uint8_t>(kTrace.size()), 0, 0, 0});
+    b.insert(b.end(), kTrace.begin(), kTrace.end());
+    b.insert(b.end(), {0, 0, 0, 0});
+    return b;
+}
+
+// Indented names of the Action group, one per line.
+std::string ActionTree(const CCocoaSWFParser& m)
+{
+    std::string out;
+    TREENAMES* group = m.m_pGroups[kGroupAction];
+    if (!group)
+        return "(none)";
+    std::vector<std::pair<const TREENAMES*, int>> stack;
+    for (auto it = group->children.rbegin(); it != group->children.rend(); ++it)
+        stack.push_back({it->get(), 0});
+    while (!stack.empty()) {
+        auto [n, depth] = stack.back();
+        stack.pop_back();
+        out += std::string(depth * 2, ' ') + n->name + "\n";
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+            stack.push_back({it->get(), depth + 1});
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ScriptTree, ActionScript12Items)
+{
+    struct Case {
+        std::string what;
+        MovieBytes movie;
+        std::string tree;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"one DoAction in frame 1", MovieBytes(8).Tag(12, kTrace).ShowFrame(),
+                     "MainMovie\n  frame 1\n"});
+    cases.push_back({"two DoActions in frame 3",
+                     MovieBytes(8).ShowFrame().ShowFrame().Tag(12, kTrace).Tag(12, kTrace).ShowFrame(),
+                     "MainMovie\n  frame 3\n    action segment 1\n    action segment 2\n"});
+    cases.push_back({"init action and DoAction of a sprite",
+                     MovieBytes(8)
+                         .Tag(39, Sprite(1, 1, Concat({Record(12, kTrace), Record(1, {})})))
+                         .Tag(59, Concat({MovieBytes::Id(1), kTrace}))
+                         .ShowFrame(),
+                     "sprite 1\n  frame 1\n    init action segment 1\n    action segment 2\n"});
+    cases.push_back({"clip event placed in frame 2",
+                     MovieBytes(8)
+                         .Tag(39, Sprite(5, 1, Record(1, {})))
+                         .ShowFrame()
+                         .Tag(26, PlaceWithClipEvent(5))
+                         .Tag(12, kTrace)
+                         .ShowFrame(),
+                     "MainMovie\n  frame 2\n    clip action segment 1(sprite5)\n    action segment 2\n"});
+    cases.push_back({"a sprite without actions", MovieBytes(8).Tag(39, Sprite(2, 1, Record(1, {}))).ShowFrame(),
+                     "(none)"});
+    for (const Case& c : cases) {
+        Opened o(c.movie);
+        ASSERT_TRUE(o.ok) << c.what;
+        EXPECT_FALSE(o.movie->IsAS3Parser());
+        EXPECT_EQ(ActionTree(*o.movie), c.tree) << c.what;
+    }
+}
+
+TEST(ScriptTree, ItemPayloads)
+{
+    Opened o(MovieBytes(8).ShowFrame().Tag(12, kTrace).Tag(12, kTrace).ShowFrame());
+    ASSERT_TRUE(o.ok);
+    TREENAMES* group = o.movie->m_pGroups[kGroupAction];
+    ASSERT_NE(group, nullptr);
+    TREENAMES* main = group->children.at(0).get();
+    EXPECT_EQ(main->Kind(), kItemMainMovie);
+    EXPECT_EQ(main->nodeType, kNodeScript);
+    EXPECT_EQ(main->Data(), o.movie->m_pRootTag);
+    TREENAMES* frame = main->children.at(0).get();
+    EXPECT_EQ(frame->name, "frame 2");
+    EXPECT_EQ(frame->Kind(), kItemScriptFrame);
+    EXPECT_EQ(frame->nodeType, kNodeScriptFrame);
+    auto* f = static_cast<CSWFFrame*>(frame->Data());
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->m_actions.size(), 2u);
+    EXPECT_EQ(frame->children.at(1)->Data(), f->m_actions[1]);
+    EXPECT_EQ(frame->children.at(1)->nodeType, kNodeSegment);
+    EXPECT_EQ(frame->children.at(1)->Kind(), kItemSegment);
+}
+
+TEST(ScriptTree, ActionScript3PackageFolders)
+{
+    VEX_REQUIRE_FIXTURES();
+    std::string path = vex::test::Fixture("real/ZeroClipboard.swf");
+    CCocoaSWFParser movie;
+    tagMovieInformation info;
+    ASSERT_TRUE(movie.ParseFile(path.c_str(), "ZeroClipboard.swf", info));
+    ASSERT_TRUE(movie.IsAS3Parser());
+    TREENAMES* group = movie.m_pGroups[kGroupAction];
+    ASSERT_NE(group, nullptr);
+    // Every class of the blocks that is not private appears once, under the
+    // folders of its package.
+    size_t expected = 0;
+    for (AS3abcCodeSegment* block : movie.m_abcSegments)
+        for (AS3Class& cls : block->GetClasses())
+            if (!cls.IsPrivate()) {
+                ++expected;
+                std::string full = cls.GetClassFullName();
+                size_t cut = full.rfind("::");
+                std::string leaf = cut == std::string::npos ? full : full.substr(cut + 2);
+                TREENAMES* item = FindItemByNameType_Recruit(group, leaf, kItemClass);
+                ASSERT_NE(item, nullptr) << full;
+                if (cut != std::string::npos)
+                    EXPECT_EQ(item->parent->Kind(), kItemFolder) << full;
+            }
+    size_t classes = 0;
+    std::vector<TREENAMES*> stack{group};
+    while (!stack.empty()) {
+        TREENAMES* n = stack.back();
+        stack.pop_back();
+        classes += n->Kind() == kItemClass;
+        for (auto& c : n->children)
+            stack.push_back(c.get());
+    }
+    EXPECT_EQ(classes, expected);
+    EXPECT_GT(expected, 0u);
+    // Folders sort before classes at the top of the group.
+    bool seenClass = false;
+    for (auto& c : group->children) {
+        if (c->Kind() == kItemClass)
+            seenClass = true;
+        else
+            EXPECT_FALSE(seenClass) << c->name;
+    }
+}
+
+namespace {
+
+std::string Code(CCocoaSWFParser& movie, TREENAMES* node, int codeType)
+{
+    CSWFDataProcess p(false);
+    p.m_pMovie = &movie;
+    p.m_nCodeType = codeType;
+    return p.ProcessActionItem(node);
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(ScriptCode, SegmentFrameAndTimelineTexts)
+{
+    Opened o(MovieBytes(8)
+                 .Tag(39, Sprite(5, 1, Record(1, {})))
+                 .Tag(12, kTrace)
+                 .ShowFrame()
+                 .Tag(26, PlaceWithClipEvent(5))
+                 .ShowFrame()
+                 .Tag(12, kTrace)
+                 .Tag(12, kTrace)
+                 .ShowFrame());
+    ASSERT_TRUE(o.ok);
+    CCocoaSWFParser& m = *o.movie;
+    TREENAMES* main = FindItemByNameType_Recruit(m.m_pRoot.get(), "MainMovie", kItemMainMovie);
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->children.size(), 3u);
+    const std::string heading = "// Action script...\r\n";
+
+    // One segment: the heading, a line break and the listing of that mode.
+    TREENAMES* seg = main->children[2]->children.at(0).get();
+    auto* segment = static_cast<CSWFActionSegment*>(seg->Data());
+    std::string pcode = segment->GetPCode();
+    EXPECT_EQ(Code(m, seg, 1), heading + "\r\n" + pcode);
+    std::string raw = segment->GetRawData();
+    EXPECT_EQ(Code(m, seg, 2), heading + "\r\n" + raw);
+    EXPECT_NE(pcode, raw);
+
+    // A frame whose only code is a clip event: no frame heading.
+    std::string clipFrame = Code(m, main->children[1].get(), 0);
+    EXPECT_EQ(clipFrame.rfind(heading, 0), 0u);
+    EXPECT_EQ(Count(clipFrame, "[Action in Frame"), 0u) << clipFrame;
+    EXPECT_NE(clipFrame.find("onClipEvent"), std::string::npos) << clipFrame;
+
+    // The timeline: every frame with actions under its heading, from 1.
+    std::string all = Code(m, main, 0);
+    EXPECT_EQ(Count(all, "// [Action in Frame 1]"), 1u) << all;
+    EXPECT_EQ(Count(all, "// [Action in Frame 3]"), 1u) << all;
+    EXPECT_EQ(Count(all, "// [Action in Frame 2]"), 0u) << all;
+    EXPECT_LT(all.find("Frame 1]"), all.find("Frame 3]"));
+
+    // Coloured: one page around it all.
+    CHTMLScope html(true);
+    std::string page = Code(m, main, 0);
+    EXPECT_EQ(page.rfind("<html>", 0), 0u) << page.substr(0, 80);
+    EXPECT_EQ(Count(page, "</html>"), 1u);
+}
+
+TEST(ScriptCode, ClassesOfAnActionScript3Movie)
+{
+    VEX_REQUIRE_FIXTURES();
+    std::string path = vex::test::Fixture("real/ZeroClipboard.swf");
+    CCocoaSWFParser movie;
+    tagMovieInformation info;
+    ASSERT_TRUE(movie.ParseFile(path.c_str(), "ZeroClipboard.swf", info));
+    std::vector<TREENAMES*> classes;
+    std::vector<TREENAMES*> stack{movie.m_pGroups[kGroupAction]};
+    while (!stack.empty()) {
+        TREENAMES* n = stack.back();
+        stack.pop_back();
+        if (n->Kind() == kItemClass)
+            classes.push_back(n);
+        for (auto& c : n->children)
+            stack.push_back(c.get());
+    }
+    ASSERT_FALSE(classes.empty());
+    TREENAMES* item = classes.front();
+    auto* cls = static_cast<AS3Class*>(item->Data());
+    std::ostringstream rawDump;
+    cls->Dump(rawDump, 1, 3, true, 0, 4);
+    EXPECT_EQ(Code(movie, item, 2), rawDump.str());
+    std::string source = Code(movie, item, 0);
+    EXPECT_NE(source.find("class"), std::string::npos) << source.substr(0, 200);
+    EXPECT_EQ(source.find("// Action script..."), std::string::npos);
 }

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Platform/testsupport/TestSupport.h"
+#include "Vexorin/Commands.h"
+
+using namespace vex::app;
+
+namespace {
+
+struct CliResult {
+    int status;
+    std::string out, err;
+};
+
+CliResult Cli(std::vector<std::string> args)
+{
+    std::ostringstream out, err;
+    int status = RunCommandLine(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string Sample()
+{
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/../samples/sample.swf";
+}
+
+}  // namespace
+
+TEST(MovieCommands, StatusesAndMessages)
+{
+    vex::test::ScratchDir dir;
+    const std::string sample = Sample();
+    const std::string missing = dir.file("missing.swf");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string inOut;  // expected in stdout
+        std::string inErr;  // expected in stderr
+    } cases[] = {
+        {{"tree", sample}, kExitOk, "sample.swf\n  ", ""},
+        {{"tree"}, kExitUsage, "", "usage: vexorin tree"},
+        {{"tree", missing}, kExitFailed, "", missing},
+        {{"code", sample}, kExitOk, "// ---- sample.swf/", ""},
+        {{"code", sample, "--item", "Action/sample/ui/Greeter"}, kExitOk, "class Greeter", ""},
+        {{"code", sample, "--item", "Action/sample/ui/Greeter", "--pcode"}, kExitOk, "// ---- ", ""},
+        {{"code", sample, "--html"}, kExitOk, "<html>", ""},
+        {{"code", sample, "--pcode", "--raw"}, kExitUsage, "", "exclude"},
+        {{"code", sample, "--item", "Action/nothing"}, kExitFailed, "", "no item"},
+        {{"code", sample, "--item", "Shape"}, kExitFailed, "", "no code"},
+        {{"code", missing}, kExitFailed, "", missing},
+        {{"extract", sample, "--item", "Shape/shape 1"}, kExitUsage, "", "--out"},
+        {{"extract", sample, "--item", "Action/sample/ui/Greeter", "--out", dir.file("x.swf")},
+         kExitFailed, "", "not a resource"},
+        {{"extract", sample, "--item", "Shape/shape 1", "--out", dir.file("no/such/dir/x.swf")},
+         kExitFailed, "", "could not be written"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Cli(c.args);
+        std::string what = ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
+        EXPECT_NE(r.out.find(c.inOut), std::string::npos) << what << "\n" << r.out.substr(0, 300);
+        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << what << "\n" << r.err;
+        if (c.status == kExitOk)
+            EXPECT_EQ(r.err, "") << what;
+    }
+}
+
+TEST(MovieCommands, ExtractWritesAMovieOfTheItem)
+{
+    vex::test::ScratchDir dir;
+    struct Case {
+        std::string item;
+        int minSize;
+    } cases[] = {{"Shape/shape 1", 30}, {"Frame/frame 1", 30}, {"Sprite/sprite 7/frame 2", 30},
+                 {"Font/font 4", 60}, {"Sound/sound 6", 100}, {"Image/image 3", 60}};
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string out = dir.file("item" + std::to_string(++n) + ".swf");
+        CliResult r = Cli({"extract", Sample(), "--item", c.item, "--out", out});
+        ASSERT_EQ(r.status, kExitOk) << c.item << "\n" << r.err;
+        std::vector<uint8_t> bytes = vex::test::ReadFile(out);
+        ASSERT_GE(bytes.size(), static_cast<size_t>(c.minSize)) << c.item;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), "FWS") << c.item;
+        CliResult tree = Cli({"tree", out});
+        EXPECT_EQ(tree.status, kExitOk) << c.item << "\n" << tree.err;
+    }
+}
