@@ -348,13 +348,15 @@ void AS3abcCodeSegment::GenStatement(std::ostream& out, CAS3Decompiler* d, uint8
             if (st->m_code == 0x09) {
                 // A label prints as its comment; a case line made from one prints once.
                 out << ind();
-                if (st->m_text.rfind("//", 0) == 0) out << Html()->AddColorTag(st->m_text, 1);
+                if (Html()->RemoveHTMLTags(st->m_text).rfind("//", 0) == 0)
+                    out << Html()->AddColorTag(Html()->RemoveHTMLTags(st->m_text), 1);
                 PrintStatement(out, d, static_cast<uint8_t>(std::min(level, 255)), st);
                 out << "\r\n";
             } else {
                 out << ind();
                 PrintStatement(out, d, static_cast<uint8_t>(std::min(level, 255)), st);
-                if (st->m_text.rfind("case", 0) != 0) out << ";";
+                // Tests on the plain text, so coloured and plain output agree.
+                if (Html()->RemoveHTMLTags(st->m_text).rfind("case", 0) != 0) out << ";";
                 out << "\r\n";
             }
         } else if (t == kStElse || t == kStElseIf) {
@@ -375,7 +377,7 @@ void AS3abcCodeSegment::GenStatement(std::ostream& out, CAS3Decompiler* d, uint8
             level = std::max(level - 1, 0);
             out << ind() << "}";
             if (m_endComments) {
-                out << Html()->AddColorTag(st->m_text, 1);
+                out << Html()->AddColorTag(Html()->RemoveHTMLTags(st->m_text), 1);
                 PrintStatement(out, d, static_cast<uint8_t>(std::min(level, 255)), st);
             }
             out << "\r\n";
@@ -391,7 +393,7 @@ void AS3abcCodeSegment::PrintStatement(std::ostream& out, CAS3Decompiler* d, uin
                                        CSWFStatement* statement) {
     const std::string& text = statement->m_text;
     if (GetMethodIndex(text, 0) == -1) {
-        if (text.rfind("//", 0) != 0) out << text;
+        if (Html()->RemoveHTMLTags(text).rfind("//", 0) != 0) out << text;
         return;
     }
     size_t pos = 0;

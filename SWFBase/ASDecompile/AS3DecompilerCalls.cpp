@@ -382,7 +382,7 @@ void CAS3Decompiler::Parse_as3_applytype() {
 
 void CAS3Decompiler::Parse_as3_dxns() {
     const std::string& s = m_pSegment->GetConstantPool().GetString(GetU30());
-    AppendStatement(kStPlain, 0x06, "default xml namespace = " + GetBackslashStringUTF8(s, true), m_pos);
+    AppendStatement(kStPlain, 0x06, "default xml namespace = " + Html()->InsteadBrackets(GetBackslashStringUTF8(s, true)), m_pos);
 }
 
 void CAS3Decompiler::Parse_as3_dxnslate() {

@@ -8,6 +8,7 @@
 
 #include "SWFBase/ASDecompile/AS3Decompiler.h"
 #include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
+#include "SWFBase/ASDecompile/HTMLTag.h"
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
 #include "SWFBase/ASDecompile/SWFStatement.h"
 
@@ -18,6 +19,9 @@ std::string DefaultDouble(double d) {
     s << d;
     return s.str();
 }
+
+// Movie text in a listing shown as HTML is escaped like every literal.
+std::string Esc(const std::string& text) { return CHTMLTag::Instance()->InsteadBrackets(text); }
 
 std::string Hex2(uint8_t b) {
     static const char digits[] = "0123456789abcdef";
@@ -51,7 +55,7 @@ bool CAS3Decompiler::DumpPCode(bool raw) {
         switch (opcode) {
         case 0x04: case 0x05: case 0x59: case 0x5D: case 0x5E: case 0x5F: case 0x60: case 0x61:
         case 0x66: case 0x68: case 0x6A: case 0x80: case 0x86: case 0xB2:
-            text += pool.GetMultiNameString(GetU30());
+            text += Esc(pool.GetMultiNameString(GetU30()));
             break;
         case 0x06: case 0x22:
             GetU30();
@@ -109,7 +113,7 @@ bool CAS3Decompiler::DumpPCode(bool raw) {
             break;
         }
         case 0x31:
-            text += pool.GetNamespaceName(GetU30());
+            text += Esc(pool.GetNamespaceName(GetU30()));
             break;
         case 0x32: {
             const uint32_t a = GetU30();
@@ -139,12 +143,12 @@ bool CAS3Decompiler::DumpPCode(bool raw) {
         case 0x43: case 0x44: {
             AS3Method* m = m_pSegment->GetMethod(GetU30());
             if (m != nullptr && m->m_info.m_traitName != 0xFFFFFFFFu)
-                text += pool.GetMultiNameString(m->m_info.m_traitName);
+                text += Esc(pool.GetMultiNameString(m->m_info.m_traitName));
             text += count("(param count:", GetU30(), ")");
             break;
         }
         case 0x45: case 0x46: case 0x4A: case 0x4C: case 0x4E: case 0x4F: {
-            text += pool.GetMultiNameString(GetU30());
+            text += Esc(pool.GetMultiNameString(GetU30()));
             text += count("(param count:", GetU30(), ")");
             break;
         }
@@ -159,7 +163,7 @@ bool CAS3Decompiler::DumpPCode(bool raw) {
             break;
         case 0x58: {
             AS3Class* c = m_pSegment->GetClass(GetU30());
-            if (c != nullptr) text += pool.GetMultiNameString(c->m_instance.m_name);
+            if (c != nullptr) text += Esc(pool.GetMultiNameString(c->m_instance.m_name));
             break;
         }
         case 0x65:
@@ -261,12 +265,12 @@ void AS3ConstantPool::Dump(std::ostream& out) const {
     }
     out << "]\r\n\r\n";
     out << "//string table size: " << m_strings.size() << "\r\n//{\r\n";
-    for (size_t i = 1; i < m_strings.size(); ++i) out << "\t//\t" << m_strings[i] << "\r\n";
+    for (size_t i = 1; i < m_strings.size(); ++i) out << "\t//\t" << Esc(m_strings[i]) << "\r\n";
     out << "//}\r\n\r\n";
     out << "//namespace table size: " << m_namespaces.size() << "\r\n//{\r\n";
     for (size_t i = 1; i < m_namespaces.size(); ++i)
         out << "\t//\t" << int(m_namespaces[i].m_kind) << ":\t" << m_namespaces[i].m_name << "["
-            << GetString(m_namespaces[i].m_name) << "]\r\n";
+            << Esc(GetString(m_namespaces[i].m_name)) << "]\r\n";
     out << "//}\r\n\r\n";
     out << "//namespace set table size: " << m_namespaceSets.size() << "\r\n//{\r\n";
     for (size_t i = 1; i < m_namespaceSets.size(); ++i) {
@@ -294,7 +298,7 @@ void AS3ConstantPool::Dump(std::ostream& out) const {
 }
 
 void AS3abcCodeSegment::DumpMethodInfo(std::ostream& out, const AS3MethodInfo& info) {
-    out << "\t//method name:" << info.m_name << "(" << m_pool.GetString(info.m_name) << ")\r\n";
+    out << "\t//method name:" << info.m_name << "(" << Esc(m_pool.GetString(info.m_name)) << ")\r\n";
     out << "\t//return type:" << info.m_returnType << "\r\n";
     out << "\t//method flag:" << int(info.m_flags) << "\r\n";
     out << "\t//param count:" << info.m_paramTypes.size() << "\r\n";
@@ -303,7 +307,7 @@ void AS3abcCodeSegment::DumpMethodInfo(std::ostream& out, const AS3MethodInfo& i
     out << "]\r\n";
     if (info.m_flags & AS3MethodInfo::HasParamNames) {
         out << "\t//param name:[";
-        for (uint32_t n : info.m_paramNames) out << n << "(" << m_pool.GetString(n) << ")\t";
+        for (uint32_t n : info.m_paramNames) out << n << "(" << Esc(m_pool.GetString(n)) << ")\t";
         out << "]\r\n";
     }
     if (info.m_flags & AS3MethodInfo::HasOptional) {
@@ -316,8 +320,8 @@ void AS3abcCodeSegment::DumpMethodInfo(std::ostream& out, const AS3MethodInfo& i
 void AS3abcCodeSegment::DumpMetaDataInfo(std::ostream& out, const AS3MetaDataInfo& md) {
     for (size_t i = 0; i < md.m_keys.size(); ++i) {
         const uint32_t value = i < md.m_values.size() ? md.m_values[i] : 0;
-        out << "\t[" << md.m_keys[i] << "(" << m_pool.GetString(md.m_keys[i]) << "),\t" << value
-            << m_pool.GetString(value) << ")>\r\n";
+        out << "\t[" << md.m_keys[i] << "(" << Esc(m_pool.GetString(md.m_keys[i])) << "),\t" << value
+            << Esc(m_pool.GetString(value)) << ")>\r\n";
     }
 }
 
@@ -326,7 +330,7 @@ void AS3abcCodeSegment::DumpTraits(std::ostream& out, const std::vector<AS3Trait
     for (size_t i = 0; i < traits.size(); ++i) {
         const AS3Trait& t = traits[i];
         out << "\t\t//trait " << i << ":\r\n\t\t//{\r\n";
-        out << "\t\t//trait name: " << t.m_name << m_pool.GetMultiNameString(t.m_name) << "\r\n";
+        out << "\t\t//trait name: " << t.m_name << Esc(m_pool.GetMultiNameString(t.m_name)) << "\r\n";
         out << "\t\t//trait kind: " << int(t.m_kind) << "\r\n";
         switch (t.Kind()) {
         case AS3Trait::Slot:
@@ -414,7 +418,7 @@ void AS3abcCodeSegment::DumpPCode(bool raw) {
     {
         std::ostringstream s;
         s << "\r\n" << kSlashes19 << "\r\n// Action Info   //\r\n" << kSlashes19 << "\r\n\r\n";
-        s << "// info: " << name << "\r\n// major version" << major << "\r\n// minor version" << minor
+        s << "// info: " << Esc(name) << "\r\n// major version" << major << "\r\n// minor version" << minor
           << "\r\n\r\n";
         AddPStatement(s.str());
     }
@@ -441,7 +445,7 @@ void AS3abcCodeSegment::DumpPCode(bool raw) {
         Heading(s, kSlashes20, "// Meta Data Info //");
         s << "//meta data info count: " << m_metadata.size() << "\r\n";
         for (size_t i = 0; i < m_metadata.size(); ++i) {
-            s << "//Meta Data " << i << ": " << m_metadata[i].m_name << "(" << m_pool.GetString(m_metadata[i].m_name)
+            s << "//Meta Data " << i << ": " << m_metadata[i].m_name << "(" << Esc(m_pool.GetString(m_metadata[i].m_name))
               << ")\r\n";
             DumpMetaDataInfo(s, m_metadata[i]);
         }

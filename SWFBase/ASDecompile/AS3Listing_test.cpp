@@ -124,3 +124,21 @@ TEST(AS3Listing, EmptyBlockListsReservedEntriesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AS3Listing, MovieTextIsEscapedInHtml) {
+    Fixture fx;
+    const uint8_t s = static_cast<uint8_t>(fx.b.String("<script>"));
+    CHTMLScope html(true);
+    std::ostringstream pool;
+    fx.b.pool().Dump(pool);
+    EXPECT_EQ(pool.str().find("<script>"), std::string::npos);
+    auto d = fx.List({0x2C, s, 0x06, s});
+    EXPECT_EQ(d->m_pcodeLines[0]->m_text, "_as3_pushstring \"&lt;script&gt;\"");
+    auto e = Decode(fx.seg, fx.method, {0x06, s});
+    ASSERT_FALSE(e->m_statements.empty());
+    EXPECT_EQ(e->m_statements[0]->m_text.find("<script>"), std::string::npos);
+}
+
+}  // namespace
