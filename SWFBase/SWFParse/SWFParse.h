@@ -33,6 +33,11 @@ public:
     static constexpr unsigned long kMaxMovieBytes = 512ul << 20;
     // Nested DefineSprite bodies deeper than this are not read.
     static constexpr unsigned long kMaxSpriteDepth = 32;
+    // A movie with more tags, or more display-list entries over all its
+    // frames, is refused: a few bytes compressed could otherwise ask for
+    // gigabytes of nodes.
+    static constexpr unsigned long kMaxTags = 1ul << 20;
+    static constexpr unsigned long kMaxDisplayEntries = 1ul << 22;
 
     CSWFBaseParse();
     virtual ~CSWFBaseParse();
@@ -128,6 +133,9 @@ public:
     std::list<unsigned short> m_usedIDs;  // ascending
     // Tag records read on the main timeline (End included when present).
     uint32_t m_nTagCount = 0;
+    // Tag records read on every timeline, and display entries handed to frames.
+    unsigned long m_nAllTags = 0;
+    unsigned long m_nDisplayEntries = 0;
 
 protected:
     // A tag body may not reach past this (the enclosing sprite's end, or the data end).

@@ -93,6 +93,10 @@ bool CSWFParse::ParseTags(bool inSprite, unsigned long level, unsigned long end)
         if (m_pfnProgress)
             m_pfnProgress(1, m_nPos);
 
+        if (++m_nAllTags > kMaxTags || m_nDisplayEntries > kMaxDisplayEntries) {
+            m_strError = "the movie is too large (too many tags or display entries)";
+            return FailTimeline(inSprite);
+        }
         uint16_t code = GetTag();
         uint32_t tagEnd = m_nTagEnd;
         if (!inSprite && m_nTagStart < m_nDataLength)
@@ -168,6 +172,7 @@ void CSWFParse::ParseShowFrame(char*, unsigned long frame, unsigned long)
     for (auto& [depth, entry] : *m_pDisplayList) {
         if (!entry)
             continue;
+        ++m_nDisplayEntries;
         CSWFCharacterVal* value = entry->m_pVal;
         bool found = value && m_pRootTag->FindTag(value->m_nID, true) != nullptr;
         auto* shared = new CSWFCharacter(value, false, false);

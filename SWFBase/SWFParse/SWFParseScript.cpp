@@ -1,5 +1,6 @@
 // Script tags (action blocks, init actions, clip events, ActionScript 3
 // blocks) and filter lists.
+#include <algorithm>
 #include <cstring>
 
 #include "SWFBase/SWFParse/SWFFilter.h"
@@ -168,7 +169,14 @@ void CSWFParse::ParseFilterList(std::vector<CSWFFilter*>& filters)
             };
             c->m_divisor = asFloat();
             c->m_bias = asFloat();
-            c->m_matrix.resize(static_cast<size_t>(c->m_matrixX) * c->m_matrixY);
+            // The matrix is sized by what the tag can hold, not by the counts
+            // alone; one that cannot fit is dropped (size stays x * y).
+            size_t cells = static_cast<size_t>(c->m_matrixX) * c->m_matrixY;
+            if (cells > TagRemaining() / 4) {
+                c->m_matrixX = c->m_matrixY = 0;
+                cells = 0;
+            }
+            c->m_matrix.resize(cells);
             for (auto& v : c->m_matrix)
                 v = asFloat();
             c->m_defaultColor = GetDWord();

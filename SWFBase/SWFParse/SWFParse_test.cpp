@@ -404,3 +404,20 @@ TEST(SWFProgress, CancelFailsTheParse)
     EXPECT_FALSE(Load(p, path));
     CSubjectManager::Instance()->UnRegister("ImportSWF");
 }
+
+TEST(SWFLoad, CompressedFlood)
+{
+    // A few kilobytes that inflate to millions of ShowFrame tags are refused
+    // instead of filling memory with frames.
+    vex::test::ScratchDir dir;
+    Bytes tags;
+    tags.reserve(8u << 20);
+    for (int i = 0; i < (3 << 19); ++i)
+        Append(tags, Tag(1, {}));
+    Append(tags, Tag(0, {}));
+    std::string path = Write(dir, "flood.swf", Movie(tags, 10, true));
+    EXPECT_LT(vex::test::ReadFile(path).size(), 100000u);
+    CSWFParse p;
+    EXPECT_FALSE(Load(p, path));
+    EXPECT_NE(p.GetLastError().find("too large"), std::string::npos);
+}
