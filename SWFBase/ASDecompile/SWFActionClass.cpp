@@ -186,10 +186,12 @@ bool CSWFActionDecompiler::ClassSetMember()
         return true;
     }
 
-    // Constructor: _global.Name = function ..., or pkg.Name = function ...
+    // Constructor: _global.Name = function ..., pkg.Name = function ..., or
+    // _global.pkg.Name = function ..., the form the compiler uses for packages.
     bool isFunction = value->m_kind == kKindDefFun;
-    if (isFunction && ((object->m_text == "_global" && member == m_className) ||
-                       object->m_text + "." + member == m_className)) {
+    std::string path = object->m_text + "." + member;
+    if (isFunction && ((object->m_text == "_global" && member == m_className) || path == m_className ||
+                       path == "_global." + m_className)) {
         if (InBlock(static_cast<int64_t>(m_pos) + 1) && ByteAt(m_pos) == 0x17 && ByteAt(m_pos + 1) == 0x00) {
             m_isInterface = true;  // an empty constructor is the whole declaration
         } else {

@@ -165,6 +165,46 @@ TEST(ActionClass, RebuildsTheClass)
     EXPECT_NE(html.find("class</span> Ball"), std::string::npos) << html;
 }
 
+TEST(ActionClass, PackagedClassWithSuperclass)
+{
+    // if (!_global.shapes) _global.shapes = new Object();
+    Asm package;
+    package.var("_global").push({S("shapes"), I(0), S("Object")}).op(0x40).op(0x4F);
+    Asm a;
+    a.pool({});
+    GlobalMember(a, "shapes").op(0x12).op(0x12).if_(static_cast<int16_t>(package.size())).raw(package.bytes());
+
+    // _global.shapes.Ball = function (r) {...}; _global.shapes.Ball extends Shape;
+    Asm ctorBody;
+    ctorBody.var("this").push({S("size")}).var("r").op(0x4F);
+    Asm ctor;
+    GlobalMember(ctor, "shapes").push({S("Ball")}).function("", {"r"}, static_cast<uint16_t>(ctorBody.size()));
+    ctor.raw(ctorBody.bytes()).store(1).op(0x4F);
+    GlobalMember(ctor, "shapes").push({S("Ball")}).op(0x4E).var("Shape").op(0x69);
+    ctor.push({R(1), S("prototype")}).op(0x4E).store(2).op(0x17);
+    Asm tail = Cat({ctor, Field(2, "radius", 0), Field(1, "count", 0), Method(2, "grow", TraceThis("size"))});
+    tail.push({I(1), Null(), R(2), I(3), S("ASSetPropFlags")}).op(0x3D);
+
+    GlobalMember(a, "shapes").push({S("Ball")}).op(0x4E).op(0x12).op(0x12).if_(static_cast<int16_t>(tail.size()));
+    a.raw(tail.bytes()).op(0x17).op(0x00);
+    EXPECT_EQ(ClassName(a.bytes()), "shapes.Ball");
+    EXPECT_EQ(Code(a.bytes()),
+              "class shapes.Ball extends Shape\n"
+              "{\n"
+              "    var size;\n"
+              "    function Ball(r)\n"
+              "    {\n"
+              "        this.size = r;\n"
+              "    }\n"
+              "    var radius = 0;\n"
+              "    static var count = 0;\n"
+              "    function grow()\n"
+              "    {\n"
+              "        trace (this.size);\n"
+              "    }\n"
+              "}\n");
+}
+
 TEST(ActionClass, HeadsAndMembers)
 {
     struct Case {
@@ -230,14 +270,13 @@ TEST(ActionClass, InterfacesAndUnrecognisedShapes)
     iface.var("_global").push({S("IFoo")}).function("", {}, 0).op(0x4F).op(0x17).op(0x00);
     EXPECT_EQ(Code(iface.bytes()), "interface IFoo\n{\n}\n");
 
-    // A packaged class's constructor stored through the whole _global path is
-    // an ordinary assignment.
-    Asm full;
-    full.pool({});
-    GlobalMember(full, "com").op(0x12).op(0x12).if_(0);
-    GlobalMember(full, "com").push({S("Bar")}).op(0x4E).op(0x12).op(0x12).if_(0);
-    GlobalMember(full, "com").push({S("Bar")}).function("", {}, 0).op(0x4F).op(0x00);
-    EXPECT_NE(Code(full.bytes()).find("_global.com.Bar = function ()"), std::string::npos) << Code(full.bytes());
+    // A constructor stored into some other path is an ordinary assignment.
+    Asm other;
+    other.pool({});
+    GlobalMember(other, "com").op(0x12).op(0x12).if_(0);
+    GlobalMember(other, "com").push({S("Bar")}).op(0x4E).op(0x12).op(0x12).if_(0);
+    GlobalMember(other, "org").push({S("Bar")}).function("", {}, 0).op(0x4F).op(0x00);
+    EXPECT_NE(Code(other.bytes()).find("_global.org.Bar = function ()"), std::string::npos) << Code(other.bytes());
 
     // Without a class test the same code is left alone.
     Asm plain;
