@@ -66,6 +66,7 @@ TEST(AS3ClassPrinter, RealMoviesShowEveryClassAndMethodName) {
 }  // namespace
 
 #include "SWFBase/ASDecompile/AS3TestBlock_test.h"
+#include "SWFBase/ASDecompile/SWFActionSegment.h"
 
 namespace {
 
@@ -223,6 +224,11 @@ TEST(AS3ClassPrinter, ListingsAndBytecode2Blocks) {
     whole.DumpPCode(false);
     ASSERT_EQ(whole.GetStatements().size(), 7u);
     EXPECT_NE(whole.GetStatements()[1]->m_text.find("// Constant Pool //"), std::string::npos);
+    // An action block of bytecode version 2 prints through the same entries.
+    CSWFActionSegment action(blocks[0].body.data(), blocks[0].body.size(), 10, 1, 0, nullptr, 0, 0, 2);
+    EXPECT_EQ(std::string(action.GetCodeString(true, 0, 4)).rfind("\t//script count: ", 0), 0u);
+    EXPECT_NE(std::string(action.GetPCode()).find("\t\r\n///////////////////\r\n// Constant Pool //"),
+              std::string::npos);
     AS3abcCodeSegment source(blocks[0].body.data(), blocks[0].body.size(), 82, nullptr);
     source.DumpASCode();
     ASSERT_EQ(source.GetStatements().size(), 1u);
