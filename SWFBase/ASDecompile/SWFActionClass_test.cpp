@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "Platform/testsupport/TestSupport.h"
@@ -318,4 +319,25 @@ TEST(ActionClass, RealClasses)
         EXPECT_NE(oop.find(std::string("    function ") + method + "()\n"), std::string::npos) << method;
     }
     EXPECT_NE(oop.find("class MyObject implements MyOtherInterface, MyInterface\n"), std::string::npos) << oop;
+}
+
+TEST(ActionClass, DamagedClassBlocksStillGiveText)
+{
+    // Class blocks with bytes changed at random: class mode meets truncated
+    // tests, stray registers and missing operands.
+    std::vector<Bytes> seeds = {ClassBlock("Foo", Cat({Constructor("Foo", {"a"}, TraceThis("x")), Field(2, "y", 1),
+                                                      Method(1, "__get__z", TraceThis("z"))}))};
+    if (!vex::test::FixturesDir().empty())
+        for (const ActionBlock& b :
+             FindActionBlocks(vex::test::ReadFile(vex::test::Fixture("corpus/avm1/as2_oop/test.swf"))))
+            if (b.init) seeds.push_back(b.bytes);
+    std::mt19937 rng(5);
+    for (const Bytes& seed : seeds) {
+        for (int round = 0; round < 60; ++round) {
+            Bytes bytes = seed;
+            for (int k = 0; k < 3; ++k) bytes[rng() % bytes.size()] = static_cast<uint8_t>(rng());
+            if (round % 4 == 0) bytes.resize(rng() % bytes.size());
+            Code(bytes, true, round % 2 == 0);
+        }
+    }
 }
