@@ -199,4 +199,42 @@ TEST(ActionFrame, RandomAndTruncatedBytesAlwaysGiveText)
     }
 }
 
+// Well-formed actions with random branches, bodies and scopes: every pass and
+// the printer meet tangled but decodable control flow.
+TEST(ActionFrame, RandomControlFlowAlwaysGivesText)
+{
+    std::mt19937 rng(99);
+    for (int round = 0; round < 700; ++round) {
+        Asm a;
+        int n = 5 + static_cast<int>(rng() % 60);
+        for (int i = 0; i < n; ++i) {
+            int16_t off = static_cast<int16_t>(static_cast<int>(rng() % 120) - 50);
+            switch (rng() % 16) {
+            case 0: a.var("v"); break;
+            case 1: a.push({I(static_cast<int32_t>(rng() % 5)), S("s")}); break;
+            case 2: a.op(0x47); break;
+            case 3: a.op(0x48).op(0x12); break;
+            case 4: a.if_(off); break;
+            case 5: a.jump(off); break;
+            case 6: a.op(0x1D); break;
+            case 7: a.op(0x17); break;
+            case 8: a.op(0x26); break;
+            case 9: a.function(rng() % 2 ? "" : "f", {"p"}, static_cast<uint16_t>(rng() % 40)); break;
+            case 10: a.act(0x8F, {static_cast<uint8_t>(rng() % 8), static_cast<uint8_t>(rng() % 20), 0,
+                                   static_cast<uint8_t>(rng() % 20), 0, static_cast<uint8_t>(rng() % 9), 0, 'e', 0});
+                break;
+            case 11: a.act(0x94, {static_cast<uint8_t>(rng() % 30), 0}); break;
+            case 12: a.store(static_cast<uint8_t>(rng() % 4)); break;
+            case 13: a.op(0x4C); break;
+            case 14: a.push({R(static_cast<uint8_t>(rng() % 4))}).op(0x50); break;
+            default: a.var("x").push({I(1)}).op(0x66); break;
+            }
+        }
+        const Bytes& b = a.bytes();
+        CHTMLScope html(round % 2 == 0);
+        CSWFActionSegment s(b.data(), b.size(), 7, 1, 0, nullptr, 0, 0, 1);
+        EXPECT_NE(s.GetCodeString(round % 3 != 0, round % 2, 4), nullptr);
+    }
+}
+
 }  // namespace
