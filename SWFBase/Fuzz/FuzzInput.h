@@ -1,0 +1,22 @@
+// Shared pieces of the fuzz targets: the fixed headers that lead each input
+// (so a mutated input can also vary how its block is presented) and the
+// symbol every target defines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace vex::fuzz {
+
+// asdecompile1 inputs: this header, then the action block.
+//   [0] SWF version  [1] block kind (1 + k % 4: frame, button, clip event, init)
+//   [2] key code / init ordinal  [3] code style bits  [4..7] event flags (LE)
+constexpr size_t kAction1HeaderSize = 8;
+
+// asdecompile3 inputs: one byte, then the DoABC tag body.
+//   bit 0: the body is a DoABC2 body (flags word and name first)
+constexpr size_t kAbcHeaderSize = 1;
+
+}  // namespace vex::fuzz

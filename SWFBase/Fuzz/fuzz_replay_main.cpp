@@ -1,0 +1,179 @@
+// Replays inputs through one fuzz target without libFuzzer, so the corpus can
+// run under gcc's sanitizers in CI.
+//
+//   <target>_replay [--timeout=SECONDS] [--rss-limit-mb=MB] PATH...
+//
+// PATH is a file or a folder (walked recursively, in name order). An input
+// that runs longer than the timeout, or a run whose peak memory passes the
+// limit, is reported and fails the replay; a crash fails it through the
+// sanitizers. Exit status 0 when every input passed.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SWFBase/Fuzz/FuzzInput.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Watches the input being run from a second thread: a hang cannot be caught
+// from inside, so the watchdog ends the process with a report.
+class Watchdog {
+public:
+    explicit Watchdog(double seconds) : m_limit(seconds), m_thread([this] { Run(); }) {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void Start(const std::string& input)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_input = input;
+        m_started = std::chrono::steady_clock::now();
+        m_running = true;
+        m_wake.notify_all();
+    }
+    void Stop()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running = false;
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stop) {
+            if (!m_running) {
+                m_wake.wait(lock);
+                continue;
+            }
+            const auto deadline = m_started + std::chrono::duration<double>(m_limit);
+            if (m_wake.wait_until(lock, deadline) == std::cv_status::timeout && m_running &&
+                std::chrono::steady_clock::now() >= deadline) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "TIMEOUT: %s ran longer than %.0f s\n", m_input.c_str(), m_limit);
+                std::fflush(stderr);
+                std::_Exit(3);
+            }
+        }
+    }
+
+    double m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::string m_input;
+    std::chrono::steady_clock::time_point m_started;
+    bool m_running = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+long PeakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+void Collect(const fs::path& path, std::vector<fs::path>& out)
+{
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        std::vector<fs::path> found;
+        for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (it->is_regular_file(ec)) found.push_back(it->path());
+        }
+        std::sort(found.begin(), found.end());
+        out.insert(out.end(), found.begin(), found.end());
+    } else {
+        out.push_back(path);
+    }
+}
+
+bool ReadAll(const fs::path& path, std::vector<uint8_t>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    double timeout = 20;
+    long rssLimitMb = 2048;
+    std::vector<fs::path> inputs;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strncmp(arg, "--timeout=", 10) == 0) {
+            timeout = std::atof(arg + 10);
+        } else if (std::strncmp(arg, "--rss-limit-mb=", 15) == 0) {
+            rssLimitMb = std::atol(arg + 15);
+        } else if (arg[0] == '-') {
+            std::fprintf(stderr, "usage: %s [--timeout=SECONDS] [--rss-limit-mb=MB] PATH...\n", argv[0]);
+            return 2;
+        } else {
+            Collect(arg, inputs);
+        }
+    }
+    if (inputs.empty()) {
+        std::fprintf(stderr, "%s: no inputs\n", argv[0]);
+        return 2;
+    }
+
+    // Line by line, so the report of the last inputs survives a crash.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    Watchdog watchdog(timeout > 0 ? timeout : 20);
+    int failures = 0;
+    long peakBefore = PeakRssMb();
+    for (const fs::path& path : inputs) {
+        std::vector<uint8_t> bytes;
+        if (!ReadAll(path, bytes)) {
+            std::fprintf(stderr, "FAILED: cannot read %s\n", path.c_str());
+            ++failures;
+            continue;
+        }
+        // An exact-size heap copy: reads past the input are caught.
+        uint8_t* copy = bytes.empty() ? nullptr : new uint8_t[bytes.size()];
+        if (copy) std::memcpy(copy, bytes.data(), bytes.size());
+        const auto start = std::chrono::steady_clock::now();
+        watchdog.Start(path.string());
+        LLVMFuzzerTestOneInput(copy, bytes.size());
+        watchdog.Stop();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        delete[] copy;
+        const long rss = PeakRssMb();
+        std::printf("ok %8.1f ms %6ld MB  %s\n", ms, rss, path.c_str());
+        // The peak only grows: blame the input that pushed it over the limit.
+        if (rss > rssLimitMb && peakBefore <= rssLimitMb) {
+            std::fprintf(stderr, "MEMORY: peak %ld MB passed %ld MB with %s\n", rss, rssLimitMb, path.c_str());
+            ++failures;
+        }
+        peakBefore = rss;
+    }
+    std::printf("%zu inputs, %d failed\n", inputs.size(), failures);
+    return failures == 0 ? 0 : 1;
+}
