@@ -451,8 +451,87 @@ TEST(ControlTags, PropertiesTable)
 
 namespace {
 
+// Clip-event records of one PlaceObject2/3 body, read with a reader of its own.
+unsigned CountClipEvents(const uint8_t* b, size_t n, bool v3, int version)
+{
+    size_t pos = 0, bit = 0;
+    auto byte = [&]() -> uint32_t { bit = 0; return pos < n ? b[pos++] : (pos++, 0u); };
+    auto u16 = [&] { uint32_t lo = byte(); return lo | byte() << 8; };
+    auto u32 = [&] { uint32_t lo = u16(); return lo | u16() << 16; };
+    auto bits = [&](int k) {
+        uint32_t v = 0;
+        while (k-- > 0) {
+            if (bit == 0) {
+                bit = 8;
+                ++pos;
+            }
+            --bit;
+            uint32_t cur = pos - 1 < n ? b[pos - 1] : 0;
+            v = (v << 1) | ((cur >> bit) & 1);
+        }
+        return v;
+    };
+    auto str = [&] { while (pos < n && b[pos] != 0) ++pos; ++pos; bit = 0; };
+    uint32_t flags = v3 ? u16() : byte();
+    u16();
+    if (v3 && (flags & 0x800))
+        str();
+    if (flags & 0x02)
+        u16();
+    if (flags & 0x04) {
+        bit = 0;
+        if (bits(1)) { int k = bits(5); bits(2 * k); }
+        if (bits(1)) { int k = bits(5); bits(2 * k); }
+        int k = bits(5);
+        bits(2 * k);
+        bit = 0;
+    }
+    if (flags & 0x08) {
+        bit = 0;
+        int add = bits(1), mult = bits(1), k = bits(4);
+        bits(k * 4 * (add + mult));
+        bit = 0;
+    }
+    if (flags & 0x10) u16();
+    if (flags & 0x20) str();
+    if (flags & 0x40) u16();
+    if (v3) {
+        if (flags & 0x100) {
+            unsigned count = byte();
+            static const int fixed[8] = {23, 9, 15, 27, -1, -1, 80, -1};
+            for (unsigned i = 0; i < count && pos <= n; ++i) {
+                unsigned id = byte();
+                if (id > 7) continue;
+                if (fixed[id] >= 0) { pos += fixed[id]; continue; }
+                if (id == 5) { unsigned x = byte(), y = byte(); pos += 8 + 4 * x * y + 5; continue; }
+                unsigned c = byte();
+                pos += 5 * c + 19;
+            }
+        }
+        if (flags & 0x200) byte();
+        if ((flags & 0x400) && version >= 10) byte();
+    }
+    if (!(flags & 0x80) || pos >= n)
+        return 0;
+    bool wide = version > 5;
+    u16();
+    wide ? u32() : u16();
+    unsigned records = 0;
+    while (pos < n) {
+        uint32_t events = wide ? u32() : u16();
+        if (events == 0) break;
+        uint32_t size = u32();
+        if (pos > n || size > n - pos) break;
+        if (size == 0) continue;
+        ++records;
+        pos += size;
+    }
+    return records;
+}
+
 struct TagCounts {
-    unsigned doAction = 0, doABC = 0, doInitAction = 0;
+    unsigned doAction = 0, doABC = 0, doInitAction = 0, clipEvents = 0;
+    int version = 0;
     std::set<unsigned> sprites;  // sprites whose definition is complete
 };
 
@@ -475,6 +554,8 @@ void CountTags(const Bytes& data, size_t pos, size_t end, TagCounts& c, int dept
         if ((code == 72 || code == 82) && depth == 0)
             ++c.doABC;
         unsigned id = len >= 2 ? data[start] | data[start + 1] << 8 : 0;
+        if (code == 26 || code == 70)
+            c.clipEvents += CountClipEvents(data.data() + start, static_cast<size_t>(len), code == 70, c.version);
         if (code == 59 && len >= 2 && c.sprites.count(id))
             ++c.doInitAction;
         if (code == 39 && depth < 32)
@@ -485,12 +566,14 @@ void CountTags(const Bytes& data, size_t pos, size_t end, TagCounts& c, int dept
     }
 }
 
-void CountFrameActions(CSWFSpriteTag* s, unsigned& n, unsigned& init)
+void CountFrameActions(CSWFSpriteTag* s, unsigned& n, unsigned& init, unsigned& clips)
 {
     for (CSWFFrame* f : s->m_frameList)
         n += static_cast<unsigned>(f->m_actions.size());
-    for (CSWFActionSegment* a : s->m_actionList)
+    for (CSWFActionSegment* a : s->m_actionList) {
         init += a->m_blockType == 4;
+        clips += a->m_blockType == 3;
+    }
 }
 
 }  // namespace
@@ -499,6 +582,7 @@ TEST(SWFCorpus, ScriptSegmentsAgreeWithTagCounts)
 {
     VEX_REQUIRE_FIXTURES();
     int checked = 0;
+    unsigned totalClips = 0, totalInit = 0;
     for (auto& e : std::filesystem::recursive_directory_iterator(vex::test::FixturesDir())) {
         if (!e.is_regular_file() || e.path().extension() != ".swf")
             continue;
@@ -510,16 +594,22 @@ TEST(SWFCorpus, ScriptSegmentsAgreeWithTagCounts)
             continue;
         Bytes data(p.m_pData, p.m_pData + p.m_nDataLength);
         TagCounts c;
+        c.version = p.m_nSWFVersion;
         CountTags(data, p.m_nTagsStart, data.size(), c, 0);
         EXPECT_EQ(p.m_abcSegments.size(), c.doABC);
-        unsigned actions = 0, init = 0;
-        CountFrameActions(static_cast<CSWFSpriteTag*>(p.m_pRootTag), actions, init);
+        unsigned actions = 0, init = 0, clips = 0;
+        CountFrameActions(static_cast<CSWFSpriteTag*>(p.m_pRootTag), actions, init, clips);
         for (CSWFTag* t : p.m_pRootTag->m_childList)
             if (auto* s = dynamic_cast<CSWFSpriteTag*>(t))
-                CountFrameActions(s, actions, init);
+                CountFrameActions(s, actions, init, clips);
         EXPECT_EQ(actions, c.doAction);
         EXPECT_EQ(init, c.doInitAction);
+        EXPECT_EQ(clips, c.clipEvents);
+        totalClips += clips;
+        totalInit += init;
         ++checked;
     }
     EXPECT_GT(checked, 100);
+    EXPECT_GT(totalClips, 0u);
+    EXPECT_GT(totalInit, 0u);
 }
