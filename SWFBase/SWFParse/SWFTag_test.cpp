@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include "SWFBase/SWFSDK/FCT.h"
+#include "SWFBase/SWFSDK/FSWFStream.h"
+
 TEST(TagTree, FindAndNames)
 {
     CSWFSpriteTag root(0, 255, 0, 0, 0);
@@ -101,4 +104,31 @@ TEST(TagTree, PropertiesAndDisplayTexts)
     EXPECT_EQ(copy->m_cxform.redMult, 128);
     EXPECT_EQ(copy->m_matrix.translateX, 250);
     EXPECT_FALSE(copy->m_bHasRatio);
+}
+
+TEST(TagTree, PlaceObject2RecordOfAValue)
+{
+    struct Case {
+        bool moved;
+        uint8_t flags;
+    };
+    const Case cases[] = {
+        {false, 0x02},  // identity: no matrix, no colour transform
+        {true, 0x06},
+    };
+    for (const Case& c : cases) {
+        CSWFCharacterVal v(3, 9, 0, 0);
+        if (c.moved)
+            v.m_matrix.translateX = 200;
+        std::unique_ptr<FCTPlaceObject2> record(v.GetPlaceObject2(false));
+        ASSERT_NE(record, nullptr);
+        FSWFStream out;
+        record->WriteToSWFStream(&out);
+        ASSERT_GE(out.Size(), 2u + 3u);
+        const unsigned char* b = out.Memory();
+        EXPECT_EQ((b[0] | b[1] << 8) >> 6, 26);
+        EXPECT_EQ(b[2], c.flags);
+        EXPECT_EQ(b[3] | b[4] << 8, 3);  // depth
+        EXPECT_EQ(b[5] | b[6] << 8, 9);  // character
+    }
 }
