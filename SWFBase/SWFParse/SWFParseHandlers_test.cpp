@@ -613,3 +613,53 @@ TEST(SWFCorpus, ScriptSegmentsAgreeWithTagCounts)
     EXPECT_GT(totalClips, 0u);
     EXPECT_GT(totalInit, 0u);
 }
+
+TEST(Timelines, SpriteWithoutEndInitActionsAndExports)
+{
+    Bytes inner = ShowFrame();
+    Append(inner, ShowFrame());  // no End: the declared length closes the sprite
+    Bytes t = Shape(1, 100, 100);
+    Append(t, Sprite(12, inner));
+    Append(t, Sprite(14, End()));
+    for (unsigned id : {12u, 14u, 99u}) {
+        Bytes init;
+        U16(init, id);
+        U8(init, 0x07);  // Stop
+        U8(init, 0);
+        Append(t, Tag(59, init));
+    }
+    Bytes exp;
+    U16(exp, 1);
+    U16(exp, 14), Str(exp, "Widget");
+    Append(t, Tag(56, exp));
+    Append(t, Tag(43, {'m', 0}));
+    Append(t, End());
+    Parsed m(t, 6);
+    ASSERT_TRUE(m.ok);
+    auto* s12 = dynamic_cast<CSWFSpriteTag*>(m.node(12));
+    auto* s14 = dynamic_cast<CSWFSpriteTag*>(m.node(14));
+    ASSERT_NE(s12, nullptr);
+    ASSERT_NE(s14, nullptr);
+    EXPECT_EQ(s12->GetProperty("Frame Count"), "2");
+    EXPECT_EQ(s14->GetProperty("Frame Count"), "0");
+    ASSERT_EQ(s12->m_actionList.size(), 1u);
+    ASSERT_EQ(s14->m_actionList.size(), 1u);
+    EXPECT_EQ(s12->m_actionList[0]->GetDoInitActionNum(), 0);
+    EXPECT_EQ(s14->m_actionList[0]->GetDoInitActionNum(), 1);
+    EXPECT_EQ(s14->m_actionList[0]->m_spriteId, 14);
+    // The init action naming an undefined sprite keeps its node without a segment.
+    unsigned initNodes = 0;
+    for (CSWFTag* c : m.p.m_pRootTag->m_childList)
+        initNodes += c->m_tagPair.type == 59;
+    EXPECT_EQ(initNodes, 3u);
+    // Exported in frame 0 and used by no tag: "Export in first frame" is true.
+    CSWFTag* exportNode = m.p.m_pRootTag->FindTag(0, 56, false);
+    ASSERT_NE(exportNode, nullptr);
+    EXPECT_EQ(exportNode->m_tagPair.num, 14);
+    EXPECT_EQ(exportNode->GetProperty("Export in first frame"), "true");
+    EXPECT_EQ(s14->m_tagPair.desc, "Widget");
+    EXPECT_EQ(exportNode->GetProperty("Export"), "sprite14 as \"Widget\"");
+    // The label after the sprites ends the main timeline as its last frame.
+    ASSERT_EQ(m.root()->m_frameList.size(), 1u);
+    EXPECT_STREQ(m.root()->m_frameList[0]->GetLabelName(), "m");
+}
