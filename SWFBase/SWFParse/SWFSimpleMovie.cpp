@@ -10,6 +10,7 @@
 
 #include "KMCommon/MacCommon/FileUtil.h"
 #include "SWFBase/SWFParse/JPEGInfo.h"
+#include "SWFBase/SWFParse/PNGInfo.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "SWFBase/SWFSDK/FCT.h"
@@ -325,31 +326,6 @@ void ReplaySprite(CSWFParse& movie, CSWFTag* sprite, SmallMovie& out, bool keepA
     }
 }
 
-// A new placement of a display-list value.
-FCTPlaceObject2* PlacementOf(const CSWFCharacterVal& v, bool keepActions)
-{
-    const MATRIX& m = v.m_matrix;
-    bool hasScale = m.scaleX != 0x10000 || m.scaleY != 0x10000;
-    bool hasRotate = m.rotateSkew0 != 0 || m.rotateSkew1 != 0;
-    FMatrix* matrix = nullptr;
-    if (hasScale || hasRotate || m.translateX != 0 || m.translateY != 0)
-        matrix = new FMatrix(hasScale, m.scaleX, m.scaleY, hasRotate, m.rotateSkew0,
-                             m.rotateSkew1, m.translateX, m.translateY);
-    const CXFORM& c = v.m_cxform;
-    FACXForm* cxform = nullptr;
-    if (c.redMult != 256 || c.greenMult != 256 || c.blueMult != 256 || c.alphaMult != 256 ||
-        c.redAdd != 0 || c.greenAdd != 0 || c.blueAdd != 0 || c.alphaAdd != 0)
-        cxform = new FCXFormWAlpha(1, 1, c.redMult, c.greenMult, c.blueMult, c.alphaMult,
-                                   c.redAdd, c.greenAdd, c.blueAdd, c.alphaAdd);
-    auto* place = new FCTPlaceObject2(v.m_bHasClipDepth, v.m_bHasRatio, 1, 0, v.m_nDepth, v.m_nID,
-                                      matrix, cxform, v.m_nRatio,
-                                      v.m_strName.empty() ? nullptr : new FString(v.m_strName),
-                                      v.m_nClipDepth);
-    if (keepActions && v.m_nActionLength > 0 && v.m_pActions)
-        place->AddAction(v.m_nActionLength, v.m_pActions);
-    return place;
-}
-
 // The definitions a display list needs, then its placements.
 bool SaveFrameMovie(CSWFParse& movie, const char* path, CSWFFrame* frame, const SRECT& rect,
                     bool keepActions)
@@ -374,7 +350,7 @@ bool SaveFrameMovie(CSWFParse& movie, const char* path, CSWFFrame* frame, const 
             out.Copy(t, true);
     for (CSWFCharacter* entry : frame->m_displayList)
         if (entry && entry->m_pVal)
-            out.Add(PlacementOf(*entry->m_pVal, keepActions));
+            out.Add(entry->m_pVal->GetPlaceObject2(keepActions));
     out.ShowFrame();
     return out.Write(path, rect, movie.m_fFrameRate);
 }
@@ -445,18 +421,38 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
         long w = 20000, h = 20000;
         Record rec;
         bool haveRecord = ReadRecord(*this, tag->m_tagPair.offset, m_nDataLength, rec);
-        if (code == 20 || code == 36) {
+        if (code == 6 || code == 21) {
+            unsigned char* data = nullptr;
+            unsigned long size = 0;
+            if (ExportImageData(&data, &size, tag) && data) {
+                unsigned long pw = 0, ph = 0;
+                JPEGInfo::GetJPEGRect(data, size, &pw, &ph);
+                w = static_cast<long>(std::min(pw, 0xFFFFul));
+                h = static_cast<long>(std::min(ph, 0xFFFFul));
+            }
+            delete[] data;
+            w *= 20;
+            h *= 20;
+        } else if (code == 20) {
             // Width and height follow the ID and the format byte.
             w = h = 0;
             if (haveRecord && rec.end - rec.body >= 7) {
                 w = Word(m_pData + rec.body + 3) * 20L;
                 h = Word(m_pData + rec.body + 5) * 20L;
             }
-        } else if (code == 6 || code == 21) {
-            w *= 20;
-            h *= 20;
-        } else if (code == 35) {
+        } else if (code == 35 || code == 36) {
             w = h = 0;
+            unsigned char* data = nullptr;
+            unsigned long size = 0;
+            if (ExportImageData(&data, &size, tag) && data) {
+                unsigned short pw = 0, ph = 0;
+                unsigned char bits = 0;
+                if (PNGInfo::GetPNGParams(data, size, &pw, &ph, &bits)) {
+                    w = pw * 20L;
+                    h = ph * 20L;
+                }
+            }
+            delete[] data;
         }
         auto* shape = new FDTDefineShape(new FRect(0, 0, w, h));
         shape->AddFillStyle(

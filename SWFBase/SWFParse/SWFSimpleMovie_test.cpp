@@ -127,6 +127,13 @@ TEST(SimpleMovie, EveryKindReadsBack)
             EXPECT_GE(w.Count(1), 1);
         for (int code : c.tags)
             EXPECT_GE(w.Count(code), 1) << "tag " << code;
+        if (CSWFTag::GetKroType(static_cast<unsigned short>(c.code)) == 3) {
+            // The image was measured: a rectangle of its pixels, in twips.
+            EXPECT_GT(frame.xmax, 0);
+            EXPECT_LT(frame.xmax, 400000);
+            EXPECT_EQ(frame.xmax % 20, 0);
+            EXPECT_EQ(frame.xmin, 0);
+        }
 
         CSWFParse again;
         EXPECT_TRUE(again.ParseFileStructure(out.c_str(), false));
@@ -247,4 +254,47 @@ TEST(SimpleMovie, SmallServices)
     EXPECT_FALSE(movie.IsFlex(true));
     movie.SetFlexFlag(true);
     EXPECT_TRUE(movie.IsFlex(false));
+}
+
+TEST(SimpleMovie, LosslessImageGetsNewIdsAndItsSize)
+{
+    // DefineBitsLossless 100 x 50 with ID 40, then the shape's bitmap fill.
+    std::vector<uint8_t> movieBytes = {'F', 'W', 'S', 10, 0, 0, 0, 0, 0x78, 0x00, 0x03, 0xE8, 0x00,
+                                       0x00, 0x0B, 0xB8, 0x00, 0, 12, 1, 0};
+    std::vector<uint8_t> image = {40, 0, 3, 100, 0, 50, 0, 0, 0x78, 0x9C, 0x03, 0, 0, 0, 0, 1};
+    movieBytes.push_back(static_cast<uint8_t>((20 << 6) | image.size()));
+    movieBytes.push_back(static_cast<uint8_t>(20 >> 2));
+    movieBytes.insert(movieBytes.end(), image.begin(), image.end());
+    movieBytes.insert(movieBytes.end(), {0x40, 0x00, 0x00, 0x00});
+    uint32_t n = static_cast<uint32_t>(movieBytes.size());
+    for (int i = 0; i < 4; ++i)
+        movieBytes[4 + i] = (n >> (8 * i)) & 0xFF;
+    vex::test::ScratchDir dir;
+    std::string path = dir.file("m.swf");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(movieBytes.data(), 1, movieBytes.size(), f);
+    std::fclose(f);
+
+    CSWFParse movie;
+    ASSERT_TRUE(movie.ParseFileStructure(path.c_str(), false));
+    CSWFTag* tag = FirstOfCode(movie, 20);
+    ASSERT_NE(tag, nullptr);
+    SRECT frame;
+    ASSERT_TRUE(movie.SaveSimpleMovie(dir.file("i.swf").c_str(), tag, frame, true));
+    EXPECT_EQ(frame.xmin, 0);
+    EXPECT_EQ(frame.xmax, 2000);
+    EXPECT_EQ(frame.ymin, 0);
+    EXPECT_EQ(frame.ymax, 1000);
+    Walk w = WalkMovie(dir.file("i.swf"));
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.codes, (std::vector<int>{9, 20, 2, 26, 1, 0}));
+    // The copy is character 1 and the rectangle shape character 2.
+    CSWFParse again;
+    ASSERT_TRUE(again.ParseFileStructure(dir.file("i.swf").c_str(), false));
+    CSWFTag* copy = FirstOfCode(again, 20);
+    CSWFTag* shape = FirstOfCode(again, 2);
+    ASSERT_TRUE(copy && shape);
+    EXPECT_EQ(copy->ID(), 1);
+    EXPECT_EQ(shape->ID(), 2);
 }
