@@ -113,10 +113,10 @@ void CSWFActionDecompiler::DumpComponentInitValue(std::vector<ComponentInitValue
             if (stack.size() < 2) break;
             Operand member = Pop(stack);
             CSWFOperand& object = *stack.back();
-            if (member->IsString())
-                object.m_text = object.StringToVal() + "." + member->StringToVal();
-            else
-                object.m_text = object.StringToVal() + "[" + member->m_text + "]";
+            std::string path = member->IsString() ? object.StringToVal() + "." + member->StringToVal()
+                                                  : object.StringToVal() + "[" + member->m_text + "]";
+            // Repeated member fetches grow one text: charge each new one.
+            object.m_text = ChargeText(path.size()) ? std::move(path) : std::string(kTooLargeMarker);
             object.m_valueType = kValComputed;
             object.m_kind = kKindVar | kKindMember;
             break;
@@ -193,6 +193,8 @@ CSWFOperand* CSWFActionDecompiler::ComponentPushValue(const std::vector<std::str
         // An index outside the pool reads as the string NULL; an unquoted text
         // would lose its first and last letters when the store unquotes it.
         op->m_text = GetBackslashString(index < pool.size() ? pool[index] : std::string("NULL"), true);
+        // Two bytes can repeat a long pool entry: the copies are charged to the block.
+        if (!ChargeText(op->m_text.size())) op->m_text = GetBackslashString(kTooLargeMarker, true);
         op->m_valueType = kValString;
         break;
     }

@@ -88,6 +88,17 @@ TEST(ComponentInitValues, AppendsAfterExistingEntries)
     EXPECT_EQ(out[1].m_name, "a");
 }
 
+TEST(ComponentInitValues, RepeatedPoolEntriesAreBounded)
+{
+    Bytes refs;
+    for (int i = 0; i < 600; ++i) refs.insert(refs.end(), {8, 0});
+    Asm a;
+    a.pool({std::string(60000, 'a')}).act(0x96, refs).op(0x1D);
+    auto values = Values(a);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].m_value, CSWFActionDecompiler::kTooLargeMarker);
+}
+
 TEST(ComponentInitValues, TruncatedAndRandomBlocks)
 {
     // A push whose body runs past the block end is clipped, not over-read.

@@ -336,6 +336,7 @@ private:
     std::string PCodeText(const std::string& text) const;
     std::string PCodeString();
     void MarkLabel(uint32_t target);
+    bool ChargeText(size_t size);  // false when the block's text budget is spent
     CSWFOperand* ComponentPushValue(const std::vector<std::string>& pool);
     // Class recognition, called from the variable and member handlers.
     void NoteClassCandidate();

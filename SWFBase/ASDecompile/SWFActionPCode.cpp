@@ -76,6 +76,13 @@ std::string CSWFActionDecompiler::PCodeString()
     return PCodeText(GetBackslashString(GetString(), true));
 }
 
+bool CSWFActionDecompiler::ChargeText(size_t size)
+{
+    if (size > m_textBudget) return false;
+    m_textBudget -= size;
+    return true;
+}
+
 void CSWFActionDecompiler::MarkLabel(uint32_t target)
 {
     m_labelMap.emplace(target, 1);
@@ -113,7 +120,11 @@ std::string CSWFActionDecompiler::PCodePushValues(const std::vector<std::string>
         case 8:
         case 9: {
             size_t index = type == 8 ? ReadU8() : ReadU16();
-            text += " " + (index < pool.size() ? pool[index] : std::string("NULL"));
+            const std::string entry = index < pool.size() ? pool[index] : std::string("NULL");
+            // Two bytes can repeat a long pool entry: the copies are charged to the block.
+            if (!ChargeText(entry.size() + 1)) return text + " " + kTooLargeMarker;
+            text += ' ';
+            text += entry;
             break;
         }
         default: break;  // unknown type: only its type byte is taken
@@ -142,7 +153,8 @@ std::string CSWFActionDecompiler::PCodeOperands(uint8_t code, std::vector<std::s
         while (m_pos < m_bodyEnd) {
             std::string entry = PCodeString();
             pool.push_back(entry);
-            text += " " + entry;
+            text += ' ';
+            text += entry;
             if (text.size() > nextBreak) {
                 text += "\r\n\t" + std::string(14, ' ');
                 nextBreak += kListingLineWidth;

@@ -192,6 +192,17 @@ TEST(ActionPCode, JumpIntoNextActionResumesAtLanding)
     EXPECT_EQ(lines[2].offset, 9u);
 }
 
+TEST(ActionPCode, RepeatedPoolEntriesAreBounded)
+{
+    // 600 two-byte references to a 60000-character entry would list 36 MB.
+    Bytes refs;
+    for (int i = 0; i < 600; ++i) refs.insert(refs.end(), {8, 0});
+    auto lines = Listing(Asm().pool({std::string(60000, 'a')}).act(0x96, refs).bytes());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_LT(lines[1].text.size(), CSWFActionDecompiler::kTextBudget);
+    EXPECT_NE(lines[1].text.find(CSWFActionDecompiler::kTooLargeMarker), std::string::npos);
+}
+
 TEST(ActionPCode, RandomBytesNeverFail)
 {
     std::mt19937 rng(7);
