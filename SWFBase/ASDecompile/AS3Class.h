@@ -216,6 +216,11 @@ public:
                       bool endComments, int braceStyle, int indentWidth);
 
 private:
+    // Sets the style, writes the declaration into `declaration` and answers the
+    // package line with the imports.
+    std::string PackageHead(uint8_t indent, uint8_t mode, bool endComments, int braceStyle, int indentWidth,
+                            std::string& declaration);
+
     std::string m_fullName;
     std::string m_shortName;
     std::string m_packageName;

@@ -75,19 +75,29 @@ bool AS3abcCodeSegment::BeginPrint(const void* item) {
 
 // ---------------------------------------------------------------- class entries
 
-void AS3Class::Dump(std::ostream& out, uint8_t indent, uint8_t mode, bool endComments, int braceStyle,
-                    int indentWidth) {
-    if (m_pSegment == nullptr) return;
+std::string AS3Class::PackageHead(uint8_t indent, uint8_t mode, bool endComments, int braceStyle, int indentWidth,
+                                  std::string& declaration) {
     AS3abcCodeSegment* seg = m_pSegment;
     seg->SetDumpMode(mode);
     seg->SetCodeStyle(endComments, braceStyle, indentWidth);
     seg->ClearIndent();
+    // The declaration first: writing it records the imports.
     std::ostringstream body;
     seg->DumpClass(body, indent, this);
+    declaration = body.str();
     std::string r = Html()->AddColorTag("package", 0) + " " + GetClassPackageName() + "\r\n{\r\n";
     for (const std::string& p : m_importPackages)
         if (Importable(p)) r += seg->GetIndent(1) + Html()->AddColorTag("import", 0) + " " + p + ".*;\r\n";
-    r += "\r\n" + body.str() + "}\r\n";
+    return r;
+}
+
+void AS3Class::Dump(std::ostream& out, uint8_t indent, uint8_t mode, bool endComments, int braceStyle,
+                    int indentWidth) {
+    if (m_pSegment == nullptr) return;
+    AS3abcCodeSegment* seg = m_pSegment;
+    std::string body;
+    std::string r = PackageHead(indent, mode, endComments, braceStyle, indentWidth, body);
+    r += "\r\n" + body + "}\r\n";
     const std::set<AS3Class*> privates = m_privateClasses;
     std::vector<AS3Class*> ordered(privates.begin(), privates.end());
     std::sort(ordered.begin(), ordered.end(), [](AS3Class* a, AS3Class* b) { return a->m_index < b->m_index; });
@@ -105,17 +115,10 @@ void AS3Class::Dump(std::ostream& out, uint8_t indent, uint8_t mode, bool endCom
 void AS3Class::DumpEmbedRes(std::ostream& out, const std::string& resText, uint8_t indent, uint8_t mode,
                             bool endComments, int braceStyle, int indentWidth) {
     if (m_pSegment == nullptr) return;
-    AS3abcCodeSegment* seg = m_pSegment;
-    seg->SetDumpMode(mode);
-    seg->SetCodeStyle(endComments, braceStyle, indentWidth);
-    seg->ClearIndent();
-    std::ostringstream body;
-    seg->DumpClass(body, indent, this);
-    std::string r = Html()->AddColorTag("package", 0) + " " + GetClassPackageName() + "\r\n{\r\n";
-    for (const std::string& p : m_importPackages)
-        if (Importable(p)) r += seg->GetIndent(1) + Html()->AddColorTag("import", 0) + " " + p + ".*;\r\n";
+    std::string body;
+    std::string r = PackageHead(indent, mode, endComments, braceStyle, indentWidth, body);
     r += "    " + resText;
-    r += "\r\n" + body.str() + "}\r\n";
+    r += "\r\n" + body + "}\r\n";
     out << Html()->AddHTMLTopHead(r);
 }
 

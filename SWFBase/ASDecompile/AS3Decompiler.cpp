@@ -32,6 +32,25 @@ CSWFOperand* NewNull() {
 
 // ---------------------------------------------------------------- limits
 
+CSWFOperand* AS3NewNode(const std::string& text, uint8_t valueType, uint16_t kind) {
+    auto* op = new CSWFOperand();
+    op->m_text = text;
+    op->m_valueType = valueType;
+    op->m_kind = kind;
+    return op;
+}
+
+CSWFOperand* AS3ExpNode(uint8_t op, CSWFOperand* child1, CSWFOperand* child2, const std::string& text) {
+    auto* node = new CSWFOperand();
+    node->m_operator = op;
+    node->m_child1 = child1;
+    node->m_child2 = child2;
+    node->m_kind = kKindExp;
+    node->m_text = text;
+    node->UpdateDepth();
+    return node;
+}
+
 CSWFOperand* AS3CloneBounded(const CSWFOperand* op) {
     if (op == nullptr) return NewNull();
     if (op->m_depth <= kAS3MaxCloneDepth && op->m_text.size() <= kAS3MaxCloneText)
@@ -492,41 +511,21 @@ void CAS3Decompiler::NoteBranch(CSWFStatement* st, uint32_t target) {
 void CAS3Decompiler::DoBranchExpParse(uint8_t op, bool negate, uint8_t opcode, int32_t offset) {
     CSWFOperand* right = PopTopOp();
     CSWFOperand* left = PopTopOp();
-    auto* cond = new CSWFOperand();
-    cond->m_operator = op;
-    cond->m_child1 = right;
-    cond->m_child2 = left;
-    cond->m_kind = kKindExp;
     const int level = OperatorLevel(op);
-    cond->m_text = left->ProcessPrec(level, false) + " " + optrStr[op] + " " + right->ProcessPrec(level, true);
-    cond->UpdateDepth();
-    if (negate) {
-        auto* n = new CSWFOperand();
-        n->m_operator = kOpNot;
-        n->m_child1 = cond;
-        n->m_kind = kKindExp;
-        n->m_text = "!(" + cond->m_text + ")";
-        n->UpdateDepth();
-        cond = n;
-    }
-    const uint32_t target = m_pos + static_cast<uint32_t>(offset);
-    CSWFStatement* st = AppendStatement(
-        kStPlain, opcode, "if (" + cond->m_text + ") goto " + std::to_string(target), target);
-    st->m_operands.push_back(cond);
-    NoteBranch(st, target);
+    const std::string text =
+        left->ProcessPrec(level, false) + " " + optrStr[op] + " " + right->ProcessPrec(level, true);
+    CSWFOperand* cond = AS3ExpNode(op, right, left, text);
+    if (negate) cond = AS3ExpNode(kOpNot, cond, nullptr, "!(" + text + ")");
+    ConditionalBranch(opcode, cond, offset);
 }
 
 void CAS3Decompiler::DoExp1Parse(uint8_t op, bool prefix) {
     CSWFOperand* x = PopTopOp();
-    auto* node = new CSWFOperand();
-    node->m_operator = op;
-    node->m_child1 = x;
-    node->m_kind = kKindExp;
-    node->m_prefix = prefix;
     const int level = OperatorLevel(op);
     const char* text = op < kOperatorCount ? optrStr[op] : "";
-    node->m_text = prefix ? text + x->ProcessPrec(level, true) : x->ProcessPrec(level, false) + text;
-    node->UpdateDepth();
+    CSWFOperand* node =
+        AS3ExpNode(op, x, nullptr, prefix ? text + x->ProcessPrec(level, true) : x->ProcessPrec(level, false) + text);
+    node->m_prefix = prefix;
     CSWFOperand* result = op == kOpNot ? node->GetBeautyExp() : node;
     m_pCurOp = result;
     PushOp(result);
@@ -535,11 +534,7 @@ void CAS3Decompiler::DoExp1Parse(uint8_t op, bool prefix) {
 void CAS3Decompiler::DoExp2Parse(uint8_t op, bool stringToValue) {
     CSWFOperand* right = PopTopOp();
     CSWFOperand* left = PopTopOp();
-    auto* node = new CSWFOperand();
-    node->m_operator = op;
-    node->m_child1 = right;
-    node->m_child2 = left;
-    node->m_kind = kKindExp;
+    CSWFOperand* node = AS3ExpNode(op, right, left, "");
     if (stringToValue) {
         for (CSWFOperand* side : {left, right}) {
             const std::string v = side->StringToVal();

@@ -10,11 +10,7 @@
 namespace {
 
 CSWFOperand* NewNode(const std::string& text, uint8_t valueType, uint16_t kind) {
-    auto* op = new CSWFOperand();
-    op->m_text = text;
-    op->m_valueType = valueType;
-    op->m_kind = kind;
-    return op;
+    return AS3NewNode(text, valueType, kind);
 }
 
 CHTMLTag* Html() { return CHTMLTag::Instance(); }
@@ -39,13 +35,7 @@ void CAS3Decompiler::Parse_as3_iftrue() {
 void CAS3Decompiler::Parse_as3_iffalse() {
     const int32_t offset = GetS24();
     CSWFOperand* x = PopTopOp();
-    auto* n = new CSWFOperand();
-    n->m_operator = kOpNot;
-    n->m_child1 = x;
-    n->m_kind = kKindExp;
-    n->m_text = "!" + x->ProcessPrec(2, false);
-    n->UpdateDepth();
-    ConditionalBranch(0x12, n, offset);
+    ConditionalBranch(0x12, AS3ExpNode(kOpNot, x, nullptr, "!" + x->ProcessPrec(2, false)), offset);
 }
 
 #define AS3_COMPARE_BRANCH(name, op, negate, code) \
@@ -148,32 +138,31 @@ void CAS3Decompiler::Parse_as3_popscope() {
 
 // ---------------------------------------------------------------- for-in
 
+namespace {
+
+// "o in i": the object on the left (child2, marked an object), the index on the right.
+CSWFOperand* InNode(CSWFOperand* o, CSWFOperand* i) {
+    o->m_kind |= kKindObj;
+    CSWFOperand* n = AS3ExpNode(kOpIn, i, o, o->m_text + " in " + i->m_text);
+    n->m_valueType = kValComputed;
+    return n;
+}
+
+}  // namespace
+
 void CAS3Decompiler::Parse_as3_hasnext() {
     CSWFOperand* i = PopTopOp();
     CSWFOperand* o = PopTopOp();
-    o->m_kind |= kKindObj;
-    auto* n = NewNode(o->m_text + " in " + i->m_text, kValComputed, kKindExp);
-    n->m_operator = kOpIn;
-    n->m_child1 = i;
-    n->m_child2 = o;
-    n->UpdateDepth();
-    m_pCurOp = n;
-    PushOp(n);
+    m_pCurOp = InNode(o, i);
+    PushOp(m_pCurOp);
 }
 
 void CAS3Decompiler::Parse_as3_hasnext2() {
     const uint32_t objReg = GetU30();
     const uint32_t indexReg = GetU30();
     CSWFOperand* o = m_env.GetRegister(objReg);
-    CSWFOperand* i = m_env.GetRegister(indexReg);
-    o->m_kind |= kKindObj;
-    auto* n = NewNode(o->m_text + " in " + i->m_text, kValComputed, kKindExp);
-    n->m_operator = kOpIn;
-    n->m_child1 = i;
-    n->m_child2 = o;
-    n->UpdateDepth();
-    m_pCurOp = n;
-    PushOp(n);
+    m_pCurOp = InNode(o, m_env.GetRegister(indexReg));
+    PushOp(m_pCurOp);
 }
 
 void CAS3Decompiler::Parse_as3_nextname() {

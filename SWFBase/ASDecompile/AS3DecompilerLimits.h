@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CSWFOperand;
 
@@ -24,3 +25,8 @@ inline constexpr size_t kAS3MaxPrintDepth = 32;
 
 // A copy of op that stays small whatever op holds.
 CSWFOperand* AS3CloneBounded(const CSWFOperand* op);
+
+// Node helpers shared by the opcode handlers.
+CSWFOperand* AS3NewNode(const std::string& text, uint8_t valueType, uint16_t kind);
+// An operator node over its children (child1 right or only operand, child2 left).
+CSWFOperand* AS3ExpNode(uint8_t op, CSWFOperand* child1, CSWFOperand* child2, const std::string& text);

@@ -11,11 +11,7 @@
 namespace {
 
 CSWFOperand* NewNode(const std::string& text, uint8_t valueType, uint16_t kind) {
-    auto* op = new CSWFOperand();
-    op->m_text = text;
-    op->m_valueType = valueType;
-    op->m_kind = kind;
-    return op;
+    return AS3NewNode(text, valueType, kind);
 }
 
 CHTMLTag* Html() { return CHTMLTag::Instance(); }
