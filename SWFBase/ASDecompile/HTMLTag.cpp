@@ -30,22 +30,28 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 }  // namespace
 
-CHTMLTag* CHTMLTag::_staticCHTMLTag = nullptr;
+std::atomic<CHTMLTag*> CHTMLTag::_staticCHTMLTag{nullptr};
 
 CHTMLTag::CHTMLTag() { LoadColorList(); }
 
 CHTMLTag* CHTMLTag::Instance()
 {
+    // Asked for every coloured piece of text, often from several threads.
+    CHTMLTag* tag = _staticCHTMLTag.load(std::memory_order_acquire);
+    if (tag) return tag;
     std::lock_guard<std::mutex> lock(g_instanceMutex);
-    if (!_staticCHTMLTag) _staticCHTMLTag = new CHTMLTag();
-    return _staticCHTMLTag;
+    tag = _staticCHTMLTag.load(std::memory_order_relaxed);
+    if (!tag) {
+        tag = new CHTMLTag();
+        _staticCHTMLTag.store(tag, std::memory_order_release);
+    }
+    return tag;
 }
 
 void CHTMLTag::ReleaseInstance()
 {
     std::lock_guard<std::mutex> lock(g_instanceMutex);
-    delete _staticCHTMLTag;
-    _staticCHTMLTag = nullptr;
+    delete _staticCHTMLTag.exchange(nullptr);
 }
 
 void CHTMLTag::SetUseHTML(int use) { t_useHTML = (use == 1); }

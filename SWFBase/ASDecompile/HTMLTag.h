@@ -6,6 +6,7 @@
 // the main thread prints code for the view.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 class CHTMLTag {
@@ -36,7 +37,7 @@ private:
     CHTMLTag();
 
     std::string m_head;
-    static CHTMLTag* _staticCHTMLTag;
+    static std::atomic<CHTMLTag*> _staticCHTMLTag;
 };
 
 // Sets the calling thread's HTML switch for one scope and restores it after.

@@ -220,7 +220,14 @@ void CSWFActionDecompiler::ParseActionSetTarget()
         Append(kStTellTargetEnd, 0x8B, m_actionOffset, Colour("// End of TellTarget", 1), m_pos);
         --m_tellTargetDepth;
     } else {
-        Append(kStTellTarget, 0x8B, m_actionOffset, "tellTarget(" + Colour("\"" + name + "\"", 2) + ")", m_pos);
+        CSWFStatement* s =
+            Append(kStTellTarget, 0x8B, m_actionOffset, "tellTarget(" + Colour("\"" + name + "\"", 2) + ")", m_pos);
+        // The target travels with the statement, as a goto label does, for readers
+        // of the unstructured list.
+        auto* target = new CSWFOperand();
+        target->m_valueType = kValString;
+        target->m_text = name;
+        s->m_operands.push_back(target);
         ++m_tellTargetDepth;
     }
 }
@@ -232,8 +239,10 @@ void CSWFActionDecompiler::ParseActionSetTarget2()
         Append(kStTellTargetEnd, 0x20, m_actionOffset, "// End of TellTarget", m_pos);
         --m_tellTargetDepth;
     } else if (target->m_text != "_target") {
-        Append(kStTellTarget, 0x20, m_actionOffset, "tellTarget(" + target->m_text + ")", m_pos);
+        CSWFStatement* s = Append(kStTellTarget, 0x20, m_actionOffset, "tellTarget(" + target->m_text + ")", m_pos);
+        s->m_operands.push_back(target);
         ++m_tellTargetDepth;
+        return;
     }
     delete target;
 }

@@ -121,6 +121,18 @@ TEST(ActionHandlers, StatementsAndFlow)
     EXPECT_EQ(Decoded(Asm().push({Undef()}).op(0x3E)), "<span class=\"blue\">return</span>;\n");
 }
 
+TEST(ActionHandlers, TellTargetsKeepTheirTarget)
+{
+    Asm a = Asm().act(0x8B, {'m', 'c', 0}).act(0x8B, {0}).var("t").op(0x20);
+    const Bytes& b = a.bytes();
+    CSWFActionDecompiler d(b.data(), static_cast<uint32_t>(b.size()), 6);
+    d.DumpActionStatement(true);
+    std::vector<std::string> targets;
+    for (const CSWFStatement* s : d.m_statements)
+        if (s->m_type == kStTellTarget && !s->m_operands.empty()) targets.push_back(s->m_operands[0]->m_text);
+    EXPECT_EQ(targets, (std::vector<std::string>{"mc", "t"}));
+}
+
 TEST(ActionHandlers, JumpToTheFunctionTailReturns)
 {
     // function f() { if (c) return; trace(x); } with the body's tail padded.
