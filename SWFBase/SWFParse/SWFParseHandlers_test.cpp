@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "KMCommon/common/CodePage.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
 #include "SWFBase/SWFParse/SWFFilter.h"
@@ -662,4 +663,27 @@ TEST(Timelines, SpriteWithoutEndInitActionsAndExports)
     // The label after the sprites ends the main timeline as its last frame.
     ASSERT_EQ(m.root()->m_frameList.size(), 1u);
     EXPECT_STREQ(m.root()->m_frameList[0]->GetLabelName(), "m");
+}
+
+TEST(Strings, LegacyCodePageBelowVersion6)
+{
+    struct Case {
+        int version;
+        std::string label;
+    };
+    const Case cases[] = {
+        {5, "\xE3\x81\x82"},  // Shift-JIS 82 A0 becomes UTF-8
+        {6, "\x82\xA0"},      // from version 6 the bytes are kept
+    };
+    int saved = GetLocalLangEncodingCode();
+    SetLocalLangEncodingCode(1);
+    for (const Case& c : cases) {
+        Bytes t = Tag(43, {0x82, 0xA0, 0});
+        Append(t, End());
+        Parsed m(t, c.version);
+        ASSERT_TRUE(m.ok);
+        ASSERT_EQ(m.root()->m_frameList.size(), 1u);
+        EXPECT_EQ(std::string(m.root()->m_frameList[0]->GetLabelName()), c.label) << c.version;
+    }
+    SetLocalLangEncodingCode(saved);
 }
