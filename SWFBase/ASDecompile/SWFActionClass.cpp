@@ -240,8 +240,12 @@ bool CSWFActionDecompiler::ClassSetMember()
         }
         // A parameter of the same name hides the member: keep the object then.
         bool hidden = false;
-        for (const CSWFOperand& reg : m_registers)
-            if (reg.IsParam() && reg.m_text == member) hidden = true;
+        for (const CSWFOperand& reg : m_registers) {
+            if (reg.IsParam() && reg.m_text == member) {
+                hidden = true;
+                break;
+            }
+        }
         if (hidden) {
             PushOp(MemberTarget(object, name, name->IsString()));
         } else {
