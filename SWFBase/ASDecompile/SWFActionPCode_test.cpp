@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "Platform/testsupport/TestSupport.h"
@@ -211,6 +212,37 @@ TEST(ActionPCode, RandomBytesNeverFail)
         for (auto& b : bytes) b = static_cast<uint8_t>(rng());
         Listing(bytes, round % 2 == 0);
     }
+}
+
+TEST(ActionPCode, CorpusListingsWalkEveryAction)
+{
+    // The listing has one line per action at the offsets a plain walk of the
+    // action records finds, with the action's own name.
+    VEX_REQUIRE_FIXTURES();
+    std::string root = vex::test::Fixture("corpus/avm1");
+    ASSERT_TRUE(std::filesystem::exists(root));
+    size_t blocks = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file() || e.path().extension() != ".swf") continue;
+        for (const ActionBlock& b : FindActionBlocks(vex::test::ReadFile(e.path().string()))) {
+            std::vector<uint32_t> offsets;
+            for (size_t pos = 0; pos < b.bytes.size();) {
+                offsets.push_back(static_cast<uint32_t>(pos));
+                uint8_t code = b.bytes[pos];
+                size_t len = code >= 0x80 && pos + 2 < b.bytes.size() ? b.bytes[pos + 1] | (b.bytes[pos + 2] << 8) : 0;
+                pos += code >= 0x80 ? 3 + len : 1;
+            }
+            auto lines = Listing(b.bytes, false, b.version);
+            ASSERT_EQ(lines.size(), offsets.size()) << e.path();
+            for (size_t i = 0; i < lines.size(); ++i) {
+                ASSERT_EQ(lines[i].offset, offsets[i]) << e.path();
+                const std::string& name = CSWFActionDecompiler::m_pcodeString[b.bytes[offsets[i]]];
+                EXPECT_EQ(lines[i].text.compare(0, name.size(), name), 0) << e.path() << " " << lines[i].text;
+            }
+            ++blocks;
+        }
+    }
+    EXPECT_GT(blocks, 100u);
 }
 
 TEST(ActionPCode, RealMoviesListEveryBlock)
