@@ -1,7 +1,7 @@
 // P-code and raw listings of an ActionScript 1/2 block: one statement per
 // action with its name and decoded operands, plus the map of branch targets
 // that the segment turns into numbered labels.
-#include <cinttypes>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -292,20 +292,6 @@ void CSWFActionDecompiler::BuildPCodeListing(bool raw)
         uint32_t bodyStart = m_pos;
         uint64_t declaredEnd = static_cast<uint64_t>(bodyStart) + declared;
 
-        std::string dump;
-        if (raw) {
-            dump = "//";
-            size_t nextBreak = kListingLineWidth;
-            uint64_t end = std::min<uint64_t>(declaredEnd, m_length);
-            for (uint64_t i = offset; i < end; ++i) {
-                dump += Hex(m_actionBytes[i], 2) + " ";
-                if (dump.size() > nextBreak) {
-                    dump += "\r\n\t//";
-                    nextBreak += kListingLineWidth;
-                }
-            }
-        }
-
         std::string line = m_pcodeString[code];
         uint32_t target = 0;
         uint64_t next = declaredEnd;
@@ -322,6 +308,22 @@ void CSWFActionDecompiler::BuildPCodeListing(bool raw)
             }
         }
         if (next <= offset) next = offset + 1;  // always make progress
+
+        std::string dump;
+        if (raw) {
+            // The bytes of the action, up to where the walk goes on: a branch
+            // into the body would otherwise have them dumped again and again.
+            dump = "//";
+            size_t nextBreak = kListingLineWidth;
+            uint64_t end = std::min<uint64_t>({declaredEnd, next, uint64_t{m_length}});
+            for (uint64_t i = offset; i < end; ++i) {
+                dump += Hex(m_actionBytes[i], 2) + " ";
+                if (dump.size() > nextBreak) {
+                    dump += "\r\n\t//";
+                    nextBreak += kListingLineWidth;
+                }
+            }
+        }
 
         auto* statement = new CSWFStatement(kStHidden, code, offset, raw ? dump + "\r\n\t" + line : line, target);
         m_pcodeStatements.push_back(statement);

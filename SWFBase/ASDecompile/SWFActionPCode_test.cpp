@@ -191,6 +191,15 @@ TEST(ActionPCode, JumpIntoNextActionResumesAtLanding)
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[1].text, "_push");
     EXPECT_EQ(lines[2].offset, 9u);
+    // The raw form dumps the push only up to the landing point.
+    EXPECT_EQ(Listing(bytes, true)[1].text, "//96 05 00 00 \r\n\t_push");
+
+    // Branches into long actions, over and over: each byte is dumped once.
+    Asm chain;
+    for (int i = 0; i < 200; ++i) chain.if_(3).raw({0x96, 0xFF, 0xFF});
+    size_t total = 0;
+    for (const Line& l : Listing(chain.bytes(), true)) total += l.text.size();
+    EXPECT_LT(total, 200u * 64);
 }
 
 TEST(ActionPCode, RepeatedPoolEntriesAreBounded)
