@@ -94,7 +94,7 @@ void CSWFActionDecompiler::DumpComponentInitValue(std::vector<ComponentInitValue
             while (m_pos < m_bodyEnd) pool.push_back(GetString());
             break;
         case 0x1D: {
-            if (pending) out.push_back(record);
+            if (pending && !AppendRecord(record, out)) return;
             record.m_memberNames.clear();
             record.m_memberValues.clear();
             if (stack.size() >= 2) {
@@ -146,7 +146,19 @@ void CSWFActionDecompiler::DumpComponentInitValue(std::vector<ComponentInitValue
         }
         m_pos = static_cast<uint32_t>(std::min<uint64_t>(next, m_length));
     }
-    if (pending) out.push_back(record);
+    if (pending) AppendRecord(record, out);
+}
+
+bool CSWFActionDecompiler::AppendRecord(const ComponentInitValue& record, std::vector<ComponentInitValue>& out)
+{
+    // A store without operands repeats the record before it: every copy is
+    // charged, and evaluation stops once the block's budget is spent.
+    size_t size = record.m_name.size() + record.m_value.size() + 16;
+    for (const std::string& n : record.m_memberNames) size += n.size() + 16;
+    for (const std::string& v : record.m_memberValues) size += v.size() + 16;
+    if (!ChargeText(size)) return false;
+    out.push_back(record);
+    return true;
 }
 
 CSWFOperand* CSWFActionDecompiler::ComponentPushValue(const std::vector<std::string>& pool)

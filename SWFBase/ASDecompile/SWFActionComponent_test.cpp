@@ -99,6 +99,18 @@ TEST(ComponentInitValues, RepeatedPoolEntriesAreBounded)
     EXPECT_EQ(values[0].m_value, CSWFActionDecompiler::kTooLargeMarker);
 }
 
+TEST(ComponentInitValues, RepeatedStoresAreBounded)
+{
+    // Each bare store repeats the 60000-character record before it.
+    Asm a;
+    a.push({S("name"), S(std::string(60000, 'v'))}).op(0x1D);
+    for (int i = 0; i < 1000; ++i) a.op(0x1D);
+    auto values = Values(a);
+    EXPECT_GT(values.size(), 100u);
+    EXPECT_LT(values.size(), 1000u);
+    EXPECT_EQ(values.back().m_value, std::string(60000, 'v'));
+}
+
 TEST(ComponentInitValues, TruncatedAndRandomBlocks)
 {
     // A push whose body runs past the block end is clipped, not over-read.

@@ -337,6 +337,7 @@ private:
     std::string PCodeString();
     void MarkLabel(uint32_t target);
     bool ChargeText(size_t size);  // false when the block's text budget is spent
+    bool AppendRecord(const ComponentInitValue& record, std::vector<ComponentInitValue>& out);
     CSWFOperand* ComponentPushValue(const std::vector<std::string>& pool);
     // Class recognition, called from the variable and member handlers.
     void NoteClassCandidate();
