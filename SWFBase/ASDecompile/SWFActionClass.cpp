@@ -4,14 +4,20 @@
 // while the member actions decode, and rebuilt into a class declaration
 // after the structuring passes.
 #include <algorithm>
+#include <set>
 
 #include "SWFBase/ASDecompile/HTMLTag.h"
 #include "SWFBase/ASDecompile/SWFActionDecompiler.h"
 
 namespace {
 
+// Real classes have far fewer members; the cap keeps the unique-name lists
+// cheap however many names a damaged block throws at them.
+constexpr size_t kMaxClassNames = 4096;
+
 void AddName(std::vector<std::string>& list, const std::string& name)
 {
+    if (list.size() >= kMaxClassNames) return;
     if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
 }
 
@@ -19,6 +25,10 @@ bool Holds(const std::vector<std::string>& list, const std::string& name)
 {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
+
+using NameSet = std::set<std::string>;
+
+NameSet Names(const std::vector<std::string>& list) { return NameSet(list.begin(), list.end()); }
 
 bool StartsWith(const std::string& text, const char* prefix)
 {
@@ -290,6 +300,9 @@ void CSWFActionDecompiler::ProcAS20()
     header->m_text = text;
     header->m_type = kStClass;
 
+    const NameSet staticVars = Names(m_staticVars), instanceVars = Names(m_instanceVars);
+    const NameSet methods = Names(m_methods), properties = Names(m_properties);
+
     // Assignments at class level become data members.
     int depth = 0;
     for (StatementIt it = start; it != m_statements.end(); ++it) {
@@ -298,24 +311,24 @@ void CSWFActionDecompiler::ProcAS20()
         if (s->m_type == kStFunctionEnd) --depth;
         if (depth != 0 || s->m_code != 0x1D || s->m_operands.empty() || !s->m_operands[0]) continue;
         const std::string& name = s->m_operands[0]->m_text;
-        if (Holds(m_staticVars, name)) s->m_text = Colour("static", 0) + " " + Colour("var", 0) + " " + s->m_text;
-        if (Holds(m_instanceVars, name)) s->m_text = Colour("var", 0) + " " + s->m_text;
+        if (staticVars.count(name)) s->m_text = Colour("static", 0) + " " + Colour("var", 0) + " " + s->m_text;
+        if (instanceVars.count(name)) s->m_text = Colour("var", 0) + " " + s->m_text;
     }
 
     // Members only used inside methods are declared after the header.
-    auto undeclared = [&](const std::vector<std::string>& used, const std::vector<std::string>& assigned) {
+    auto undeclared = [&](const std::vector<std::string>& used, const NameSet& assigned) {
         std::string names;
         for (const std::string& n : used) {
-            if (Holds(assigned, n) || Holds(m_methods, n) || Holds(m_properties, n)) continue;
+            if (assigned.count(n) || methods.count(n) || properties.count(n)) continue;
             names += (names.empty() ? "" : ", ") + n;
         }
         return names;
     };
     StatementIt insertAt = std::next(start);
-    std::string instanceNames = undeclared(m_instanceMembers, m_instanceVars);
+    std::string instanceNames = undeclared(m_instanceMembers, instanceVars);
     if (!instanceNames.empty())
         m_statements.insert(insertAt, new CSWFStatement(kStPlain, 0x3C, 0, Colour("var", 0) + " " + instanceNames + ";", 0));
-    std::string staticNames = undeclared(m_staticMembers, m_staticVars);
+    std::string staticNames = undeclared(m_staticMembers, staticVars);
     if (!staticNames.empty())
         m_statements.insert(insertAt, new CSWFStatement(kStPlain, 0x3C, 0,
                                                         Colour("static", 0) + " " + Colour("var", 0) + " " +

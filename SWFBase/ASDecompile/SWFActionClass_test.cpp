@@ -341,3 +341,15 @@ TEST(ActionClass, DamagedClassBlocksStillGiveText)
         }
     }
 }
+
+TEST(ActionClass, MemberListsAreCapped)
+{
+    // A damaged block can name members without end; the declaration keeps the first 4096.
+    Asm reads;
+    for (int i = 0; i < 5000; ++i) reads.push({R(2), S("m" + std::to_string(i))}).op(0x4E).op(0x17);
+    std::string text = Code(ClassBlock("Foo", Cat({Constructor("Foo", {}, Asm()), reads})));
+    size_t start = text.find("    var m0, m1, ");
+    ASSERT_NE(start, std::string::npos);
+    std::string line = text.substr(start, text.find('\n', start) - start);
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 4095) << line.substr(line.size() - 40);
+}
