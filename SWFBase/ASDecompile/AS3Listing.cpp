@@ -411,7 +411,9 @@ void AS3abcCodeSegment::DumpPCode(bool raw) {
     GetDWord();
     const uint32_t nameStart = m_pos;
     while (m_pos < m_size && m_data[m_pos] != 0) ++m_pos;
-    const std::string name(reinterpret_cast<const char*>(m_data.data()) + nameStart, m_pos - nameStart);
+    const std::string name =
+        m_pos > nameStart ? std::string(reinterpret_cast<const char*>(m_data.data()) + nameStart, m_pos - nameStart)
+                          : std::string();
     GetByte();
     const uint16_t minor = GetWord();
     const uint16_t major = GetWord();

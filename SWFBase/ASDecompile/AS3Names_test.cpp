@@ -187,3 +187,23 @@ TEST(AS3ClassModel, LookupsAnswerNothingOutOfRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AS3ClassModel, TraitKindsUseTheLowFourBits) {
+    struct Case { uint8_t kind; bool variable, function, isClass; };
+    const Case cases[] = {
+        {0x00, true, false, false}, {0x06, true, false, false}, {0x41, false, true, false},
+        {0x22, false, true, false}, {0x04, false, false, true}, {0x09, false, false, false},
+        {0x0E, false, false, false}, {0x0C, false, false, false},
+    };
+    for (const auto& c : cases) {
+        AS3Trait t;
+        t.m_kind = c.kind;
+        EXPECT_EQ(t.IsVariable(), c.variable) << int(c.kind);
+        EXPECT_EQ(t.IsFunction(), c.function) << int(c.kind);
+        EXPECT_EQ(t.IsClass(), c.isClass) << int(c.kind);
+    }
+}
+
+}  // namespace

@@ -94,6 +94,7 @@ double AS3abcCodeSegment::GetDouble() {
 }
 
 std::string AS3abcCodeSegment::GetTrueString(const char* text, size_t length) {
+    if (text == nullptr || length == 0) return std::string();
     const void* nul = std::memchr(text, 0, length);
     if (nul != nullptr) length = static_cast<const char*>(nul) - text;
     return std::string(text, length);
