@@ -173,10 +173,21 @@ void CSWFActionDecompiler::ParseActionTry()
     uint8_t flags = ReadU8();
     uint16_t trySize = ReadU16(), catchSize = ReadU16(), finallySize = ReadU16();
     auto info = std::make_unique<tryInfo>();
-    if (!(flags & 0x04))
+    if (!(flags & 0x04)) {
         info->m_catchName = Escaped(GetString());
-    else
-        info->m_catchRegister = ReadU8();
+    } else {
+        // The caught value lands in a register: name it, so that the catch head
+        // and the reads of the register in the handler print a variable.
+        uint8_t r = ReadU8();
+        info->m_catchRegister = r;
+        CSWFOperand& reg = m_registers[r];
+        if (!reg.IsParam() && !reg.IsLocalVar()) {
+            reg.DeleteChildren();
+            reg.m_kind = kKindLocalVar;
+            reg.m_text = "_loc" + std::to_string(r);
+        }
+        info->m_catchName = reg.m_text;
+    }
     info->m_tryEnd = m_pos + trySize;
     info->m_catchEnd = info->m_tryEnd + catchSize;
     info->m_finallyEnd = info->m_catchEnd + finallySize;

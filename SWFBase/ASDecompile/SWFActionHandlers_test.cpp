@@ -121,6 +121,17 @@ TEST(ActionHandlers, StatementsAndFlow)
     EXPECT_EQ(Decoded(Asm().push({Undef()}).op(0x3E)), "<span class=\"blue\">return</span>;\n");
 }
 
+TEST(ActionHandlers, CatchIntoARegisterNamesIt)
+{
+    Asm a = Asm().act(0x8F, {0x05, 1, 0, 12, 0, 0, 0, 2}).op(0x07).push({S("e")}).push({R(2)}).op(0x3C).op(0);
+    const Bytes& b = a.bytes();
+    CSWFActionDecompiler d(b.data(), static_cast<uint32_t>(b.size()), 6);
+    d.DumpActionStatement(true);
+    std::string all;
+    for (const CSWFStatement* s : d.m_statements) all += s->m_text + "\n";
+    EXPECT_EQ(all, "try\nstop ();\n// End of try\ncatch (_loc2)\nvar e = _loc2;\n// End of catch\n// End of the action\n");
+}
+
 TEST(ActionHandlers, TellTargetsKeepTheirTarget)
 {
     Asm a = Asm().act(0x8B, {'m', 'c', 0}).act(0x8B, {0}).var("t").op(0x20);

@@ -443,10 +443,9 @@ void CSWFActionDecompiler::ArrangeBlockEnd()
         StatementIt found = std::next(it);
         while (found != m_statements.end() && (*found)->m_type != want && CanWalk()) ++found;
         if (found != m_statements.end() && (*found)->m_type == want) {
+            // The moved end closes the top block; x is looked at again.
             m_statements.splice(it, m_statements, found);
             open.pop_back();
-            it = std::prev(it);  // the moved end
-            ++it;                // it is matched by the pop; look at x again
             continue;
         }
         if (middle) open.push_back(t);
