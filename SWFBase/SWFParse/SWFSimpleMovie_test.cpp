@@ -189,6 +189,7 @@ TEST(SimpleMovie, HandMadeRecords)
     word(font, 401);  // glyph count: two pages, IDs 65535 and 65536
     tag(48, font);
     tag(87, {7, 0, 0});
+    tag(87, {8, 0, 0, 0, 0, 0, 'a', 'b', 'c'});
     std::vector<uint8_t> sprite;
     word(sprite, 9);
     word(sprite, 1);
@@ -217,8 +218,16 @@ TEST(SimpleMovie, HandMadeRecords)
     SRECT frame;
     if (CSWFTag* f = FirstOfCode(movie, 48))
         EXPECT_FALSE(movie.SaveSimpleMovie(dir.file("font.swf").c_str(), f, frame, true));
-    if (CSWFTag* b = FirstOfCode(movie, 87))
-        EXPECT_FALSE(movie.ExportBinaryData(dir.file("bin").c_str(), b));
+    std::vector<CSWFTag*> binaries;
+    for (CSWFTag* t : movie.m_pRootTag->m_childList)
+        if (t && t->Code() == 87)
+            binaries.push_back(t);
+    ASSERT_EQ(binaries.size(), 2u);
+    EXPECT_FALSE(movie.ExportBinaryData(dir.file("short").c_str(), binaries[0]));
+    EXPECT_TRUE(vex::test::ReadFile(dir.file("short")).empty());
+    ASSERT_TRUE(movie.ExportBinaryData(dir.file("bin").c_str(), binaries[1]));
+    EXPECT_EQ(vex::test::ReadFile(dir.file("bin")), (std::vector<uint8_t>{'a', 'b', 'c'}));
+    EXPECT_FALSE(movie.ExportBinaryData(dir.file("x").c_str(), FirstOfCode(movie, 39)));
     if (CSWFTag* s = FirstOfCode(movie, 39)) {
         ASSERT_TRUE(movie.SaveSimpleMovie(dir.file("sprite.swf").c_str(), s, frame, true));
         Walk w = WalkMovie(dir.file("sprite.swf"));
