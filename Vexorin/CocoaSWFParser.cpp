@@ -1,7 +1,6 @@
 #include "Vexorin/CocoaSWFParser.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <streambuf>
@@ -67,7 +66,6 @@ protected:
 };
 
 // Segment kinds.
-constexpr int kSegDoAction = 1;
 constexpr int kSegClipEvent = 3;
 constexpr int kSegInitAction = 4;
 
@@ -134,33 +132,35 @@ void CCocoaSWFParser::FillInformation(const char* name, tagMovieInformation& inf
     info.m_szFileName = name ? name : "";
 }
 
-bool CCocoaSWFParser::ParseFile(const char* path, const char* name, tagMovieInformation& info)
+bool CCocoaSWFParser::Open(const char* path, const char* name, tagMovieInformation& info,
+                           bool headerOnly)
 {
+    // A tree of an earlier parse points into tags that are about to go.
+    m_pRoot.reset();
+    m_pGroups.fill(nullptr);
     m_strPath = path ? path : "";
     m_strFileName = name ? name : "";
-    m_bParsedFast = false;
+    m_bParsedFast = headerOnly;
     m_strLastError.clear();
-    if (!ParseFileStructure(m_strPath.c_str(), false)) {
+    if (!ParseFileStructure(m_strPath.c_str(), headerOnly)) {
         m_strLastError = GetLastError();
         return false;
     }
     FillInformation(name, info);
+    return true;
+}
+
+bool CCocoaSWFParser::ParseFile(const char* path, const char* name, tagMovieInformation& info)
+{
+    if (!Open(path, name, info, false))
+        return false;
     DeveloperLog() << GetTagsNames() << " tags\n";
     return true;
 }
 
 bool CCocoaSWFParser::ParseFileFast(const char* path, const char* name, tagMovieInformation& info)
 {
-    m_strPath = path ? path : "";
-    m_strFileName = name ? name : "";
-    m_bParsedFast = true;
-    m_strLastError.clear();
-    if (!ParseFileStructure(m_strPath.c_str(), true)) {
-        m_strLastError = GetLastError();
-        return false;
-    }
-    FillInformation(name, info);
-    return true;
+    return Open(path, name, info, true);
 }
 
 bool CCocoaSWFParser::ParseIfParseFast()

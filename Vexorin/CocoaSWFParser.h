@@ -73,6 +73,7 @@ public:
     static const char* GroupKey(int group);
 
 private:
+    bool Open(const char* path, const char* name, tagMovieInformation& info, bool headerOnly);
     void FillInformation(const char* name, tagMovieInformation& info) const;
     void AddScriptFrames(CSWFSpriteTag* sprite, TREENAMES* parent);
 

@@ -396,18 +396,21 @@ TEST(ScriptTree, ActionScript3PackageFolders)
     // Every class of the blocks that is not private appears once, under the
     // folders of its package.
     size_t expected = 0;
-    for (AS3abcCodeSegment* block : movie.m_abcSegments)
-        for (AS3Class& cls : block->GetClasses())
-            if (!cls.IsPrivate()) {
-                ++expected;
-                std::string full = cls.GetClassFullName();
-                size_t cut = full.rfind("::");
-                std::string leaf = cut == std::string::npos ? full : full.substr(cut + 2);
-                TREENAMES* item = FindItemByNameType_Recruit(group, leaf, kItemClass);
-                ASSERT_NE(item, nullptr) << full;
-                if (cut != std::string::npos)
-                    EXPECT_EQ(item->parent->Kind(), kItemFolder) << full;
+    for (AS3abcCodeSegment* block : movie.m_abcSegments) {
+        for (AS3Class& cls : block->GetClasses()) {
+            if (cls.IsPrivate())
+                continue;
+            ++expected;
+            std::string full = cls.GetClassFullName();
+            size_t cut = full.rfind("::");
+            std::string leaf = cut == std::string::npos ? full : full.substr(cut + 2);
+            TREENAMES* item = FindItemByNameType_Recruit(group, leaf, kItemClass);
+            ASSERT_NE(item, nullptr) << full;
+            if (cut != std::string::npos) {
+                EXPECT_EQ(item->parent->Kind(), kItemFolder) << full;
             }
+        }
+    }
     size_t classes = 0;
     std::vector<TREENAMES*> stack{group};
     while (!stack.empty()) {
