@@ -128,6 +128,8 @@ private:
     std::string LiteralText(const CSWFOperand* op) const;
     static std::string Plain(const std::string& text);
     std::string Escaped(const std::string& text) const;
+    // A movie string as an escaped, quoted literal (HTML-escaped in HTML mode).
+    std::string LiteralOf(const std::string& text) const;
     bool CanWalk();
 
     void CloseEndedConstructs();

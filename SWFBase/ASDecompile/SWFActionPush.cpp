@@ -42,7 +42,25 @@ bool WholeInteger(const std::string& text, long& value)
     return end != text.c_str() && *end == '\0' && end == text.c_str() + text.size();
 }
 
+// A movie string must not pose as a function placeholder: its "@%@" is written
+// with an escape that reads back as the same string.
+void GuardPlaceholderMarks(std::string& literal)
+{
+    size_t at = 0;
+    while ((at = literal.find(kFuncMark, at)) != std::string::npos) {
+        literal.replace(at + 2, 1, "\\x40");
+        at += 6;
+    }
+}
+
 }  // namespace
+
+std::string CSWFActionDecompiler::LiteralOf(const std::string& text) const
+{
+    std::string literal = GetBackslashString(text, true);
+    GuardPlaceholderMarks(literal);
+    return Escaped(literal);
+}
 
 void CSWFActionDecompiler::ParseActionPush()
 {
@@ -63,7 +81,7 @@ void CSWFActionDecompiler::ParseActionPush()
                 op->m_value.i = static_cast<int32_t>(n);
                 op->m_text = s;
             } else {
-                op->m_text = Escaped(GetBackslashString(s, true));
+                op->m_text = LiteralOf(s);
             }
             break;
         }
@@ -111,7 +129,7 @@ void CSWFActionDecompiler::ParseActionPush()
         case 9: {
             uint32_t index = type == 8 ? ReadU8() : ReadU16();
             op->m_text = index < m_constantPool.size()
-                             ? Escaped(GetBackslashString(m_constantPool[index], true))
+                             ? LiteralOf(m_constantPool[index])
                              : std::string("NULL");
             op->m_valueType = kValString;
             break;

@@ -204,6 +204,14 @@ TEST(ActionStructure, MovieTextIsEscapedInHtml)
     EXPECT_NE(text.find("&lt;b&gt;"), std::string::npos);
 }
 
+TEST(ActionStructure, StringsCannotPoseAsFunctions)
+{
+    Asm body = Asm().var("secret").op(0x26);
+    Asm a = Asm().function("", {}, static_cast<uint16_t>(body.size())).raw(body.bytes()).op(0x17);
+    a.push({S("@%@x@%@0@%@")}).op(0x26).op(0);
+    EXPECT_EQ(Code(a), "function ()\n{\n    trace (secret);\n};\ntrace (\"@%\\x40x@%\\x400@%\\x40\");\n");
+}
+
 TEST(ActionStructure, LongBlocksFinish)
 {
     // Many forward branches and comma statements: the passes stay bounded.
