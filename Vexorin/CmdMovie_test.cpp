@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/testsupport/TestSupport.h"
+#include "Vexorin/CocoaSWFParser.h"
 #include "Vexorin/Commands.h"
 
 using namespace vex::app;
@@ -65,8 +66,9 @@ TEST(MovieCommands, StatusesAndMessages)
         EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
         EXPECT_NE(r.out.find(c.inOut), std::string::npos) << what << "\n" << r.out.substr(0, 300);
         EXPECT_NE(r.err.find(c.inErr), std::string::npos) << what << "\n" << r.err;
-        if (c.status == kExitOk)
+        if (c.status == kExitOk) {
             EXPECT_EQ(r.err, "") << what;
+        }
     }
 }
 
@@ -77,7 +79,8 @@ TEST(MovieCommands, ExtractWritesAMovieOfTheItem)
         std::string item;
         int minSize;
     } cases[] = {{"Shape/shape 1", 30}, {"Frame/frame 1", 30}, {"Sprite/sprite 7/frame 2", 30},
-                 {"Font/font 4", 60}, {"Sound/sound 6", 100}, {"Image/image 3", 60}};
+                 {"Font/font 4", 60}, {"Sound/sound 6", 100}, {"Image/image 3", 60},
+                 {"Text/text 5", 60}, {"Sprite/sprite 7", 30}};
     int n = 0;
     for (const Case& c : cases) {
         std::string out = dir.file("item" + std::to_string(++n) + ".swf");
@@ -89,4 +92,25 @@ TEST(MovieCommands, ExtractWritesAMovieOfTheItem)
         CliResult tree = Cli({"tree", out});
         EXPECT_EQ(tree.status, kExitOk) << c.item << "\n" << tree.err;
     }
+}
+
+TEST(MovieCommands, SampleMovieTree)
+{
+    std::string reason;
+    CCocoaSWFParser* movie = OpenMovie(Sample(), reason);
+    ASSERT_NE(movie, nullptr) << reason;
+    std::vector<std::string> groups;
+    for (auto& g : movie->m_pRoot->children)
+        groups.push_back(g->groupName + ":" + std::to_string(g->children.size()));
+    EXPECT_EQ(groups, (std::vector<std::string>{"Shape:2", "Image:1", "Sound:1", "Font:1", "Text:1",
+                                                "Sprite:1", "Frame:3", "Action:1", "Misc Tags:2"}));
+    EXPECT_TRUE(movie->IsAS3Parser());
+    TREENAMES* greeter = FindItemByPath(movie->m_pRoot.get(), "Action/sample/ui/Greeter");
+    ASSERT_NE(greeter, nullptr);
+    EXPECT_EQ(greeter->Kind(), kItemClass);
+    TREENAMES* sprite = movie->m_pGroups[kGroupSprite]->children.at(0).get();
+    ASSERT_EQ(sprite->children.size(), 2u);
+    EXPECT_EQ(sprite->children[1]->name, "frame 2");
+    EXPECT_EQ(sprite->children[1]->Kind(), kItemSpriteFrame);
+    CCocoaSWFParser::ReleaseInstance();
 }
