@@ -325,9 +325,11 @@ Bytes BuildAbc(const AbcSpec& spec)
     U30(b, 1);
     U30(b, 5);
 
-    // Methods: 0 constructor, 1 class init, 2 script init, 3 m, 4 and 5 closures.
-    U30(b, 6);
-    for (int i = 0; i < 6; ++i) {
+    // Methods: 0 constructor, 1 class init, 2 script init, 3 m, 4 and 5
+    // closures, then the extra copies of m.
+    const uint32_t methods = 6 + spec.extraMethods;
+    U30(b, methods);
+    for (uint32_t i = 0; i < methods; ++i) {
         U30(b, 0);  // parameters
         U30(b, 0);  // return type
         U30(b, 0);  // name
@@ -342,12 +344,14 @@ Bytes BuildAbc(const AbcSpec& spec)
     b.push_back(0x01);  // sealed
     U30(b, 0);     // interfaces
     U30(b, 0);     // constructor
-    uint32_t traits = 1 + (spec.selfTypeName ? 1 : 0) + (spec.traitNamesOwnClass ? 1 : 0);
+    uint32_t traits = 1 + spec.extraMethods + (spec.selfTypeName ? 1 : 0) + (spec.traitNamesOwnClass ? 1 : 0);
     U30(b, traits);
-    U30(b, 3);  // m
-    b.push_back(0x01);
-    U30(b, 0);
-    U30(b, 3);
+    for (uint32_t i = 0; i <= spec.extraMethods; ++i) {
+        U30(b, 3);  // m
+        b.push_back(0x01);
+        U30(b, 0);
+        U30(b, i == 0 ? 3 : 5 + i);
+    }
     if (spec.selfTypeName) {
         U30(b, 4);  // var x:<self>
         b.push_back(0x00);
@@ -387,6 +391,7 @@ Bytes BuildAbc(const AbcSpec& spec)
         Body(bodies, 4, 1, AbcCode({Op(0x40, {5}), Op(0x48)})), ++count;
         Body(bodies, 5, 1, AbcCode({Op(0x40, {4}), Op(0x48)})), ++count;
     }
+    for (uint32_t i = 1; i <= spec.extraMethods; ++i) Body(bodies, 5 + i, spec.localCount, spec.code), ++count;
     U30(b, count);
     b.insert(b.end(), bodies.begin(), bodies.end());
     return b;
@@ -442,6 +447,12 @@ std::vector<HostileInput> HostileInputs()
     locals.localCount = 0x80000000u;
     locals.code = AbcCode({Op(0x62, {0x7FFFFFF0}), Op(0x63, {0x7FFFFFF0}), Op(0x47)});
     as3("local-count-2-31", locals);
+    // Every body with a huge local count: the register cap times the bodies.
+    AbcSpec manyLocals;
+    manyLocals.localCount = 0x7FFFFFFFu;
+    manyLocals.extraMethods = 2000;
+    as3("local-count-2-31-in-2000-bodies", manyLocals);
+    out.back().open = true;
 
     out.push_back({"swfparse", "nested-sprites-2000", NestedSprites(2000)});
     out.push_back({"swfparse", "inflation-beyond-declared-length", InflationBomb()});

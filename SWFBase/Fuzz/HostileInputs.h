@@ -16,6 +16,9 @@ struct HostileInput {
     std::string target;  // "asdecompile1", "asdecompile3" or "swfparse"
     std::string name;    // file name, unique per target
     Bytes bytes;         // in the target's input format
+    // Still fails its bounds: kept out of the replay tests until the fix
+    // lands (fuzz_hostile --open writes it for replaying by hand).
+    bool open = false;
 };
 
 // Every named hostile input.
@@ -35,6 +38,7 @@ struct AbcSpec {
     bool selfTypeName = false;          // a slot typed by a TypeName naming itself
     bool traitNamesOwnClass = false;    // an instance trait of kind Class naming class 0
     bool mutualClosures = false;        // two closures that create each other
+    uint32_t extraMethods = 0;          // more methods like m, each with its own body
 };
 Bytes BuildAbc(const AbcSpec& spec);
 

@@ -59,7 +59,7 @@ TEST(HostileInputs, NamesAreUniquePerTarget)
 TEST(HostileInputs, SmallActionBlocksGiveTextInEveryMode)
 {
     for (const HostileInput& in : Inputs()) {
-        if (in.target != "asdecompile1" || in.bytes.size() > kSmall) continue;
+        if (in.target != "asdecompile1" || in.bytes.size() > kSmall || in.open) continue;
         for (int mode = 0; mode < 3; ++mode)
             for (bool html : {false, true})
                 EXPECT_FALSE(Action1Text(in.bytes, mode, html).empty()) << in.name << " mode " << mode;
@@ -114,7 +114,7 @@ TEST(HostileInputs, Abc3BlocksPrintTheirClass)
 {
     size_t blocks = 0;
     for (const HostileInput& in : Inputs()) {
-        if (in.target != "asdecompile3") continue;
+        if (in.target != "asdecompile3" || in.open) continue;
         ++blocks;
         for (uint8_t mode : {AS3SourceMode, AS3PCodeMode, AS3RawMode}) {
             const std::string text = DumpClasses(in.bytes, mode, false);
@@ -140,7 +140,7 @@ TEST(HostileInputs, MoviesLoadOrFailWithAReason)
 {
     vex::test::ScratchDir dir;
     for (const HostileInput& in : Inputs()) {
-        if (in.target != "swfparse") continue;
+        if (in.target != "swfparse" || in.open) continue;
         const std::string path = dir.file(in.name + ".swf");
         {
             FILE* f = std::fopen(path.c_str(), "wb");

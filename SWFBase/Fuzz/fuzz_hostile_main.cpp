@@ -1,11 +1,13 @@
 // Writes the named hostile inputs into OUT/<target>/<name>, for the replay
 // tests and as extra seeds for fuzzing.
-//   fuzz_hostile OUT [MAX_BYTES]
-// With MAX_BYTES only the inputs up to that size are written.
+//   fuzz_hostile [--open] OUT [MAX_BYTES]
+// With MAX_BYTES only the inputs up to that size are written; with --open
+// only the inputs that still fail their bounds.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "SWFBase/Fuzz/HostileInputs.h"
 
@@ -13,14 +15,19 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv)
 {
+    const bool open = argc > 1 && std::string(argv[1]) == "--open";
+    if (open) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s OUT [MAX_BYTES]\n", argv[0]);
+        std::fprintf(stderr, "usage: fuzz_hostile [--open] OUT [MAX_BYTES]\n");
         return 2;
     }
     const fs::path root = argv[1];
     const unsigned long long maxBytes = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : ~0ull;
     for (const vex::fuzz::HostileInput& input : vex::fuzz::HostileInputs()) {
-        if (input.bytes.size() > maxBytes) continue;
+        if (input.bytes.size() > maxBytes || input.open != open) continue;
         std::error_code ec;
         fs::create_directories(root / input.target, ec);
         const fs::path path = root / input.target / input.name;
