@@ -251,7 +251,8 @@ std::string CSWFActionDecompiler::PCodeOperands(uint8_t code, std::vector<std::s
     case 0x9F: {
         uint8_t flags = ReadU8();
         text = " flag is: " + std::to_string(flags);
-        if ((flags & 3) == 3) text += " _scene offset is:" + std::to_string(ReadU16());
+        // Bit 1 alone says a scene bias follows, whatever the play bit.
+        if (flags & 2) text += " _scene offset is:" + std::to_string(ReadU16());
         break;
     }
     default: break;

@@ -104,6 +104,7 @@ TEST(ActionPCode, OperandTexts)
         {"get url 2", Asm().act(0x9A, {2}).bytes(), "_getURL2 flag 2"},
         {"goto frame 2", Asm().act(0x9F, {1}).bytes(), "_gotoFrame2 flag is: 1"},
         {"goto frame 2 bias", Asm().act(0x9F, {3, 5, 0}).bytes(), "_gotoFrame2 flag is: 3 _scene offset is:5"},
+        {"goto frame 2 stop with bias", Asm().act(0x9F, {2, 7, 0}).bytes(), "_gotoFrame2 flag is: 2 _scene offset is:7"},
         {"unknown", Asm().op(0x16).bytes(), "_unknown"},
         {"clipped body", Bytes{0x96, 0x10, 0x00, 0x07, 0x01}, "_push 0"},
         {"truncated length", Bytes{0x96, 0x10}, "_push"},

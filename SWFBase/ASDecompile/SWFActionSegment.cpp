@@ -8,8 +8,6 @@
 #include "SWFBase/ASDecompile/SWFActionDecompiler.h"
 #include "SWFBase/ASDecompile/SWFStatement.h"
 
-// Replaced by the ActionScript 3 decompiler's own definition when it is linked in.
-__attribute__((weak)) std::string DecompileBytecode2Segment(const CSWFActionSegment&, int) { return std::string(); }
 
 namespace {
 

@@ -516,6 +516,3 @@ void CSWFActionDecompiler::ProcTellTarget()
             new CSWFStatement(kStIfFrameLoadedEnd, 0, offset, "// End of ifFrameLoaded", m_actionOffset));
 }
 
-// Class rebuilding is built with the class recognition; until that is linked
-// in, this pass leaves the list as it is.
-__attribute__((weak)) void CSWFActionDecompiler::ProcAS20() {}
