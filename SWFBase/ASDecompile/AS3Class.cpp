@@ -55,6 +55,7 @@ void AS3Method::GetParamName(std::vector<std::string>& names) const {
 
 const std::string& AS3Class::GetClassFullName() {
     if (!m_fullNameDone && m_pSegment != nullptr) {
+        CHTMLScope plain(false);  // kept for the tree: never the escaped view form
         m_fullName = m_pSegment->GetConstantPool().GetMNFulNameString(m_instance.m_name);
         m_fullNameDone = true;
     }

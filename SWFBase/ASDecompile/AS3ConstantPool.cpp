@@ -46,6 +46,14 @@ void AS3Multiname::SetKind(uint8_t kind) {
     }
 }
 
+namespace {
+// Names come from the movie: in the HTML view the whole name is escaped once,
+// at the outermost level, so Vector.<int> or a hostile name never becomes markup.
+std::string ForView(int depth, std::string text) {
+    return depth == 0 ? CHTMLTag::Instance()->InsteadBrackets(text) : text;
+}
+}  // namespace
+
 std::string AS3Multiname::GetValidName(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -72,7 +80,7 @@ std::string AS3Multiname::QNameText(const AS3ConstantPool& pool, int depth) cons
         text = pool.GetString(m_name);
         if (IsAttribute()) text = "@" + text;
     }
-    return GetValidName(text);
+    return ForView(depth, GetValidName(text));
 }
 
 std::string AS3Multiname::FullNameText(const AS3ConstantPool& pool, int depth) const {
@@ -108,7 +116,7 @@ std::string AS3Multiname::FullNameText(const AS3ConstantPool& pool, int depth) c
     default:
         break;
     }
-    return GetValidName(text);
+    return ForView(depth, GetValidName(text));
 }
 
 std::string AS3Multiname::NameSpaceText(const AS3ConstantPool& pool, int depth) const {
@@ -126,11 +134,11 @@ std::string AS3Multiname::NameSpaceText(const AS3ConstantPool& pool, int depth) 
         text = pool.GetNamespaceSetName(m_namespaceSet);
         break;
     case AS3_TypeName:
-        return pool.MultiNameRef(m_typeBase).NameSpaceText(pool, depth + 1);
+        return ForView(depth, pool.MultiNameRef(m_typeBase).NameSpaceText(pool, depth + 1));
     default:
         break;
     }
-    return GetValidName(text);
+    return ForView(depth, GetValidName(text));
 }
 
 std::string AS3Multiname::GetQNameString(const AS3ConstantPool* pool) const {

@@ -98,15 +98,20 @@ void AS3AVMEnv::InitEnv(AS3Class* cls, AS3Method* method, const std::string& nam
     const AS3MethodBody* body = method ? method->GetMethodBody() : nullptr;
     if (body == nullptr || body->m_localCount == 0) return;
     // The count comes from the file: registers past the cap read as "_loc_n".
-    const uint32_t count = std::min<uint32_t>(body->m_localCount, kAS3MaxRegisters);
+    // A body can touch hardly more registers than it has code bytes, so a huge
+    // count in many small bodies cannot multiply into millions of operands.
+    std::vector<std::string> params;
+    method->GetParamName(params);
+    const uint64_t reachable =
+        uint64_t(params.size()) + 1 + std::max<uint64_t>(body->m_code.size(), 256);
+    const uint32_t count = static_cast<uint32_t>(
+        std::min<uint64_t>({body->m_localCount, kAS3MaxRegisters, reachable}));
     m_regs.reserve(count);
     for (uint32_t i = 0; i < count; ++i) m_regs.push_back(new CSWFOperand());
     if (method->IsStatic() && cls != nullptr && !cls->GetClassQName().empty())
         m_regs[0]->m_text = cls->GetClassQName();
     else
         m_regs[0]->m_text = "this";
-    std::vector<std::string> params;
-    method->GetParamName(params);
     for (uint32_t i = 1; i < count; ++i) {
         if (i - 1 < params.size()) {
             m_regs[i]->m_text = params[i - 1];

@@ -367,7 +367,8 @@ void CAS3Decompiler::Parse_as3_applytype() {
     std::string suffix;
     for (uint32_t i = 0; i < n; ++i) {
         CSWFOperand* p = PopTopOp();
-        suffix += ".<" + p->m_text + ">";
+        // The operand is already in view form; the angle brackets are ours.
+        suffix += Html()->InsteadBrackets(".<") + p->m_text + Html()->InsteadBrackets(">");
         delete p;
     }
     CSWFOperand* b = PopTopOp();

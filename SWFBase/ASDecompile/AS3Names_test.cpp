@@ -108,6 +108,19 @@ TEST(AS3Names, StringValuesAreEscapedForHtml) {
     EXPECT_NE(text.find("&lt;script&gt;"), std::string::npos);
 }
 
+TEST(AS3Names, NamesAreEscapedOnlyInHtml) {
+    AS3abcCodeSegment seg(nullptr, 0, 72, nullptr);
+    AS3abcReaderAccess b(seg);
+    const uint32_t name = b.QName("pkg<i>", "A&<script>");
+    {
+        CHTMLScope html(true);
+        EXPECT_EQ(b.pool().GetMNQNameString(name), "A&amp;&lt;script&gt;");
+        EXPECT_EQ(b.pool().GetMNFulNameString(name), "pkg&lt;i&gt;::A&amp;&lt;script&gt;");
+    }
+    CHTMLScope plain(false);
+    EXPECT_EQ(b.pool().GetMNQNameString(name), "A&<script>");
+}
+
 TEST(AS3Names, TraitKindKeywords) {
     const char* want[] = {"var", "function", "function get", "function set", "class", "function", "const", ""};
     for (int i = 0; i < 8; ++i) EXPECT_STREQ(AS3TraitKindNames[i], want[i]);

@@ -452,7 +452,6 @@ std::vector<HostileInput> HostileInputs()
     manyLocals.localCount = 0x7FFFFFFFu;
     manyLocals.extraMethods = 2000;
     as3("local-count-2-31-in-2000-bodies", manyLocals);
-    out.back().open = true;
 
     out.push_back({"swfparse", "nested-sprites-2000", NestedSprites(2000)});
     out.push_back({"swfparse", "inflation-beyond-declared-length", InflationBomb()});
