@@ -257,6 +257,8 @@ public:
     void ParseCSMTextSettings(char* indent);
     void ParseDefineText(char* indent);
     void ParseDefineText2(char* indent);
+    // Both DefineText forms; DefineText2 records carry alpha in their colours.
+    void ParseDefineTextBody(char* indent, unsigned short code, bool alphaColours);
     // One text record; false at the end-of-records byte.
     bool ParseTextRecord(char* indent, int glyphBits, int advanceBits, bool alphaColours,
                          bool& firstRecord);

@@ -338,10 +338,10 @@ void CSWFParse::ParseCSMTextSettings(char*)
 
 // ------------------------------------------------------------------ texts
 
-void CSWFParse::ParseDefineText(char* indent)
+void CSWFParse::ParseDefineTextBody(char* indent, unsigned short code, bool alphaColours)
 {
     unsigned short id = GetWord();
-    auto* node = new CSWFTag(id, 11, static_cast<unsigned short>(m_nTextCount - 1), m_nTagOffset,
+    auto* node = new CSWFTag(id, code, static_cast<unsigned short>(m_nTextCount - 1), m_nTagOffset,
                              m_nTagSize);
     m_curTextTag = node;
     m_pRootTag->AddTag(node);
@@ -352,29 +352,14 @@ void CSWFParse::ParseDefineText(char* indent)
     m_curText.clear();
     m_curFontID = -1;
     bool first = true;
-    while (m_nPos < m_nTagEnd && ParseTextRecord(indent, glyphBits, advanceBits, false, first)) {
+    while (m_nPos < m_nTagEnd && ParseTextRecord(indent, glyphBits, advanceBits, alphaColours, first)) {
     }
     node->AddProperty<std::string>("Text String", m_curText);
 }
 
-void CSWFParse::ParseDefineText2(char* indent)
-{
-    unsigned short id = GetWord();
-    auto* node = new CSWFTag(id, 33, static_cast<unsigned short>(m_nTextCount - 1), m_nTagOffset,
-                             m_nTagSize);
-    m_curTextTag = node;
-    m_pRootTag->AddTag(node);
-    GetRect(&node->m_tagPair.rect);
-    MATRIX m;
-    GetMatrix(&m);
-    int glyphBits = GetByte(), advanceBits = GetByte();
-    m_curText.clear();
-    m_curFontID = -1;
-    bool first = true;
-    while (m_nPos < m_nTagEnd && ParseTextRecord(indent, glyphBits, advanceBits, true, first)) {
-    }
-    node->AddProperty<std::string>("Text String", m_curText);
-}
+void CSWFParse::ParseDefineText(char* indent) { ParseDefineTextBody(indent, 11, false); }
+
+void CSWFParse::ParseDefineText2(char* indent) { ParseDefineTextBody(indent, 33, true); }
 
 bool CSWFParse::ParseTextRecord(char*, int glyphBits, int advanceBits, bool alphaColours,
                                 bool& firstRecord)
