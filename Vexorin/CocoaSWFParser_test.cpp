@@ -260,8 +260,8 @@ TEST(OpenMovie, FindTagByType)
 
 namespace {
 
-// push "a"; trace; end
-const std::vector<uint8_t> kTrace = {0x96, 0x03, 0x00, 'a', 0x00, 0x26, 0x00};
+// trace("a"): Push (string "a"), Trace, End.
+const std::vector<uint8_t> kTrace = {0x96, 0x03, 0x00, 0x00, 'a', 0x00, 0x26, 0x00};
 
 std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
 {
@@ -484,6 +484,7 @@ TEST(ScriptCode, SegmentFrameAndTimelineTexts)
     EXPECT_EQ(clipFrame.rfind(heading, 0), 0u);
     EXPECT_EQ(Count(clipFrame, "[Action in Frame"), 0u) << clipFrame;
     EXPECT_NE(clipFrame.find("onClipEvent"), std::string::npos) << clipFrame;
+    EXPECT_NE(clipFrame.find("trace (\"a\");"), std::string::npos) << clipFrame;
 
     // The timeline: every frame with actions under its heading, from 1.
     std::string all = Code(m, main, 0);
