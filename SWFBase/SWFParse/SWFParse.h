@@ -257,6 +257,9 @@ public:
     void ParseCSMTextSettings(char* indent);
     void ParseDefineText(char* indent);
     void ParseDefineText2(char* indent);
+    // The glyph outlines of a font, each at tableStart + offset, none past `limit`.
+    void ParseGlyphShapes(char* indent, CSWFTag* font, uint32_t tableStart,
+                          const std::vector<uint32_t>& offsets, uint64_t limit);
     // Both DefineText forms; DefineText2 records carry alpha in their colours.
     void ParseDefineTextBody(char* indent, unsigned short code, bool alphaColours);
     // One text record; false at the end-of-records byte.

@@ -85,16 +85,22 @@ void CSWFParse::ParseDefineFont(char* indent)
     unsigned first = GetWord();
     unsigned glyphs = first / 2;
     m_fontGlyphCounts[fontID] = static_cast<int>(glyphs);
-    std::vector<unsigned> offsets;
+    std::vector<uint32_t> offsets;
     if (glyphs > 0)
         offsets.push_back(first);
     for (unsigned i = 1; i < glyphs && m_nPos <= m_nTagEnd; ++i)
         offsets.push_back(GetWord());
+    ParseGlyphShapes(indent, node, tableStart, offsets, m_nTagEnd);
+}
+
+void CSWFParse::ParseGlyphShapes(char* indent, CSWFTag* font, uint32_t tableStart,
+                                 const std::vector<uint32_t>& offsets, uint64_t limit)
+{
     CSWFTag* savedShape = m_pCurShape;
-    m_pCurShape = node;
-    for (unsigned off : offsets) {
+    m_pCurShape = font;
+    for (uint32_t off : offsets) {
         uint64_t at = static_cast<uint64_t>(tableStart) + off;
-        if (at > m_nTagEnd)
+        if (at > limit)
             break;
         m_nPos = static_cast<uint32_t>(at);
         InitBits();
@@ -160,21 +166,7 @@ void CSWFParse::ParseDefineFont2(char* indent, unsigned char version)
         uint64_t codeTable = static_cast<uint64_t>(tableStart) + offset();
         if (offsets.size() < glyphs || codeTable > m_nTagEnd)
             return;
-        CSWFTag* savedShape = m_pCurShape;
-        m_pCurShape = node;
-        for (uint32_t off : offsets) {
-            uint64_t at = static_cast<uint64_t>(tableStart) + off;
-            if (at > codeTable)
-                break;
-            m_nPos = static_cast<uint32_t>(at);
-            InitBits();
-            m_nFillBits = GetBits(4);
-            m_nLineBits = GetBits(4);
-            int x = 0, y = 0;
-            while (!ParseShapeRecord(indent, x, y, 1)) {
-            }
-        }
-        m_pCurShape = savedShape;
+        ParseGlyphShapes(indent, node, tableStart, offsets, codeTable);
         if (m_nPos != codeTable)
             return;  // damaged body: no code table, no layout
         InitBits();
