@@ -223,7 +223,7 @@ void AS3abcCodeSegment::DumpClass(std::ostream& out, uint8_t indent, AS3Class* c
         if (t.IsClass()) DumpTrait(out, member, &t, nullptr);
     if (init) {
         for (CSWFStatement* st : init->m_statements)
-            if (st->m_code == 0x47) st->m_type = kStHidden;
+            if (st->m_code == kAS3_returnvoid) st->m_type = kStHidden;
     }
     out << "\r\n";
     if (init) GenStatement(out, init.get(), member);
@@ -246,7 +246,7 @@ void AS3abcCodeSegment::DumpTrait(std::ostream& out, uint8_t indent, AS3Trait* t
         out << GetIndent(indent) << modifiers << Html()->AddColorTag(AS3TraitKindNames[trait->Kind()], 0) << " "
             << name << ":" << (trait->m_typeName != 0 ? GetMultiNameStringInCurrentClass(trait->m_typeName) : "Object");
         auto matches = [&name](const CSWFStatement* st) {
-            return st->m_type != kStHidden && st->m_code == 0x61 && st->m_operands.size() == 2 &&
+            return st->m_type != kStHidden && st->m_code == kAS3_setproperty && st->m_operands.size() == 2 &&
                    st->m_operands[0]->m_text == name;
         };
         CSWFStatement* assignment = nullptr;
@@ -348,7 +348,7 @@ void AS3abcCodeSegment::GenStatement(std::ostream& out, CAS3Decompiler* d, uint8
         const uint16_t t = st->m_type;
         if (t == kStPlain) {
             if (st->m_code == 0) continue;
-            if (st->m_code == 0x09) {
+            if (st->m_code == kAS3_label) {
                 // A label prints as its comment; a case line made from one prints once.
                 out << ind();
                 if (Html()->RemoveHTMLTags(st->m_text).rfind("//", 0) == 0)

@@ -210,19 +210,18 @@ uint8_t CAS3Decompiler::GetByte() {
 }
 
 uint32_t CAS3Decompiler::GetU30() {
+    size_t pos = m_pos;
     uint32_t value = 0;
-    for (int i = 0; i < 5 && m_pos < m_length; ++i) {
-        const uint8_t b = m_codeBytes[m_pos++];
-        value |= static_cast<uint32_t>(b & 0x7F) << (7 * i);
-        if ((b & 0x80) == 0) break;
-    }
+    AS3ReadU30(m_codeBytes, m_length, pos, value);
+    m_pos = static_cast<uint32_t>(pos);
     return value;
 }
 
 int32_t CAS3Decompiler::GetS24() {
-    const uint32_t b0 = GetByte(), b1 = GetByte();
-    const int32_t b2 = static_cast<int8_t>(GetByte());
-    return static_cast<int32_t>(b0 + 256 * b1) + 65536 * b2;
+    size_t pos = m_pos;
+    const int32_t value = AS3ReadS24(m_codeBytes, m_length, pos);
+    m_pos = static_cast<uint32_t>(pos);
+    return value;
 }
 
 void CAS3Decompiler::PushOp(CSWFOperand* op) {
@@ -277,7 +276,7 @@ bool CAS3Decompiler::DumpASCode() {
             if (m_pos < m_length) {
                 // A body whose text would grow without bound stops here.
                 m_curOffset = m_pos;
-                AppendStatement(kStPlain, 0x02, "// decompilation stopped: body too large", m_pos);
+                AppendStatement(kStPlain, kAS3_nop, "// decompilation stopped: body too large", m_pos);
                 m_pos = m_length;
             }
             // Very large bodies stay flat: the passes insert and move statements.
@@ -294,7 +293,7 @@ bool CAS3Decompiler::DumpASCode() {
         }
         if (m_pCurException != nullptr && m_pos == m_catchEnd) {
             m_curOffset = m_pos;
-            AppendStatement(kStCatchEnd, 2, "// end catch", m_pos);
+            AppendStatement(kStCatchEnd, kAS3_nop, "// end catch", m_pos);
             m_catchEnd = 0xFFFFFFFFu;
             m_pCurException = nullptr;
         }
@@ -506,7 +505,7 @@ void CAS3Decompiler::DoStatFunParseMultiname(uint8_t opcode, int count, uint32_t
 
 void CAS3Decompiler::NoteBranch(CSWFStatement* st, uint32_t target) {
     // A jump right before the destination: an if-else or a conditional expression.
-    if (target >= 4 && target - 4 < m_length && m_codeBytes[target - 4] == 0x10) {
+    if (target >= 4 && target - 4 < m_length && m_codeBytes[target - 4] == kAS3_jump) {
         m_branchDepthStack.push_back(static_cast<uint32_t>(m_opStack.size()));
         m_branchJumpStack.push_back(target - 5);
         m_branchStatStack.push_back(st);
@@ -611,7 +610,7 @@ void CAS3Decompiler::_setlocal(uint32_t reg) {
         }
         m_env.SetRegisterDefined(reg);
         CSWFStatement* st = AppendStatement(
-            kStPlain, 99,
+            kStPlain, kAS3_setlocal,
             CHTMLTag::Instance()->AddColorTag("var", 0) + " " + r->m_text + ":*" + " = " + v->m_text, m_pos);
         if (v->m_text == "new activation") st->m_type = kStHidden;
         st->m_operands.push_back(r);
@@ -619,12 +618,12 @@ void CAS3Decompiler::_setlocal(uint32_t reg) {
         return;
     }
     if (!m_opStack.empty() && m_opStack.back()->m_text == v->m_text && m_curOffset > 0 &&
-        CodeAt(m_curOffset - 1) == 0x2A) {
+        CodeAt(m_curOffset - 1) == kAS3_dup) {
         delete PopTopOp();
         PushOp(AS3CloneBounded(r));
     }
     m_env.SetRegisterType(reg, v->m_valueType, v->m_typeName);
-    CSWFStatement* st = AppendStatement(kStPlain, 99, r->m_text + " = " + v->m_text, m_pos);
+    CSWFStatement* st = AppendStatement(kStPlain, kAS3_setlocal, r->m_text + " = " + v->m_text, m_pos);
     st->m_operands.push_back(r);
     st->m_operands.push_back(v);
 }

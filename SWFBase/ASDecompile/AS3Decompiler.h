@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "SWFBase/ASDecompile/AS3Opcodes.h"
+
 class AS3abcCodeSegment;
 class AS3Class;
 class AS3Method;
@@ -135,9 +137,9 @@ public:
     void ProcBranch();
     void ProcElse();
 
-#define AS3_HANDLER(name) void Parse_as3_##name();
-#include "SWFBase/ASDecompile/AS3OpcodeList.inc"
-#undef AS3_HANDLER
+#define AS3_OPCODE(code, name, listing) void Parse_as3_##name();
+#include "SWFBase/ASDecompile/AS3Opcodes.inc"
+#undef AS3_OPCODE
 
 private:
     uint8_t CodeAt(uint32_t offset) const { return offset < m_length ? m_codeBytes[offset] : 0; }

@@ -87,7 +87,7 @@ void CAS3Decompiler::SetProperty() {
                 m_pCurOp = nullptr;
                 return;
             }
-            CSWFStatement* st = AppendStatement(kStPlain, 0x61, v->m_text, m_pos);
+            CSWFStatement* st = AppendStatement(kStPlain, kAS3_setproperty, v->m_text, m_pos);
             st->m_operands.push_back(target);
             st->m_operands.push_back(v);
             return;
@@ -101,7 +101,7 @@ void CAS3Decompiler::SetProperty() {
         v->m_text = old->m_text + (inc ? " + " : " - ") + "1";
         v->UpdateDepth();
     }
-    CSWFStatement* st = AppendStatement(kStPlain, 0x61, t + " = " + v->m_text, m_pos);
+    CSWFStatement* st = AppendStatement(kStPlain, kAS3_setproperty, t + " = " + v->m_text, m_pos);
     st->m_operands.push_back(target);
     st->m_operands.push_back(v);
 }
@@ -113,7 +113,7 @@ void CAS3Decompiler::Parse_as3_setsuper() {
     CSWFOperand* v = PopTopOp();
     Parse_as3_getsuper();
     CSWFOperand* target = PopTopOp();
-    CSWFStatement* st = AppendStatement(kStPlain, 0x05, target->m_text + " = " + v->m_text, m_pos);
+    CSWFStatement* st = AppendStatement(kStPlain, kAS3_setsuper, target->m_text + " = " + v->m_text, m_pos);
     st->m_operands.push_back(target);
     st->m_operands.push_back(v);
 }
@@ -168,7 +168,7 @@ void CAS3Decompiler::Parse_as3_setslot() {
     m_pCurOp = target;
     std::string text = typed ? Html()->AddColorTag("var", 0) + " " + name + ":" + type : name;
     if (v->m_kind != 0) text += " = " + v->m_text;
-    CSWFStatement* st = AppendStatement(kStPlain, 0x6D, text, m_pos);
+    CSWFStatement* st = AppendStatement(kStPlain, kAS3_setslot, text, m_pos);
     st->m_operands.push_back(target);
     st->m_operands.push_back(v);
     delete o;
@@ -184,7 +184,7 @@ void CAS3Decompiler::Parse_as3_setglobalslot() {
     CSWFOperand* v = PopTopOp();
     CSWFOperand* target = NewNode(name, kValNull, kKindObj);
     m_pCurOp = target;
-    CSWFStatement* st = AppendStatement(kStPlain, 0x6F, name + " = " + v->m_text, m_pos);
+    CSWFStatement* st = AppendStatement(kStPlain, kAS3_setglobalslot, name + " = " + v->m_text, m_pos);
     st->m_operands.push_back(target);
     st->m_operands.push_back(v);
 }
@@ -227,11 +227,11 @@ void CAS3Decompiler::CallProperty(uint8_t opcode, bool super, bool isVoid) {
         DoExpFunParseMultiname(argc, index, false, super);
 }
 
-void CAS3Decompiler::Parse_as3_callproperty() { CallProperty(0x46, false, false); }
-void CAS3Decompiler::Parse_as3_callproplex() { CallProperty(0x4C, false, false); }
-void CAS3Decompiler::Parse_as3_callsuper() { CallProperty(0x45, true, false); }
-void CAS3Decompiler::Parse_as3_callpropvoid() { CallProperty(0x4F, false, true); }
-void CAS3Decompiler::Parse_as3_callsupervoid() { CallProperty(0x4E, true, true); }
+void CAS3Decompiler::Parse_as3_callproperty() { CallProperty(kAS3_callproperty, false, false); }
+void CAS3Decompiler::Parse_as3_callproplex() { CallProperty(kAS3_callproplex, false, false); }
+void CAS3Decompiler::Parse_as3_callsuper() { CallProperty(kAS3_callsuper, true, false); }
+void CAS3Decompiler::Parse_as3_callpropvoid() { CallProperty(kAS3_callpropvoid, false, true); }
+void CAS3Decompiler::Parse_as3_callsupervoid() { CallProperty(kAS3_callsupervoid, true, true); }
 
 void CAS3Decompiler::Parse_as3_constructsuper() {
     const int argc = static_cast<int>(GetU30() & 0x7FFFFFFF);
@@ -240,7 +240,7 @@ void CAS3Decompiler::Parse_as3_constructsuper() {
     CSWFOperand* r = PopTopOp();
     r->m_text = Html()->AddColorTag("super", 0) + args;
     r->m_kind = kKindFun;
-    AppendStatement(kStPlain, 0x49, r->m_text, m_pos)->m_operands.push_back(r);
+    AppendStatement(kStPlain, kAS3_constructsuper, r->m_text, m_pos)->m_operands.push_back(r);
 }
 
 void CAS3Decompiler::Parse_as3_constructprop() {
@@ -379,11 +379,11 @@ void CAS3Decompiler::Parse_as3_applytype() {
 
 void CAS3Decompiler::Parse_as3_dxns() {
     const std::string& s = m_pSegment->GetConstantPool().GetString(GetU30());
-    AppendStatement(kStPlain, 0x06, "default xml namespace = " + Html()->InsteadBrackets(GetBackslashStringUTF8(s, true)), m_pos);
+    AppendStatement(kStPlain, kAS3_dxns, "default xml namespace = " + Html()->InsteadBrackets(GetBackslashStringUTF8(s, true)), m_pos);
 }
 
 void CAS3Decompiler::Parse_as3_dxnslate() {
     CSWFOperand* x = PopTopOp();
-    AppendStatement(kStPlain, 0x07, "default xml namespace = " + x->m_text, m_pos);
+    AppendStatement(kStPlain, kAS3_dxnslate, "default xml namespace = " + x->m_text, m_pos);
     delete x;
 }

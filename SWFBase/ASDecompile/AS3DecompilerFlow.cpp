@@ -29,29 +29,29 @@ void CAS3Decompiler::ConditionalBranch(uint8_t opcode, CSWFOperand* condition, i
 
 void CAS3Decompiler::Parse_as3_iftrue() {
     const int32_t offset = GetS24();
-    ConditionalBranch(0x11, PopTopOp(), offset);
+    ConditionalBranch(kAS3_iftrue, PopTopOp(), offset);
 }
 
 void CAS3Decompiler::Parse_as3_iffalse() {
     const int32_t offset = GetS24();
     CSWFOperand* x = PopTopOp();
-    ConditionalBranch(0x12, AS3ExpNode(kOpNot, x, nullptr, "!" + x->ProcessPrec(2, false)), offset);
+    ConditionalBranch(kAS3_iffalse, AS3ExpNode(kOpNot, x, nullptr, "!" + x->ProcessPrec(2, false)), offset);
 }
 
 #define AS3_COMPARE_BRANCH(name, op, negate, code) \
     void CAS3Decompiler::Parse_as3_##name() { DoBranchExpParse(op, negate, code, GetS24()); }
-AS3_COMPARE_BRANCH(ifnlt, kOpLt, true, 0x0C)
-AS3_COMPARE_BRANCH(ifnle, kOpLe, true, 0x0D)
-AS3_COMPARE_BRANCH(ifngt, kOpGt, true, 0x0E)
-AS3_COMPARE_BRANCH(ifnge, kOpGe, true, 0x0F)
-AS3_COMPARE_BRANCH(ifeq, kOpEq, false, 0x13)
-AS3_COMPARE_BRANCH(ifne, kOpEq, true, 0x14)
-AS3_COMPARE_BRANCH(iflt, kOpLt, false, 0x15)
-AS3_COMPARE_BRANCH(ifle, kOpLe, false, 0x16)
-AS3_COMPARE_BRANCH(ifgt, kOpGt, false, 0x17)
-AS3_COMPARE_BRANCH(ifge, kOpGe, false, 0x18)
-AS3_COMPARE_BRANCH(ifstricteq, kOpStrictEq, false, 0x19)
-AS3_COMPARE_BRANCH(ifstrictne, kOpStrictEq, true, 0x1A)
+AS3_COMPARE_BRANCH(ifnlt, kOpLt, true, kAS3_ifnlt)
+AS3_COMPARE_BRANCH(ifnle, kOpLe, true, kAS3_ifnle)
+AS3_COMPARE_BRANCH(ifngt, kOpGt, true, kAS3_ifngt)
+AS3_COMPARE_BRANCH(ifnge, kOpGe, true, kAS3_ifnge)
+AS3_COMPARE_BRANCH(ifeq, kOpEq, false, kAS3_ifeq)
+AS3_COMPARE_BRANCH(ifne, kOpEq, true, kAS3_ifne)
+AS3_COMPARE_BRANCH(iflt, kOpLt, false, kAS3_iflt)
+AS3_COMPARE_BRANCH(ifle, kOpLe, false, kAS3_ifle)
+AS3_COMPARE_BRANCH(ifgt, kOpGt, false, kAS3_ifgt)
+AS3_COMPARE_BRANCH(ifge, kOpGe, false, kAS3_ifge)
+AS3_COMPARE_BRANCH(ifstricteq, kOpStrictEq, false, kAS3_ifstricteq)
+AS3_COMPARE_BRANCH(ifstrictne, kOpStrictEq, true, kAS3_ifstrictne)
 #undef AS3_COMPARE_BRANCH
 
 void CAS3Decompiler::Parse_as3_jump() {
@@ -70,7 +70,7 @@ void CAS3Decompiler::Parse_as3_jump() {
         m_branchJumpStack.pop_back();
         return;
     }
-    AppendStatement(kStPlain, 0x10, "// Jump to " + std::to_string(target), target);
+    AppendStatement(kStPlain, kAS3_jump, "// Jump to " + std::to_string(target), target);
 }
 
 void CAS3Decompiler::Parse_as3_lookupswitch() {
@@ -90,23 +90,23 @@ void CAS3Decompiler::Parse_as3_lookupswitch() {
     }
     text += "] default offset is:<" + std::to_string(def) + ">";
     if (clipped) m_pos = m_length;
-    AppendStatement(kStPlain, 0x1B, text, m_curOffset + static_cast<uint32_t>(def))->m_operands.push_back(x);
+    AppendStatement(kStPlain, kAS3_lookupswitch, text, m_curOffset + static_cast<uint32_t>(def))->m_operands.push_back(x);
 }
 
-void CAS3Decompiler::Parse_as3_label() { AppendStatement(kStPlain, 0x09, "// label", m_pos); }
+void CAS3Decompiler::Parse_as3_label() { AppendStatement(kStPlain, kAS3_label, "// label", m_pos); }
 
 void CAS3Decompiler::Parse_as3_throw() {
     CSWFOperand* x = PopTopOp();
-    AppendStatement(kStPlain, 0x03, "throw " + x->m_text, m_pos)->m_operands.push_back(x);
+    AppendStatement(kStPlain, kAS3_throw, "throw " + x->m_text, m_pos)->m_operands.push_back(x);
 }
 
 void CAS3Decompiler::Parse_as3_returnvoid() {
-    AppendStatement(kStPlain, 0x47, Html()->AddColorTag("return", 0), m_pos);
+    AppendStatement(kStPlain, kAS3_returnvoid, Html()->AddColorTag("return", 0), m_pos);
 }
 
 void CAS3Decompiler::Parse_as3_returnvalue() {
     CSWFOperand* x = PopTopOp();
-    AppendStatement(kStPlain, 0x48, Html()->AddColorTag("return", 0) + " " + x->m_text, m_pos)
+    AppendStatement(kStPlain, kAS3_returnvalue, Html()->AddColorTag("return", 0) + " " + x->m_text, m_pos)
         ->m_operands.push_back(x);
 }
 
@@ -119,7 +119,7 @@ void CAS3Decompiler::Parse_as3_pushwith() {
     m_env.PushScope(x);
     // The scope stack owns the node; the statement keeps a copy of its own.
     CSWFStatement* st =
-        AppendStatement(kStWith, 0x1C, Html()->AddColorTag("with", 0) + " (" + x->m_text + ")", m_pos);
+        AppendStatement(kStWith, kAS3_pushwith, Html()->AddColorTag("with", 0) + " (" + x->m_text + ")", m_pos);
     st->m_operands.push_back(AS3CloneBounded(x));
     m_withStack.push_back(st);
     m_withScopes.push_back(x);
@@ -131,7 +131,7 @@ void CAS3Decompiler::Parse_as3_popscope() {
         m_withStack.back()->m_endOffset = m_curOffset;
         m_withStack.pop_back();
         m_withScopes.pop_back();
-        AppendStatement(kStWithEnd, 0x1D, "// end with", m_pos);
+        AppendStatement(kStWithEnd, kAS3_popscope, "// end with", m_pos);
     }
     delete s;
 }
@@ -240,20 +240,20 @@ void CAS3Decompiler::Parse_as3_newcatch() {
         st->m_text.clear();
     };
     if (!var.empty()) {
-        if (s->m_code == 0x10) {
+        if (s->m_code == kAS3_jump) {
             const uint32_t end = s->m_target;
             // Insert from the back so the earlier positions stay valid.
-            InsertBefore(h, new CSWFStatement(kStCatch, 2, ex.m_target, catchText, ex.m_target));
-            InsertBefore(t, new CSWFStatement(kStTryEnd, 2, ex.m_to, Html()->AddColorTag("// end try", 1), ex.m_to));
-            InsertBefore(f, new CSWFStatement(kStTry, 2, ex.m_from, Html()->AddColorTag("try", 0), ex.m_from));
+            InsertBefore(h, new CSWFStatement(kStCatch, kAS3_nop, ex.m_target, catchText, ex.m_target));
+            InsertBefore(t, new CSWFStatement(kStTryEnd, kAS3_nop, ex.m_to, Html()->AddColorTag("// end try", 1), ex.m_to));
+            InsertBefore(f, new CSWFStatement(kStTry, kAS3_nop, ex.m_from, Html()->AddColorTag("try", 0), ex.m_from));
             m_catchEnd = end;
             hide(s);
         } else if (s->m_type == kStTryEnd) {
-            m_statements.push_back(new CSWFStatement(kStCatchEnd, 2, m_pos, Html()->AddColorTag("// end catch", 1), m_pos));
-            InsertBefore(h, new CSWFStatement(kStCatch, 2, ex.m_target, catchText, ex.m_target));
+            m_statements.push_back(new CSWFStatement(kStCatchEnd, kAS3_nop, m_pos, Html()->AddColorTag("// end catch", 1), m_pos));
+            InsertBefore(h, new CSWFStatement(kStCatch, kAS3_nop, ex.m_target, catchText, ex.m_target));
         }
     } else {
-        AppendStatement(kStFinally, 2, Html()->AddColorTag("finally", 0), ex.m_target)->m_offset = ex.m_target;
+        AppendStatement(kStFinally, kAS3_nop, Html()->AddColorTag("finally", 0), ex.m_target)->m_offset = ex.m_target;
         m_catchEnd = s->m_target;
         hide(s);
     }

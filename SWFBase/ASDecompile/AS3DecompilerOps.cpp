@@ -19,8 +19,25 @@ CHTMLTag* Html() { return CHTMLTag::Instance(); }
 }  // namespace
 
 const AS3PCodeEntry CAS3Decompiler::m_as3PCodeTable[256] = {
-#include "SWFBase/ASDecompile/AS3OpcodeTable.inc"
+#define AS3_OPCODE(code, name, listing) {"_as3_" listing, &CAS3Decompiler::Parse_as3_##name},
+#include "SWFBase/ASDecompile/AS3Opcodes.inc"
+#undef AS3_OPCODE
 };
+
+// The rows stand in opcode order: row n is opcode n.
+namespace {
+constexpr uint8_t kAS3Codes[] = {
+#define AS3_OPCODE(code, name, listing) code,
+#include "SWFBase/ASDecompile/AS3Opcodes.inc"
+#undef AS3_OPCODE
+};
+constexpr bool InOpcodeOrder() {
+    for (size_t i = 0; i < sizeof kAS3Codes; ++i)
+        if (kAS3Codes[i] != i) return false;
+    return sizeof kAS3Codes == 256;
+}
+static_assert(InOpcodeOrder(), "the opcode list must hold 256 rows in opcode order");
+}  // namespace
 
 // ---------------------------------------------------------------- ignored
 
@@ -146,7 +163,7 @@ void CAS3Decompiler::Parse_as3_pushnamespace() {
 void CAS3Decompiler::Parse_as3_pop() {
     CSWFOperand* x = PopTopOp();
     if (x->IsFun()) {
-        AppendStatement(kStPlain, 0x29, x->m_text, m_pos)->m_operands.push_back(x);
+        AppendStatement(kStPlain, kAS3_pop, x->m_text, m_pos)->m_operands.push_back(x);
         return;
     }
     delete x;
@@ -157,10 +174,10 @@ void CAS3Decompiler::Parse_as3_dup() {
     if (m_pos + 4 < m_length) {
         const uint8_t b0 = m_codeBytes[m_pos];
         const uint8_t b4 = m_codeBytes[m_pos + 4];
-        if ((b0 == 0x12 || b0 == 0x11) && b4 == 0x29) {
-            const int32_t s24 = static_cast<int32_t>(m_codeBytes[m_pos + 1] | (m_codeBytes[m_pos + 2] << 8)) +
-                                65536 * static_cast<int8_t>(m_codeBytes[m_pos + 3]);
-            m_logicOpStack.push_back(b0 == 0x12 ? kOpAnd : kOpOr);
+        if ((b0 == kAS3_iffalse || b0 == kAS3_iftrue) && b4 == kAS3_pop) {
+            size_t at = m_pos + 1;
+            const int32_t s24 = AS3ReadS24(m_codeBytes, m_length, at);
+            m_logicOpStack.push_back(b0 == kAS3_iffalse ? kOpAnd : kOpOr);
             m_logicEndStack.push_back(m_pos + 4 + static_cast<uint32_t>(s24));
             m_skipBytes = 5;
             return;
@@ -303,7 +320,7 @@ void CAS3Decompiler::IncLocal(bool increment, uint16_t code) {
     AppendStatement(kStPlain, code, r->m_text + (increment ? "++" : "--"), m_pos)->m_operands.push_back(r);
 }
 
-void CAS3Decompiler::Parse_as3_inclocal() { IncLocal(true, 0x92); }
-void CAS3Decompiler::Parse_as3_inclocal_i() { IncLocal(true, 0x92); }
-void CAS3Decompiler::Parse_as3_declocal() { IncLocal(false, 0x94); }
-void CAS3Decompiler::Parse_as3_declocal_i() { IncLocal(false, 0x94); }
+void CAS3Decompiler::Parse_as3_inclocal() { IncLocal(true, kAS3_inclocal); }
+void CAS3Decompiler::Parse_as3_inclocal_i() { IncLocal(true, kAS3_inclocal); }
+void CAS3Decompiler::Parse_as3_declocal() { IncLocal(false, kAS3_declocal); }
+void CAS3Decompiler::Parse_as3_declocal_i() { IncLocal(false, kAS3_declocal); }

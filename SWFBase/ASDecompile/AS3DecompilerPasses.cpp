@@ -17,7 +17,7 @@ std::string Comment(const char* c) { return Html()->AddColorTag(c, 1); }
 
 void Hide(CSWFStatement* st) { st->m_type = kStHidden; }
 
-bool IsRegisterStore(const CSWFStatement* st) { return st->m_code == 0x63; }
+bool IsRegisterStore(const CSWFStatement* st) { return st->m_code == kAS3_setlocal; }
 
 // Replaces the first operand of a statement by what a consuming rewrite answers.
 template <typename F>
@@ -53,11 +53,11 @@ size_t CAS3Decompiler::IndexOf(const CSWFStatement* st) const {
 void CAS3Decompiler::ProcLoop() {
     for (size_t i = 0; i < m_statements.size(); ++i) {
         CSWFStatement* s = m_statements[i];
-        if (!(s->IsAS3IfJump() || s->m_code == 0x10) || !s->IsJumpBack()) continue;
+        if (!(IsAS3ConditionalBranch(s->m_code) || s->m_code == kAS3_jump) || !s->IsJumpBack()) continue;
         const size_t l = FindBack(i, s->m_target);
-        if (l >= m_statements.size() || l == 0 || m_statements[l]->m_code != 0x09) continue;
+        if (l >= m_statements.size() || l == 0 || m_statements[l]->m_code != kAS3_label) continue;
         CSWFStatement* j = m_statements[l - 1];
-        if (j->m_code != 0x10) continue;
+        if (j->m_code != kAS3_jump) continue;
         if (s->m_operands.empty()) {
             auto* yes = new CSWFOperand();
             yes->m_text = "true";
@@ -100,10 +100,11 @@ void CAS3Decompiler::ProcForIn() {
             !c->m_child1->IsLocalVar() || !c->m_child2->IsLocalVar())
             continue;
         size_t bi = w + 1;
-        if (bi < n && m_statements[bi]->m_code == 0x09) ++bi;
+        if (bi < n && m_statements[bi]->m_code == kAS3_label) ++bi;
         if (bi >= n) continue;
         CSWFStatement* b = m_statements[bi];
-        const bool store = b->m_code == 0x61 || b->m_code == 0x63 || (b->m_code >= 0xD4 && b->m_code <= 0xD7);
+        const bool store = b->m_code == kAS3_setproperty || b->m_code == kAS3_setlocal ||
+                           (b->m_code >= kAS3_setlocal0 && b->m_code <= kAS3_setlocal3);
         if (!store || b->m_operands.size() < 2) continue;
         if (w >= 2) {
             CSWFStatement* p2 = m_statements[w - 2];
@@ -143,7 +144,7 @@ void CAS3Decompiler::ProcTryCatch() {
         if (x->m_type == kStCatch) {
             if (i + 1 < m_statements.size() && IsRegisterStore(m_statements[i + 1])) {
                 Hide(m_statements[i + 1]);
-                if (i + 2 < m_statements.size() && m_statements[i + 2]->m_code == 0x6D) {
+                if (i + 2 < m_statements.size() && m_statements[i + 2]->m_code == kAS3_setslot) {
                     Hide(m_statements[i + 2]);
                     ++i;
                 }
@@ -151,7 +152,7 @@ void CAS3Decompiler::ProcTryCatch() {
             }
             continue;
         }
-        if (x->m_code != 0x1B) continue;
+        if (x->m_code != kAS3_lookupswitch) continue;
         size_t f = 0;
         for (size_t j = i; j-- > 1;)
             if (m_statements[j]->m_type == kStFinally) {
@@ -168,7 +169,7 @@ void CAS3Decompiler::ProcTryCatch() {
             if (catchEnd) break;
         }
         x->m_type = kStFinallyEnd;
-        x->m_code = 2;
+        x->m_code = kAS3_nop;
         x->m_text = Comment("// end finally");
     }
 }
@@ -181,7 +182,7 @@ void CAS3Decompiler::ProcJump() {
         CSWFStatement* x = m_statements[i];
         while (!blocks.empty() && blocks.back().end < x->m_offset) blocks.pop_back();
         if (x->m_endOffset != 0 && x->m_type != kStIf) blocks.push_back({x->m_offset, x->m_endOffset});
-        if (x->m_code != 0x10 || blocks.empty()) continue;
+        if (x->m_code != kAS3_jump || blocks.empty()) continue;
         const Block& b = blocks.back();
         if (x->IsJumpForward()) {
             if (x->m_target > b.end) {
@@ -210,7 +211,7 @@ void CAS3Decompiler::ProcJump() {
 void CAS3Decompiler::ProcSwitch() {
     for (size_t wi = 0; wi < m_statements.size(); ++wi) {
         CSWFStatement* w = m_statements[wi];
-        if (w->m_code != 0x1B || w->m_type == kStFinallyEnd || w->m_type == kStSwitchEnd) continue;
+        if (w->m_code != kAS3_lookupswitch || w->m_type == kStFinallyEnd || w->m_type == kStSwitchEnd) continue;
         // Read the instruction again; counts from the file fit the code that is there.
         m_pos = w->m_offset + 1;
         const int32_t def = GetS24();
@@ -227,7 +228,7 @@ void CAS3Decompiler::ProcSwitch() {
         const size_t first = FindBack(wi, base + static_cast<uint32_t>(offsets[0]));
         if (first >= m_statements.size() || first == 0 || first > wi) continue;
         CSWFStatement* j = m_statements[first - 1];
-        if (j->m_code != 0x10) continue;
+        if (j->m_code != kAS3_jump) continue;
         const size_t ti = FindFrom(first - 1, j->m_target);
         if (ti >= m_statements.size() || ti > wi) continue;
         CSWFStatement* t = m_statements[ti];
@@ -257,7 +258,7 @@ void CAS3Decompiler::ProcSwitch() {
             CSWFStatement* s = m_statements[si];
             size_t insertAt = si;
             while (k < n && offsets[k + 1] == offsets[k]) {
-                InsertBefore(insertAt++, new CSWFStatement(kStPlain, 0x09, s->m_offset,
+                InsertBefore(insertAt++, new CSWFStatement(kStPlain, kAS3_label, s->m_offset,
                                                            Keyword("case") + " " + values[k] + ":", s->m_target));
                 ++k;
             }
@@ -269,7 +270,7 @@ void CAS3Decompiler::ProcSwitch() {
             }
             if (next == 0 || next > m_statements.size()) continue;
             CSWFStatement* e = m_statements[next - 1];
-            if (e->m_code == 0x10) e->m_text.clear();
+            if (e->m_code == kAS3_jump) e->m_text.clear();
             const bool isDefault = offsets[k] == def;
             InsertBefore(next, new CSWFStatement(isDefault ? kStDefaultEnd : kStCaseEnd, 0, e->m_offset,
                                                  Comment(isDefault ? "// end default" : "// end case"), end));
@@ -293,7 +294,7 @@ void CAS3Decompiler::ProcBranch() {
     std::vector<std::pair<size_t, CSWFStatement*>> ends;
     for (size_t i = 0; i < m_statements.size(); ++i) {
         CSWFStatement* s = m_statements[i];
-        if (!s->IsAS3IfJump() || !s->IsJumpForward()) continue;
+        if (!IsAS3ConditionalBranch(s->m_code) || !s->IsJumpForward()) continue;
         const size_t p = FindFrom(i, s->m_target);
         if (p >= m_statements.size()) continue;
         Rewrite(s, [](CSWFOperand* op) { return op->GetNotExp()->GetBeautyExp(); });
@@ -338,7 +339,7 @@ void CAS3Decompiler::ProcBranch() {
             }
             continue;
         }
-        if (x->m_code != 0x10 || x->m_type == kStHidden || x->m_target <= x->m_offset + 4) continue;
+        if (x->m_code != kAS3_jump || x->m_type == kStHidden || x->m_target <= x->m_offset + 4) continue;
         if (i + 1 >= m_statements.size() || ifEnds.empty()) continue;
         CSWFStatement* y = m_statements[i + 1];
         if (y->m_type != kStIfEnd || ifEnds.back() != y) continue;

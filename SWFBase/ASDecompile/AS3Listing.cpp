@@ -53,25 +53,30 @@ bool CAS3Decompiler::DumpPCode(bool raw) {
             return head + std::to_string(n) + tail;
         };
         switch (opcode) {
-        case 0x04: case 0x05: case 0x59: case 0x5D: case 0x5E: case 0x5F: case 0x60: case 0x61:
-        case 0x66: case 0x68: case 0x6A: case 0x80: case 0x86: case 0xB2:
+        case kAS3_getsuper: case kAS3_setsuper: case kAS3_getdescendants: case kAS3_findpropstrict:
+        case kAS3_findproperty: case kAS3_finddef: case kAS3_getlex: case kAS3_setproperty:
+        case kAS3_getproperty: case kAS3_initproperty: case kAS3_deleteproperty: case kAS3_coerce:
+        case kAS3_astype: case kAS3_istype:
             text += Esc(pool.GetMultiNameString(GetU30()));
             break;
-        case 0x06: case 0x22:
+        case kAS3_dxns: case kAS3_OP_0x22:
             GetU30();
             break;
-        case 0x08: case 0x5A: case 0x62: case 0x63: case 0x6C: case 0x6D: case 0x6E: case 0x6F:
-        case 0x92: case 0x94: case 0xC2: case 0xC3:
+        case kAS3_kill: case kAS3_newcatch: case kAS3_getlocal: case kAS3_setlocal:
+        case kAS3_getslot: case kAS3_setslot: case kAS3_getglobalslot: case kAS3_setglobalslot:
+        case kAS3_inclocal: case kAS3_declocal: case kAS3_inclocal_i: case kAS3_declocal_i:
             text += "<" + std::to_string(GetU30()) + ">";
             break;
-        case 0x0C: case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x11: case 0x12: case 0x13:
-        case 0x14: case 0x15: case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A: {
+        case kAS3_ifnlt: case kAS3_ifnle: case kAS3_ifngt: case kAS3_ifnge: case kAS3_jump:
+        case kAS3_iftrue: case kAS3_iffalse: case kAS3_ifeq:
+        case kAS3_ifne: case kAS3_iflt: case kAS3_ifle: case kAS3_ifgt: case kAS3_ifge:
+        case kAS3_ifstricteq: case kAS3_ifstrictne: {
             const int32_t offset = GetS24();
             text += "offset: " + std::to_string(offset);
             branchTarget(offset);
             break;
         }
-        case 0x1B: {
+        case kAS3_lookupswitch: {
             const int32_t def = GetS24();
             uint32_t n = GetU30();
             // The case count comes from the file: list no more offsets than the code holds.
@@ -86,22 +91,22 @@ bool CAS3Decompiler::DumpPCode(bool raw) {
             if (n >= fit) m_pos = m_length;
             break;
         }
-        case 0x24:
+        case kAS3_pushbyte:
             text += std::to_string(static_cast<int8_t>(GetByte()));
             break;
-        case 0x25:
+        case kAS3_pushshort:
             text += std::to_string(static_cast<int32_t>(GetU30()));
             break;
-        case 0x2C: case 0xF1:
+        case kAS3_pushstring: case kAS3_debugfile:
             text += GetConstString(GetU30());
             break;
-        case 0x2D:
+        case kAS3_pushint:
             text += std::to_string(pool.GetInt(GetU30()));
             break;
-        case 0x2E:
+        case kAS3_pushuint:
             text += std::to_string(pool.GetUInt(GetU30()));
             break;
-        case 0x2F: {
+        case kAS3_pushdouble: {
             const double d = pool.GetDouble(GetU30());
             if (std::isfinite(d) && d == std::floor(d)) {
                 char buf[400];
@@ -112,15 +117,15 @@ bool CAS3Decompiler::DumpPCode(bool raw) {
             }
             break;
         }
-        case 0x31:
+        case kAS3_pushnamespace:
             text += Esc(pool.GetNamespaceName(GetU30()));
             break;
-        case 0x32: {
+        case kAS3_hasnext2: {
             const uint32_t a = GetU30();
             text += std::to_string(a) + ", " + std::to_string(GetU30());
             break;
         }
-        case 0x40: {
+        case kAS3_newfunction: {
             const uint32_t index = GetU30();
             AS3Method* m = m_pSegment->GetMethod(index);
             if (m == nullptr) {
@@ -137,45 +142,46 @@ bool CAS3Decompiler::DumpPCode(bool raw) {
             }
             break;
         }
-        case 0x41: case 0x42: case 0x49:
+        case kAS3_call: case kAS3_construct: case kAS3_constructsuper:
             text += count("(param count:", GetU30(), ")");
             break;
-        case 0x43: case 0x44: {
+        case kAS3_callmethod: case kAS3_callstatic: {
             AS3Method* m = m_pSegment->GetMethod(GetU30());
             if (m != nullptr && m->m_info.m_traitName != 0xFFFFFFFFu)
                 text += Esc(pool.GetMultiNameString(m->m_info.m_traitName));
             text += count("(param count:", GetU30(), ")");
             break;
         }
-        case 0x45: case 0x46: case 0x4A: case 0x4C: case 0x4E: case 0x4F: {
+        case kAS3_callsuper: case kAS3_callproperty: case kAS3_constructprop: case kAS3_callproplex:
+        case kAS3_callsupervoid: case kAS3_callpropvoid: {
             text += Esc(pool.GetMultiNameString(GetU30()));
             text += count("(param count:", GetU30(), ")");
             break;
         }
-        case 0x53:
+        case kAS3_applytype:
             text += count("{param count:", GetU30(), "}");
             break;
-        case 0x55:
+        case kAS3_newobject:
             text += count("{object count:", GetU30(), "}");
             break;
-        case 0x56:
+        case kAS3_newarray:
             text += count("[array size:", GetU30(), "]");
             break;
-        case 0x58: {
+        case kAS3_newclass: {
             AS3Class* c = m_pSegment->GetClass(GetU30());
             if (c != nullptr) text += Esc(pool.GetMultiNameString(c->m_instance.m_name));
             break;
         }
-        case 0x65:
+        case kAS3_getscopeobject:
             text += std::to_string(GetByte());
             break;
-        case 0xEE: {
+        case kAS3_abs_jump: {
             const int32_t offset = static_cast<int32_t>(GetU30());
             text += "offset: " + std::to_string(offset);
             branchTarget(offset);
             break;
         }
-        case 0xEF: {
+        case kAS3_debug: {
             const uint32_t type = GetByte();
             const uint32_t name = GetU30();
             const uint32_t reg = GetByte();
@@ -184,7 +190,7 @@ bool CAS3Decompiler::DumpPCode(bool raw) {
                     std::to_string(reg) + ", " + std::to_string(static_cast<int32_t>(extra));
             break;
         }
-        case 0xF0: case 0xF2:
+        case kAS3_debugline: case kAS3_bkptline:
             text += "line number: " + std::to_string(static_cast<int32_t>(GetU30()));
             break;
         default:
@@ -218,7 +224,8 @@ void AS3abcCodeSegment::GenPCode(std::ostream& out, CAS3Decompiler* d) {
         }
         out << "\t\t\t" << line->m_text;
         // A branch to offset 0 refers to its target too (its target is 0).
-        const bool branch = (line->m_code >= 0x0C && line->m_code <= 0x1A) || line->m_code == 0xEE;
+        const bool branch = (line->m_code >= kAS3_ifnlt && line->m_code <= kAS3_ifstrictne) ||
+                            line->m_code == kAS3_abs_jump;
         if (line->m_target != 0 || branch) {
             auto t = d->m_pcodeTargets.find(line->m_target);
             out << "[#" << (t != d->m_pcodeTargets.end() ? t->second : 0) << "]";

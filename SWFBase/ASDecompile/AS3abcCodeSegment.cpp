@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SWFBase/ASDecompile/AS3Opcodes.h"
 #include "SWFBase/ASDecompile/SWFStatement.h"
 
 namespace {
@@ -65,22 +66,15 @@ uint32_t AS3abcCodeSegment::GetDWord() {
 }
 
 uint32_t AS3abcCodeSegment::GetU30() {
-    // At most five bytes; the fifth lands at bit 28 and the value is cut to 32 bits.
+    size_t pos = m_pos;
     uint32_t value = 0;
-    for (int i = 0; i < 5; ++i) {
-        if (!Take(1)) return value;
-        const uint8_t b = m_data[m_pos++];
-        value |= static_cast<uint32_t>(b & 0x7F) << (7 * i);
-        if ((b & 0x80) == 0) break;
+    const bool whole = AS3ReadU30(m_data.data(), m_size, pos, value);
+    m_pos = static_cast<uint32_t>(pos);
+    if (!whole) {
+        m_pos = m_size;
+        m_truncated = true;
     }
     return value;
-}
-
-uint32_t AS3abcCodeSegment::GetS24() {
-    if (!Take(3)) return 0;
-    uint32_t v = m_data[m_pos] | (m_data[m_pos + 1] << 8) | (m_data[m_pos + 2] << 16);
-    m_pos += 3;
-    return v;
 }
 
 double AS3abcCodeSegment::GetDouble() {

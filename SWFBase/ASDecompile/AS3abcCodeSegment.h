@@ -56,7 +56,6 @@ public:
     uint16_t GetWord();
     uint32_t GetDWord();
     uint32_t GetU30();
-    uint32_t GetS24();
     double GetDouble();
     std::string GetString();
     static std::string GetTrueString(const char* text, size_t length);

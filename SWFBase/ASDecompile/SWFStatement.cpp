@@ -1,5 +1,6 @@
 #include "SWFBase/ASDecompile/SWFStatement.h"
 
+#include "SWFBase/ASDecompile/AS3Opcodes.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
 
 #include <cstdlib>
@@ -471,7 +472,7 @@ bool CSWFStatement::IsCaseBranch() const
 
 bool CSWFStatement::IsAS3IfJump() const
 {
-    return (m_code >= 12 && m_code <= 15) || (m_code >= 17 && m_code <= 26);
+    return IsAS3ConditionalBranch(m_code);
 }
 
 std::string MakeFuncPlaceholder(const std::string& head, size_t number)
