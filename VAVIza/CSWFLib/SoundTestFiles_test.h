@@ -18,7 +18,7 @@ using vex::swfsdk::test::RunCapture;
 inline bool HaveTool(const std::string& name)
 {
     std::string ignored;
-    return RunCapture({name, "--version"}, &ignored) == 0;
+    return RunCapture({name, "--version"}, &ignored) == 0 || RunCapture({name, "-version"}, &ignored) == 0;
 }
 
 // A folder of generated files that lives as long as the test program.

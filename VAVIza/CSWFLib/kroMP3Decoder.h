@@ -1,0 +1,53 @@
+// Frame-exact decoding of an MP3 stream held in memory. Frames are fed to the
+// decoder one at a time, so every decoded sample has a known position: frame
+// i holds raw samples i * samplesPerFrame on. A frame that does not decode
+// (a bit reservoir missing after a jump, damaged data) yields no samples
+// instead of shifting the ones after it. One decoder handle per object, so
+// any number of streams can be decoded side by side.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct hip_global_struct;
+
+class kroMP3Decoder {
+public:
+    static constexpr uint32_t kMaxFrameSamples = 1152;
+
+    // `data` starts at the first frame (see kroMP3Utils::SeekToFirstFrame) and
+    // must outlive the decoder. The frames are the run of valid complete
+    // frames with the first frame's rate and frame size.
+    kroMP3Decoder(const uint8_t* data, uint32_t len);
+    ~kroMP3Decoder();
+    kroMP3Decoder(const kroMP3Decoder&) = delete;
+    kroMP3Decoder& operator=(const kroMP3Decoder&) = delete;
+
+    uint32_t FrameCount() const { return static_cast<uint32_t>(m_offsets.size()); }
+    uint32_t SamplesPerFrame() const { return m_samplesPerFrame; }
+    uint32_t SampleRate() const { return m_sampleRate; }
+    // 1 for mono frames, else 2.
+    uint32_t Channels() const { return m_channelMode == 3 ? 1 : 2; }
+    // Header channel mode: 0 stereo, 1 joint stereo, 2 dual channel, 3 mono.
+    uint8_t ChannelMode() const { return m_channelMode; }
+
+    // Decodes frame `index` into left and right (kMaxFrameSamples each; right
+    // is filled with left for mono). Going on from the last frame decoded
+    // continues the stream; any other frame restarts the decoder a few frames
+    // earlier to fill the bit reservoir. Answers the samples decoded: 0 when
+    // the frame does not decode or does not exist.
+    uint32_t DecodeFrame(uint32_t index, short* left, short* right);
+
+private:
+    uint32_t Feed(uint32_t index, short* left, short* right);
+    void Restart();
+
+    const uint8_t* m_data;
+    std::vector<uint32_t> m_offsets;
+    std::vector<uint16_t> m_lengths;
+    uint32_t m_samplesPerFrame = 0;
+    uint32_t m_sampleRate = 0;
+    uint8_t m_channelMode = 0;
+    hip_global_struct* m_hip = nullptr;
+    uint32_t m_next = 0;  // frame the decoder continues with
+};

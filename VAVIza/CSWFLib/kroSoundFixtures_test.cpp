@@ -1,0 +1,100 @@
+// Every DefineSound and stream sound of the shared movies that carry sounds,
+// exported by the reader and taken over by a sound object, against ffprobe's
+// reading of the exported file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "KMCommon/MacCommon/FileUtil.h"
+#include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFParse/SWFTag.h"
+#include "VAVIza/CSWFLib/SoundTestFiles_test.h"
+#include "VAVIza/CSWFLib/kroMP3Utils.h"
+#include "VAVIza/CSWFLib/kroSound.h"
+
+using namespace vex::sound::test;
+
+namespace {
+
+// The shared movies with sound tags (found by scanning every fixture movie).
+const char* const kMovies[] = {
+    "corpus/avm2/soundmixer_soundtransform/test.swf",
+    "corpus/avm2/soundchannel_soundtransform/test.swf",
+    "corpus/avm2/movieclip_soundtransform/test.swf",
+    "corpus/avm1/sound_start_stop/test.swf",
+    "media/flv1-mp3-stream.swf",
+};
+
+std::string Probe(const std::string& entry, const std::string& path, bool countFrames = false)
+{
+    std::vector<std::string> args{"ffprobe", "-v", "error"};
+    if (countFrames)
+        args.push_back("-count_frames");
+    args.insert(args.end(), {"-select_streams", "a:0", "-show_entries", "stream=" + entry, "-of", "csv=p=0", path});
+    std::string out;
+    if (RunCapture(args, &out) != 0)
+        return "ffprobe failed";
+    while (!out.empty() && (out.back() == '\n' || out.back() == ','))
+        out.pop_back();
+    return out;
+}
+
+void ForEachSoundTag(CSWFTag* parent, int depth, const std::function<void(CSWFTag*)>& f)
+{
+    for (CSWFTag* c : parent->m_childList) {
+        const int kind = CSWFTag::GetKroType(c->m_tagPair.type);
+        if (kind == 4 || kind == 5)
+            f(c);
+        else if (c->m_tagPair.type == 39 && depth < 8)
+            ForEachSoundTag(c, depth + 1, f);
+    }
+}
+
+TEST(kroSoundFixtures, ExportedSoundsMatchFfprobe)
+{
+    VEX_REQUIRE_FIXTURES();
+    if (!HaveTool("ffprobe"))
+        GTEST_SKIP() << "ffprobe is not installed (Debian package ffmpeg)";
+    vex::test::ScratchDir dir;
+    int sounds = 0;
+    for (const char* movie : kMovies) {
+        CSWFParse p;
+        ASSERT_TRUE(p.ParseFileStructure(vex::test::Fixture(movie).c_str(), false)) << movie;
+        ForEachSoundTag(p.m_pRootTag, 0, [&](CSWFTag* tag) {
+            unsigned char* bytes = nullptr;
+            unsigned long size = 0;
+            if (!p.ExportSoundData(&bytes, &size, tag) || size == 0) {
+                delete[] bytes;
+                return;
+            }
+            std::unique_ptr<uint8_t[]> owned(bytes);
+            const std::string file = dir.file("sound" + std::to_string(sounds++));
+            ASSERT_TRUE(WriteFileAtomic(file, owned.get(), size));
+            kroSound s;
+            ASSERT_TRUE(s.SetImportData(std::move(owned), static_cast<uint32_t>(size))) << movie;
+            const std::string what = std::string(movie) + " tag " + std::to_string(tag->m_tagPair.type);
+            EXPECT_EQ(Probe("sample_rate", file), std::to_string(kroSound::GetU32SampleRate(s.m_sampleRate)))
+                << what;
+            EXPECT_EQ(Probe("channels", file), s.m_stereo ? "2" : "1") << what;
+            if (s.m_soundFormat == kroSound::SOUND_FORMAT_MP3) {
+                unsigned long frames = std::stoul(Probe("nb_read_frames", file, true));
+                // ffprobe does not count an encoder's tag frame ("Xing", "Info"):
+                // it is a frame of silence to the sound model.
+                uint32_t first = 0;
+                kroMP3Utils::SeekToFirstFrame(s.GetRawData(), s.GetRawDataLen(), first);
+                const std::string head(reinterpret_cast<const char*>(s.GetRawData()) + first,
+                                       std::min<uint32_t>(64, s.GetRawDataLen() - first));
+                if (head.find("Xing") != std::string::npos || head.find("Info") != std::string::npos)
+                    ++frames;
+                const unsigned long spf = s.m_sampleRate >= 32 || s.m_sampleRate == 3 ? 1152 : 576;
+                EXPECT_EQ(s.m_sampleCount + kroMP3Utils::kDecoderDelay, frames * spf) << what;
+            } else {
+                EXPECT_EQ(Probe("duration_ts", file), std::to_string(s.m_sampleCount)) << what;
+            }
+        });
+    }
+    EXPECT_GE(sounds, 10);
+}
+
+}  // namespace
