@@ -19,4 +19,9 @@ constexpr size_t kAction1HeaderSize = 8;
 //   bit 0: the body is a DoABC2 body (flags word and name first)
 constexpr size_t kAbcHeaderSize = 1;
 
+// sound inputs: one byte, then a sound file (MP3 or WAV).
+//   bit 0 stereo output, bits 1-2 output rate (5512, 11025, 22050, 44100 Hz),
+//   bits 3-5 envelope effect, bit 6 closest export, bit 7 the short filter
+constexpr size_t kSoundHeaderSize = 1;
+
 }  // namespace vex::fuzz
