@@ -18,6 +18,7 @@ int RunInfo(CommandContext& ctx);
 int RunTree(CommandContext& ctx);
 int RunCode(CommandContext& ctx);
 int RunExtract(CommandContext& ctx);
+int RunFlex(CommandContext& ctx);
 
 namespace {
 
@@ -30,6 +31,7 @@ const CommandInfo kCommands[] = {
      "print the code of the script items (or of one tree item)", "item", "pcode raw html", RunCode},
     {"extract", "extract MOVIE --item PATH --out FILE",
      "save one resource or frame as a movie of its own", "item out", "", RunExtract},
+    {"flex", "flex MOVIE", "name the application and component classes of a Flex application", "", "", RunFlex},
 };
 
 bool InList(const char* list, const std::string& name)

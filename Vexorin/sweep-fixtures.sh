@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs vexorin tree and code (source, --pcode, --html) over every movie of a
+# Runs vexorin tree, code (source, --pcode, --html) and flex over every movie of a
 # folder, several at a time. Fails when a run ends with a status other than
 # 0 or 1 (a crash, a sanitizer report, a hang past the time limit) or with 1
 # and no reason.
@@ -13,7 +13,7 @@ export bin limit
 one_movie() {
   local movie="$1" status=0 rc err mode words
   err="$(mktemp)"
-  for mode in "tree" "code" "code --pcode" "code --html"; do
+  for mode in "tree" "code" "code --pcode" "code --html" "flex"; do
     read -r -a words <<< "$mode"
     timeout -k 5 "$limit" "$bin" "${words[0]}" "$movie" "${words[@]:1}" >/dev/null 2>"$err"
     rc=$?
@@ -39,5 +39,5 @@ fi
 find "$folder" -type f -iname '*.swf' -print0 | sort -z |
   xargs -0 -n 1 -P "$(nproc)" bash -c 'one_movie "$1"' _
 rc=$?
-echo "$count movies swept, 4 runs each"
+echo "$count movies swept, 5 runs each"
 [ "$rc" -eq 0 ]
