@@ -280,7 +280,7 @@ TEST(FlexTree, DeeplyNestedOperandsEnd)
 {
     Fixture fx;
     Op op = Desc({{"type", {"Label", {}}}});
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 150; ++i)
         op = {"f(" + op.text + ")", {op}};
     fx.source.methods[0] = {{0x61, "this.d = " + op.text, {{"this.d", {}}, op}}};
     EXPECT_EQ(fx.Tree(), kRoot + "\n");

@@ -90,13 +90,12 @@ std::string AS3Class::GetMultiNameStringInClass(const AS3Multiname& mn) {
         result = q;
     }
     if (ns.empty()) return result;
-    if (ns == GetClassPackageName() || m_importPackages.count(ns) != 0) {
-        m_usedShortNames.insert(q);
-        return q;
-    }
-    if (m_usedShortNames.count(q) != 0) return full;
-    m_importPackages.insert(ns);
-    m_usedShortNames.insert(q);
+    // A short name stands for one class only: a second package's class of the
+    // same name is written in full even when its package is imported.
+    const auto used = m_usedShortNames.find(q);
+    if (used != m_usedShortNames.end() && used->second != ns) return full;
+    if (ns != GetClassPackageName()) m_importPackages.insert(ns);
+    m_usedShortNames.emplace(q, ns);
     return q;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -194,7 +195,7 @@ public:
     bool m_private = false;
     std::set<AS3Class*> m_privateClasses;  // observed; printed after the class
     AS3abcCodeSegment* m_pSegment = nullptr;
-    std::set<std::string> m_usedShortNames;
+    std::map<std::string, std::string> m_usedShortNames;  // short name -> the package it stands for
 
     void SetParentSeg(AS3abcCodeSegment* seg) { m_pSegment = seg; }
     bool IsPrivate() const { return m_private; }

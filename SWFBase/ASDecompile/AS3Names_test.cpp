@@ -168,6 +168,8 @@ TEST(AS3ClassModel, NamesInsideAClassDecideImports) {
     const uint32_t pointA = b.QName("a", "Point");
     const uint32_t pointB = b.QName("b", "Point");
     const uint32_t sibling = b.QName("my.pkg", "Helper");
+    const uint32_t pointOwn = b.QName("my.pkg", "Point");
+    const uint32_t helperA = b.QName("a", "Helper");
     const uint32_t xml = b.QName("http://www.w3.org/1999/xhtml", "div");
     AS3Class& c = b.Class(self);
     EXPECT_EQ(c.GetClassFullName(), "my.pkg::Main");
@@ -175,6 +177,8 @@ TEST(AS3ClassModel, NamesInsideAClassDecideImports) {
     EXPECT_EQ(c.GetClassPackageName(), "my.pkg");
     const std::pair<uint32_t, std::string> steps[] = {
         {pointA, "Point"}, {pointB, "b::Point"}, {pointA, "Point"}, {sibling, "Helper"}, {xml, "div"},
+        // An own or imported package does not make a taken short name its own.
+        {pointOwn, "my.pkg::Point"}, {helperA, "a::Helper"}, {sibling, "Helper"},
     };
     for (const auto& [index, want] : steps) EXPECT_EQ(c.GetMultiNameStringInClass(index), want);
     EXPECT_EQ(c.m_importPackages, (std::set<std::string>{"a"}));
