@@ -51,24 +51,27 @@ void CVovoruParse::ClassifyVarFun(AS3Class* cls)
     if (cls == nullptr || m_pABCSegment == nullptr)
         return;
     const AS3ConstantPool& pool = m_pABCSegment->GetConstantPool();
-    auto fill = [&](MemberVariable& mv, const AS3Trait& t) {
+    // A variable that is not generated, with its type and default value;
+    // `decl` ends in the keyword ("var " or "const ") and is put after the access.
+    auto variable = [&](const AS3Trait& t, MemberVariable& mv, const char* staticWord) {
+        mv.m_szName = TraitName(t);
+        CheckMemberVarFlag(mv);
+        if (mv.m_nFlag == 0)
+            return false;
+        mv.m_szDecl = m_pABCSegment->GetQNameTypeString(t.m_name) + staticWord +
+                      (t.Kind() == AS3Trait::Const ? "const " : "var ");
         if (t.m_typeName != 0)
             mv.m_szType = cls->GetMultiNameStringInClass(t.m_typeName);
         if (t.m_valueIndex != 0)
             mv.m_szValue = pool.GetValueString(t.m_valueIndex, t.m_valueKind);
+        return true;
     };
 
     for (AS3Trait& t : cls->m_instance.m_traits) {
         if (t.IsVariable()) {
             MemberVariable mv;
-            mv.m_szName = TraitName(t);
-            CheckMemberVarFlag(mv);
-            if (mv.m_nFlag == 0)
-                continue;
-            const std::string access = m_pABCSegment->GetQNameTypeString(t.m_name);
-            mv.m_szDecl = access + (t.Kind() == AS3Trait::Const ? "const " : "var ");
-            fill(mv, t);
-            m_listMemberVar.push_back(std::move(mv));
+            if (variable(t, mv, ""))
+                m_listMemberVar.push_back(std::move(mv));
         } else if (t.IsFunction()) {
             MemberFunction mf;
             mf.m_szName = TraitName(t);
@@ -88,20 +91,9 @@ void CVovoruParse::ClassifyVarFun(AS3Class* cls)
         if (!t.IsVariable())
             continue;
         MemberVariable mv;
-        mv.m_szName = TraitName(t);
-        CheckMemberVarFlag(mv);
-        if (mv.m_nFlag == 0)
+        if (!variable(t, mv, t.IsStatic() ? "static " : ""))
             continue;
-        const std::string access = m_pABCSegment->GetQNameTypeString(t.m_name);
-        const bool isConst = t.Kind() == AS3Trait::Const;
-        if (t.IsStatic()) {
-            mv.m_szDecl = access + (isConst ? "static const " : "static var ");
-            mv.m_nFlag = 2;
-        } else {
-            mv.m_szDecl = access + (isConst ? "const " : "var ");
-            mv.m_nFlag = 1;
-        }
-        fill(mv, t);
+        mv.m_nFlag = t.IsStatic() ? 2 : 1;
         if (t.m_valueIndex == 0 && init) {
             for (const CSWFStatement* st : init->statements) {
                 if (st != nullptr && st->m_code == kSetProperty && st->m_operands.size() == 2 &&

@@ -30,6 +30,21 @@ const CSWFOperand* Arg(const CSWFOperand* op, size_t i)
     return op != nullptr && i < op->m_args.size() ? op->m_args[i] : nullptr;
 }
 
+// Calls fn(key without quotes, value) for each pair of an object literal,
+// whose arguments alternate keys and values; an odd last key has no value.
+template <typename Fn>
+void ForEachPair(const CSWFOperand* literal, Fn fn)
+{
+    if (literal == nullptr)
+        return;
+    for (size_t i = 0; i + 1 < literal->m_args.size(); i += 2) {
+        const CSWFOperand* k = literal->m_args[i];
+        const CSWFOperand* v = literal->m_args[i + 1];
+        if (k != nullptr && v != nullptr)
+            fn(Unquote(k->m_text), v);
+    }
+}
+
 // Counts one level of nesting for the life of the object.
 class DepthGuard {
 public:
@@ -135,28 +150,19 @@ void CVovoruParse::ParseUIComponentDescriptor(const CSWFOperand* op, CFlexIObjec
     if (guard.Deep() || parent == nullptr)
         return;
     std::string type, properties, styles, id, events;
-    const CSWFOperand* literal = Arg(op, 0);
-    if (literal != nullptr) {
-        // Keys and values alternate; an odd last key has no value.
-        for (size_t i = 0; i + 1 < literal->m_args.size(); i += 2) {
-            const CSWFOperand* k = literal->m_args[i];
-            const CSWFOperand* v = literal->m_args[i + 1];
-            if (k == nullptr || v == nullptr)
-                continue;
-            const std::string key = Unquote(k->m_text);
-            const std::string value = Unquote(v->m_text);
-            if (key == "type")
-                type = value;
-            else if (key == "propertiesFactory")
-                properties = value;
-            else if (key == "stylesFactory")
-                styles = value;
-            else if (key == "id")
-                id = value;
-            else if (key == "events")
-                events = value;
-        }
-    }
+    ForEachPair(Arg(op, 0), [&](const std::string& key, const CSWFOperand* v) {
+        const std::string value = Unquote(v->m_text);
+        if (key == "type")
+            type = value;
+        else if (key == "propertiesFactory")
+            properties = value;
+        else if (key == "stylesFactory")
+            styles = value;
+        else if (key == "id")
+            id = value;
+        else if (key == "events")
+            events = value;
+    });
 
     CFlexIObject* current = nullptr;
     if (parent->GetElementName() != "mx:root") {
@@ -209,20 +215,12 @@ void CVovoruParse::ParsePropertyFactory(uint32_t method, const std::string& name
     for (const CSWFStatement* st : code->statements) {
         if (st == nullptr || st->m_code != kReturnValue)
             continue;
-        const CSWFOperand* literal = Operand(st, 0);
-        if (literal == nullptr)
-            continue;
-        for (size_t i = 0; i + 1 < literal->m_args.size(); i += 2) {
-            const CSWFOperand* k = literal->m_args[i];
-            const CSWFOperand* v = literal->m_args[i + 1];
-            if (k == nullptr || v == nullptr)
-                continue;
-            const std::string key = Unquote(k->m_text);
+        ForEachPair(Operand(st, 0), [&](const std::string& key, const CSWFOperand* v) {
             if (key == "childDescriptors")
                 ParseChildDescriptors(v, element);
             else
                 element->AddProperty(key, Unquote(v->m_text));
-        }
+        });
     }
 }
 
