@@ -39,6 +39,7 @@ bool IsScriptItem(const TREENAMES* node)
     case kItemScriptFrame:
     case kItemSegment:
     case kItemClass:
+    case kItemScript:
         return true;
     default:
         return false;

@@ -354,14 +354,31 @@ void CCocoaSWFParser::ParseAction3()
     TREENAMES* group = m_pGroups[kGroupAction];
     if (!group)
         return;
+    size_t scriptNumber = 0;
     for (AS3abcCodeSegment* block : m_abcSegments) {
         if (!block)
             continue;
         block->ParseStructure(false);
+        // A file-private class is listed in the package of the script that
+        // declares it; a script with code outside its classes gets an item.
+        std::vector<std::string> packageOfClass(block->GetClasses().size());
+        for (AS3ScriptInfo& script : block->GetScripts()) {
+            const std::string package = script.PackageName();
+            for (const AS3Trait& t : script.m_traits)
+                if (t.IsClass() && t.m_classIndex < packageOfClass.size())
+                    packageOfClass[t.m_classIndex] = package;
+            const std::string name = "script " + std::to_string(scriptNumber++);
+            if (script.HasOwnCode())
+                group->MakeChild(package.empty() ? name : package + "." + name, kItemScript,
+                                 &script, kNodeScript);
+        }
         for (AS3Class& cls : block->GetClasses()) {
-            if (cls.IsPrivate())
-                continue;
-            group->MakeChild(cls.GetClassFullName(), kItemClass, &cls, kNodeScript);
+            std::string name = cls.GetClassFullName();
+            if (cls.IsPrivate()) {
+                const std::string& package = packageOfClass[&cls - block->GetClasses().data()];
+                name = package.empty() ? cls.GetClassQName() : package + "." + cls.GetClassQName();
+            }
+            group->MakeChild(name, kItemClass, &cls, kNodeScript);
         }
     }
     SortAS3namespace2();

@@ -20,6 +20,7 @@ enum tagGItemDataType : int {
     kItemFolder = 10,      // a package folder, no data
     kItemFlexApp = 11,
     kItemFlexComponent = 12,
+    kItemScript = 13,      // one AS3ScriptInfo: a script's code outside its classes
 };
 
 // Node types shown by the outline.

@@ -6,6 +6,7 @@
 
 #include "KMCommon/MacCommon/FileUtil.h"
 #include "SWFBase/ASDecompile/AS3Class.h"
+#include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
 #include "SWFBase/SWFParse/SWFTag.h"
@@ -94,7 +95,8 @@ std::string CSWFDataProcess::ProcessSelectedItem(TREENAMES* node)
     case kItemScriptSprite:
     case kItemScriptFrame:
     case kItemSegment:
-    case kItemClass: {
+    case kItemClass:
+    case kItemScript: {
         std::string text = ProcessActionItem(node);
         // Without colouring the text is plain: make a page that shows it as is.
         if (!CHTMLTag::UseHTML())
@@ -199,6 +201,15 @@ std::string CSWFDataProcess::ProcessActionItem(TREENAMES* node)
         std::ostringstream out;
         cls->Dump(out, 1, static_cast<uint8_t>(m_nCodeType + 1), m_bGenComment, m_nBraces,
                   m_nIdent);
+        return out.str();
+    }
+    case kItemScript: {
+        auto* script = static_cast<AS3ScriptInfo*>(node->Data());
+        if (!script || !Movie()->IsAS3Parser())
+            return {};
+        std::ostringstream out;
+        script->DumpCode(out, static_cast<uint8_t>(m_nCodeType + 1), m_bGenComment, m_nBraces,
+                         m_nIdent);
         return out.str();
     }
     case kItemSegment:

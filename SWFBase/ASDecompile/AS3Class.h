@@ -199,6 +199,8 @@ public:
 
     void SetParentSeg(AS3abcCodeSegment* seg) { m_pSegment = seg; }
     bool IsPrivate() const { return m_private; }
+    // Import lines leave out internal, empty and qualified package names.
+    static bool IsImportable(const std::string& package);
 
     const std::string& GetClassFullName();
     const std::string& GetClassQName();

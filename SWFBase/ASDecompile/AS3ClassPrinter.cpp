@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "KMCommon/common/ScriptString.h"
 #include "SWFBase/ASDecompile/AS3Decompiler.h"
 #include "SWFBase/ASDecompile/AS3DecompilerLimits.h"
 #include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
@@ -14,11 +15,6 @@
 namespace {
 
 CHTMLTag* Html() { return CHTMLTag::Instance(); }
-
-// Import lines leave out internal, empty and qualified package names.
-bool Importable(const std::string& p) {
-    return !p.empty() && p.find("as$") == std::string::npos && p.find(':') == std::string::npos;
-}
 
 // A decompiler over a fresh copy of a body's code, set up for the method.
 std::unique_ptr<CAS3Decompiler> MakeDecompiler(AS3abcCodeSegment* seg, std::ostream& out, AS3Class* cls,
@@ -67,10 +63,64 @@ private:
 
 }  // namespace
 
+bool AS3Class::IsImportable(const std::string& p) {
+    return !p.empty() && p.find("as$") == std::string::npos && p.find(':') == std::string::npos;
+}
+
 bool AS3abcCodeSegment::BeginPrint(const void* item) {
     if (m_classPath.empty() && m_methodPath.empty()) m_printed.clear();
     if (m_classPath.size() + m_methodPath.size() >= kAS3MaxPrintDepth) return false;
     return m_printed.insert(item).second;
+}
+
+const std::string& AS3abcCodeSegment::NamespaceDeclaredName(const std::string& uri) {
+    if (!m_namespaceNamesBuilt) {
+        m_namespaceNamesBuilt = true;
+        m_namespaceNames = {
+            {"http://www.adobe.com/2006/actionscript/flash/proxy", "flash_proxy"},
+            {"http://www.adobe.com/2006/actionscript/flash/objectproxy", "object_proxy"},
+            {"http://www.adobe.com/2006/flex/mx/internal", "mx_internal"},
+            {"http://adobe.com/AS3/2006/builtin", "AS3"},
+        };
+        auto add = [this](const std::vector<AS3Trait>& traits) {
+            for (const AS3Trait& t : traits)
+                if (t.Kind() == AS3Trait::Const && t.m_valueKind == 0x08 && t.m_valueIndex != 0)
+                    m_namespaceNames[m_pool.GetNamespaceName(t.m_valueIndex)] = m_pool.GetMNQNameString(t.m_name);
+        };
+        for (const AS3ScriptInfo& s : m_scripts) add(s.m_traits);
+        for (const AS3Class& c : m_classes) {
+            add(c.m_class.m_traits);
+            add(c.m_instance.m_traits);
+        }
+    }
+    static const std::string kNone;
+    auto it = m_namespaceNames.find(uri);
+    return it == m_namespaceNames.end() ? kNone : it->second;
+}
+
+std::vector<std::string> AS3abcCodeSegment::ClassMetadata(const AS3Class* cls) {
+    std::vector<std::string> lines;
+    auto from = [&](const std::vector<AS3Trait>& traits) {
+        for (const AS3Trait& t : traits) {
+            if (!t.IsClass() || t.m_classIndex != cls->m_index || !(t.m_kind & AS3Trait::AttrMetadata)) continue;
+            for (uint32_t index : t.m_metadata) {
+                if (index >= m_metadata.size()) continue;
+                const AS3MetaDataInfo& md = m_metadata[index];
+                std::string line = "[" + Html()->InsteadBrackets(m_pool.GetString(md.m_name));
+                std::string args;
+                for (size_t i = 0; i < md.m_values.size(); ++i) {
+                    const uint32_t key = i < md.m_keys.size() ? md.m_keys[i] : 0;
+                    if (!args.empty()) args += ", ";
+                    if (key != 0) args += Html()->InsteadBrackets(m_pool.GetString(key)) + "=";
+                    args += Html()->AddColorTag(
+                        Html()->InsteadBrackets(GetBackslashStringUTF8(m_pool.GetString(md.m_values[i]), true)), 2);
+                }
+                lines.push_back(line + (args.empty() ? "" : "(" + args + ")") + "]");
+            }
+        }
+    };
+    for (const AS3ScriptInfo& s : m_scripts) from(s.m_traits);
+    return lines;
 }
 
 // ---------------------------------------------------------------- class entries
@@ -87,7 +137,7 @@ std::string AS3Class::PackageHead(uint8_t indent, uint8_t mode, bool endComments
     declaration = body.str();
     std::string r = Html()->AddColorTag("package", 0) + " " + GetClassPackageName() + "\r\n{\r\n";
     for (const std::string& p : m_importPackages)
-        if (Importable(p)) r += seg->GetIndent(1) + Html()->AddColorTag("import", 0) + " " + p + ".*;\r\n";
+        if (IsImportable(p)) r += seg->GetIndent(1) + Html()->AddColorTag("import", 0) + " " + p + ".*;\r\n";
     return r;
 }
 
@@ -95,6 +145,20 @@ void AS3Class::Dump(std::ostream& out, uint8_t indent, uint8_t mode, bool endCom
                     int indentWidth) {
     if (m_pSegment == nullptr) return;
     AS3abcCodeSegment* seg = m_pSegment;
+    if (IsPrivate()) {
+        // A file-private class stands outside the package of its file.
+        seg->SetDumpMode(mode);
+        seg->SetCodeStyle(endComments, braceStyle, indentWidth);
+        seg->ClearIndent();
+        std::ostringstream text;
+        seg->DumpClass(text, 0, this);
+        std::string r;
+        for (const std::string& p : m_importPackages)
+            if (IsImportable(p)) r += Html()->AddColorTag("import", 0) + " " + p + ".*;\r\n";
+        if (!r.empty()) r += "\r\n";
+        out << Html()->AddHTMLTopHead(r + text.str());
+        return;
+    }
     std::string body;
     std::string r = PackageHead(indent, mode, endComments, braceStyle, indentWidth, body);
     r += "\r\n" + body + "}\r\n";
@@ -106,7 +170,7 @@ void AS3Class::Dump(std::ostream& out, uint8_t indent, uint8_t mode, bool endCom
         std::ostringstream text;
         seg->DumpClass(text, 0, c);
         for (const std::string& p : m_importPackages)
-            if (Importable(p)) r += "\r\n" + Html()->AddColorTag("import", 0) + " " + p + ".*;\r\n";
+            if (IsImportable(p)) r += "\r\n" + Html()->AddColorTag("import", 0) + " " + p + ".*;\r\n";
         r += "\r\n" + text.str() + "\r\n";
     }
     out << Html()->AddHTMLTopHead(r);
@@ -134,7 +198,7 @@ void AS3Class::DumpImportPackages(std::ostream& out, uint8_t indent, uint8_t mod
     seg->ClearIndent();
     seg->SetCodeStyle(endComments, braceStyle, indentWidth);
     for (const std::string& p : m_importPackages)
-        if (Importable(p)) out << seg->GetIndent(indent) << "import " << p << ".*;\r\n";
+        if (IsImportable(p)) out << seg->GetIndent(indent) << "import " << p << ".*;\r\n";
 }
 
 void AS3Trait::Dump(std::ostream& out, uint8_t indent) {
@@ -170,6 +234,7 @@ void AS3abcCodeSegment::DumpClass(std::ostream& out, uint8_t indent, AS3Class* c
         if (inst.m_flags & AS3InstanceInfo::Final) keyword = Html()->AddColorTag("final", 0) + " " + keyword;
     }
     const std::string className = GetMultiNameStringInCurrentClass(inst.m_name);
+    for (const std::string& line : ClassMetadata(cls)) out << GetIndent(indent) << line << "\r\n";
     out << GetIndent(indent) << keyword << className;
     if (inst.m_superName != 0) {
         std::string super = GetMultiNameStringInCurrentClass(inst.m_superName);
@@ -212,7 +277,9 @@ void AS3abcCodeSegment::DumpClass(std::ostream& out, uint8_t indent, AS3Class* c
         if (t.IsVariable()) DumpTrait(out, member, &t, initList);
     for (AS3Trait& t : cls->m_class.m_traits)
         if (t.IsVariable()) DumpTrait(out, member, &t, initList);
-    if (AS3Method* iinit = GetMethod(inst.m_iinit)) DumpMethod(out, member, iinit, className, access, true);
+    const bool isInterface = (inst.m_flags & AS3InstanceInfo::Interface) != 0;
+    AS3Method* iinit = isInterface ? nullptr : GetMethod(inst.m_iinit);
+    if (iinit != nullptr) DumpMethod(out, member, iinit, className, access, true);
     for (AS3Trait& t : cls->m_instance.m_traits)
         if (t.IsFunction()) DumpTrait(out, member, &t, nullptr);
     for (AS3Trait& t : cls->m_class.m_traits)
@@ -235,6 +302,11 @@ void AS3abcCodeSegment::DumpTrait(std::ostream& out, uint8_t indent, AS3Trait* t
                                   std::vector<CSWFStatement*>* initStatements) {
     if (trait == nullptr) return;
     std::string modifiers = m_pool.GetQNameTypeString(trait->m_name);
+    if (modifiers.empty() && m_pool.GetQNameNSType(trait->m_name) == AS3NsNamespace) {
+        // A member in a namespace of its own: name the namespace where it is known.
+        const std::string& ns = NamespaceDeclaredName(m_pool.GetMNNameSpaceString(trait->m_name));
+        if (!ns.empty()) modifiers = ns + " ";
+    }
     if (trait->IsStatic()) modifiers += "static ";
     if (trait->m_kind & AS3Trait::AttrOverride) modifiers = "override " + modifiers;
     if ((trait->m_kind & AS3Trait::AttrFinal) && !trait->IsStatic()) modifiers = "final " + modifiers;
@@ -244,7 +316,7 @@ void AS3abcCodeSegment::DumpTrait(std::ostream& out, uint8_t indent, AS3Trait* t
     case AS3Trait::Slot:
     case AS3Trait::Const: {
         out << GetIndent(indent) << modifiers << Html()->AddColorTag(AS3TraitKindNames[trait->Kind()], 0) << " "
-            << name << ":" << (trait->m_typeName != 0 ? GetMultiNameStringInCurrentClass(trait->m_typeName) : "Object");
+            << name << ":" << (trait->m_typeName != 0 ? GetMultiNameStringInCurrentClass(trait->m_typeName) : "*");
         auto matches = [&name](const CSWFStatement* st) {
             return st->m_type != kStHidden && st->m_code == kAS3_setproperty && st->m_operands.size() == 2 &&
                    st->m_operands[0]->m_text == name;

@@ -28,7 +28,11 @@ TEST(AS3ClassPrinter, EveryFixtureClassPrints) {
                 // Every class in one of the six views: source, P-code, raw; plain or HTML.
                 const uint8_t mode = static_cast<uint8_t>(classes % 3 + 1);
                 const std::string text = DumpClass(c, (classes / 3) % 2 != 0, mode);
-                EXPECT_NE(text.find("package"), std::string::npos) << path;
+                // A file-private class stands outside any package.
+                const bool declared = c.IsPrivate() ? text.find("class ") != std::string::npos ||
+                                                          text.find("interface ") != std::string::npos
+                                                    : text.find("package") != std::string::npos;
+                EXPECT_TRUE(declared) << path;
                 ++classes;
             }
             for (size_t i = 0; i < seg.GetScripts().size(); ++i) {
@@ -181,7 +185,8 @@ TEST(AS3ClassPrinter, InterfaceWithoutBodies) {
     fx.cls->m_instance.m_iinit = iinit.m_index;
     const std::string text = fx.Print();
     EXPECT_NE(text.find("public interface Foo extends Sprite"), std::string::npos) << text;
-    EXPECT_NE(text.find("public function Foo();\r\n"), std::string::npos) << text;
+    // An interface has no constructor.
+    EXPECT_EQ(text.find("function Foo("), std::string::npos) << text;
 }
 
 TEST(AS3ClassPrinter, StatementPrinting) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "KMCommon/common/NumberText.h"
 #include "KMCommon/common/ScriptString.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
 
@@ -265,12 +266,7 @@ std::string AS3ConstantPool::GetValueString(uint32_t index, uint8_t kind) const 
     case 0x04:
         return std::to_string(GetUInt(index));
     case 0x06: {
-        const double d = GetDouble(index);
-        if (std::isnan(d)) return "NaN";
-        if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
-        std::ostringstream s;
-        s << d;
-        return s.str();
+        return ShortestDoubleText(GetDouble(index));
     }
     case 0x05: case 0x08: case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A:
         return GetNamespaceName(index);

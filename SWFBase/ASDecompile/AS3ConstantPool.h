@@ -16,6 +16,7 @@ struct AS3Namespace {
 
 enum AS3NamespaceKind : uint8_t {
     AS3NsPrivate = 0x05,
+    AS3NsNamespace = 0x08,
     AS3NsPackage = 0x16,
     AS3NsPackageInternal = 0x17,
     AS3NsProtected = 0x18,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "KMCommon/common/NumberText.h"
 #include "SWFBase/ASDecompile/AS3DecompilerLimits.h"
 #include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
@@ -620,6 +621,15 @@ void CAS3Decompiler::_setlocal(uint32_t reg) {
     if (!m_opStack.empty() && m_opStack.back()->m_text == v->m_text && m_curOffset > 0 &&
         CodeAt(m_curOffset - 1) == kAS3_dup) {
         delete PopTopOp();
+        if (!m_opStack.empty()) {
+            // The assignment is part of an expression whose earlier operands are
+            // still pending: it stays in place, so they are evaluated first.
+            m_env.SetRegisterType(reg, v->m_valueType, v->m_typeName);
+            PushOp(AS3NewNode("(" + r->m_text + " = " + v->m_text + ")", v->m_valueType, 0));
+            delete r;
+            delete v;
+            return;
+        }
         PushOp(AS3CloneBounded(r));
     }
     m_env.SetRegisterType(reg, v->m_valueType, v->m_typeName);
@@ -643,13 +653,4 @@ std::string CAS3Decompiler::StrRemoveBracket(std::string s) {
     return s;
 }
 
-std::string CAS3Decompiler::FormatDouble(double d) {
-    if (std::isnan(d)) return "NaN";
-    if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
-    char buf[512];
-    if (d == std::floor(d))
-        std::snprintf(buf, sizeof buf, "%.0f", d);
-    else
-        std::snprintf(buf, sizeof buf, "%g", d);
-    return buf;
-}
+std::string CAS3Decompiler::FormatDouble(double d) { return ShortestDoubleText(d); }

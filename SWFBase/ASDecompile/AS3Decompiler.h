@@ -154,8 +154,12 @@ private:
     void Coerce(uint8_t valueType, bool object);
     void SetProperty();
     void CallProperty(uint8_t opcode, bool super, bool isVoid);
+    void PushScopeObject(CSWFOperand* scope);
+    void MemoryLoad(const char* name);
+    void MemoryStore(uint8_t opcode, const char* name);
     std::string SlotTraitName(uint32_t slot);
     std::string StaticSlotName(uint32_t slot);
+    std::string ScriptSlotName(uint32_t slot);
     void AddSum(bool add);
     CSWFStatement* InsertBefore(size_t index, CSWFStatement* st);
     // First statement at or after offset, searching from position `from`.

@@ -40,9 +40,20 @@ void CAS3Decompiler::Parse_as3_getlex() {
     PushOp(m_pCurOp);
 }
 
-void CAS3Decompiler::Parse_as3_getglobalscope() { PushOp(m_env.GetScope(0)); }
+// A scope object found on the scope stack names no object in a lookup through it.
+void CAS3Decompiler::PushScopeObject(CSWFOperand* scope) {
+    scope->m_kind |= kKindScope;
+    PushOp(scope);
+}
 
-void CAS3Decompiler::Parse_as3_getscopeobject() { PushOp(m_env.GetScope(GetByte())); }
+void CAS3Decompiler::Parse_as3_getglobalscope() { PushScopeObject(m_env.GetScope(0)); }
+
+void CAS3Decompiler::Parse_as3_getscopeobject() { PushScopeObject(m_env.GetScope(GetByte())); }
+
+void CAS3Decompiler::Parse_as3_getouterscope() {
+    GetU30();
+    PushScopeObject(NewNode("", kValComputed, kKindScope));
+}
 
 void CAS3Decompiler::Parse_as3_getproperty() {
     const std::string t = InitMultiname(m_pSegment->GetConstantPool().MultiNameRef(GetU30()), true, false);
@@ -87,7 +98,8 @@ void CAS3Decompiler::SetProperty() {
                 m_pCurOp = nullptr;
                 return;
             }
-            CSWFStatement* st = AppendStatement(kStPlain, kAS3_setproperty, v->m_text, m_pos);
+            const char* step = v->m_operator == kOpInc ? "++" : "--";
+            CSWFStatement* st = AppendStatement(kStPlain, kAS3_setproperty, t + step, m_pos);
             st->m_operands.push_back(target);
             st->m_operands.push_back(v);
             return;
@@ -133,12 +145,33 @@ std::string CAS3Decompiler::StaticSlotName(uint32_t slot) {
     return GetMultiNameStringInCurClass(traits[slot - 1].m_name);
 }
 
+std::string CAS3Decompiler::ScriptSlotName(uint32_t slot) {
+    // The global object of a script: its slots are the script's definitions.
+    // The script that declares the current class, else any script that has the slot.
+    std::vector<AS3ScriptInfo>& scripts = m_pSegment->GetScripts();
+    const AS3ScriptInfo* own = nullptr;
+    for (const AS3ScriptInfo& s : scripts)
+        for (const AS3Trait& t : s.m_traits)
+            if (m_env.m_pClass != nullptr && t.IsClass() && t.m_classIndex == m_env.m_pClass->m_index) own = &s;
+    auto find = [slot](const AS3ScriptInfo& s) -> const AS3Trait* {
+        for (size_t i = 0; i < s.m_traits.size(); ++i) {
+            const AS3Trait& t = s.m_traits[i];
+            if (t.m_slotId == slot || (t.m_slotId == 0 && i + 1 == slot)) return &t;
+        }
+        return nullptr;
+    };
+    const AS3Trait* trait = own != nullptr ? find(*own) : nullptr;
+    for (size_t i = 0; trait == nullptr && i < scripts.size(); ++i) trait = find(scripts[i]);
+    return trait ? GetMultiNameStringInCurClass(trait->m_name) : std::string();
+}
+
 void CAS3Decompiler::Parse_as3_getslot() {
     const uint32_t slot = GetU30();
     CSWFOperand* o = PopTopOp();
     std::string name;
     if (o->m_text != "new activation") {
         if (m_pCurException != nullptr) name = GetMultiNameStringInCurClass(m_pCurException->m_varName);
+        else if (o->IsScope()) name = ScriptSlotName(slot);
     } else {
         name = SlotTraitName(slot);
     }
@@ -157,6 +190,7 @@ void CAS3Decompiler::Parse_as3_setslot() {
     bool typed = false;
     if (trait == nullptr) {
         if (m_pCurException != nullptr) name = GetMultiNameStringInCurClass(m_pCurException->m_varName);
+        else if (o->IsScope() && o->m_text != "new activation") name = ScriptSlotName(slot);
     } else {
         name = GetMultiNameStringInCurClass(trait->m_name);
         if (m_env.m_definedSlots.insert(slot).second) {
@@ -167,7 +201,7 @@ void CAS3Decompiler::Parse_as3_setslot() {
     CSWFOperand* target = NewNode(name, kValNull, kKindObj);
     m_pCurOp = target;
     std::string text = typed ? Html()->AddColorTag("var", 0) + " " + name + ":" + type : name;
-    if (v->m_kind != 0) text += " = " + v->m_text;
+    if (!v->m_text.empty()) text += " = " + v->m_text;
     CSWFStatement* st = AppendStatement(kStPlain, kAS3_setslot, text, m_pos);
     st->m_operands.push_back(target);
     st->m_operands.push_back(v);
@@ -196,7 +230,10 @@ void CAS3Decompiler::Parse_as3_call() {
     const std::string args = DoParamsParse(argc, false, nullptr);
     CSWFOperand* r = PopTopOp();
     CSWFOperand* f = PopTopOp();
-    m_pCurOp = NewNode(r->m_text + "." + f->m_text + args, kValNull, kKindFun);
+    // The callee is the whole function expression; the receiver only binds
+    // `this` inside it and is not part of the source call.
+    const std::string callee = f->IsExp() ? "(" + f->m_text + ")" : f->m_text;
+    m_pCurOp = NewNode(callee + args, kValNull, kKindFun);
     delete r;
     delete f;
     PushOp(m_pCurOp);

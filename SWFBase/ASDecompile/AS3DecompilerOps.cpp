@@ -44,10 +44,7 @@ static_assert(InOpcodeOrder(), "the opcode list must hold 256 rows in opcode ord
 #define AS3_EMPTY(name) \
     void CAS3Decompiler::Parse_as3_##name() {}
 AS3_EMPTY(OP_0x00) AS3_EMPTY(OP_0x0A) AS3_EMPTY(OP_0x0B)
-AS3_EMPTY(OP_0x33) AS3_EMPTY(OP_0x34) AS3_EMPTY(OP_0x35) AS3_EMPTY(OP_0x36) AS3_EMPTY(OP_0x37)
-AS3_EMPTY(OP_0x38) AS3_EMPTY(OP_0x39) AS3_EMPTY(OP_0x3A) AS3_EMPTY(OP_0x3B) AS3_EMPTY(OP_0x3C)
-AS3_EMPTY(OP_0x3D) AS3_EMPTY(OP_0x3E) AS3_EMPTY(OP_0x3F)
-AS3_EMPTY(OP_0x50) AS3_EMPTY(OP_0x51) AS3_EMPTY(OP_0x52) AS3_EMPTY(OP_0x54) AS3_EMPTY(OP_0x5B)
+AS3_EMPTY(OP_0x33) AS3_EMPTY(OP_0x34) AS3_EMPTY(OP_0x3F) AS3_EMPTY(OP_0x54) AS3_EMPTY(OP_0x5B)
 AS3_EMPTY(OP_0x5C) AS3_EMPTY(OP_0x69) AS3_EMPTY(OP_0x6B)
 AS3_EMPTY(OP_0x79) AS3_EMPTY(OP_0x7A) AS3_EMPTY(OP_0x7B) AS3_EMPTY(OP_0x7C) AS3_EMPTY(OP_0x7D)
 AS3_EMPTY(OP_0x7E) AS3_EMPTY(OP_0x7F)
@@ -65,7 +62,7 @@ AS3_EMPTY(OP_0xE2) AS3_EMPTY(OP_0xE3) AS3_EMPTY(OP_0xE4) AS3_EMPTY(OP_0xE5) AS3_
 AS3_EMPTY(OP_0xE7) AS3_EMPTY(OP_0xE8) AS3_EMPTY(OP_0xE9) AS3_EMPTY(OP_0xEA) AS3_EMPTY(OP_0xEB)
 AS3_EMPTY(OP_0xEC) AS3_EMPTY(OP_0xED) AS3_EMPTY(OP_0xF4)
 AS3_EMPTY(bkpt) AS3_EMPTY(nop) AS3_EMPTY(callsuperid) AS3_EMPTY(callinterface)
-AS3_EMPTY(getouterscope) AS3_EMPTY(esc_xelem) AS3_EMPTY(esc_xattr) AS3_EMPTY(checkfilter)
+AS3_EMPTY(esc_xelem) AS3_EMPTY(esc_xattr) AS3_EMPTY(checkfilter)
 AS3_EMPTY(concat) AS3_EMPTY(timestamp) AS3_EMPTY(verifypass) AS3_EMPTY(alloc) AS3_EMPTY(mark)
 AS3_EMPTY(wb) AS3_EMPTY(prologue) AS3_EMPTY(sendenter) AS3_EMPTY(doubletoatom) AS3_EMPTY(sweep)
 AS3_EMPTY(codegenop) AS3_EMPTY(verifyop) AS3_EMPTY(decode)
@@ -82,6 +79,27 @@ void CAS3Decompiler::Parse_as3_debug() {
     GetByte();
     GetU30();
 }
+
+// ---------------------------------------------------------------- domain memory
+
+// Loads and sign extensions read as calls of the memory intrinsics of the same
+// name; stores are statements si8(value, address).
+void CAS3Decompiler::MemoryLoad(const char* name) { DoExpFunParse(name, 1, false); }
+void CAS3Decompiler::MemoryStore(uint8_t opcode, const char* name) { DoStatFunParse(opcode, name, 2); }
+
+void CAS3Decompiler::Parse_as3_li8() { MemoryLoad("li8"); }
+void CAS3Decompiler::Parse_as3_li16() { MemoryLoad("li16"); }
+void CAS3Decompiler::Parse_as3_li32() { MemoryLoad("li32"); }
+void CAS3Decompiler::Parse_as3_lf32() { MemoryLoad("lf32"); }
+void CAS3Decompiler::Parse_as3_lf64() { MemoryLoad("lf64"); }
+void CAS3Decompiler::Parse_as3_sxi1() { MemoryLoad("sxi1"); }
+void CAS3Decompiler::Parse_as3_sxi8() { MemoryLoad("sxi8"); }
+void CAS3Decompiler::Parse_as3_sxi16() { MemoryLoad("sxi16"); }
+void CAS3Decompiler::Parse_as3_si8() { MemoryStore(kAS3_si8, "si8"); }
+void CAS3Decompiler::Parse_as3_si16() { MemoryStore(kAS3_si16, "si16"); }
+void CAS3Decompiler::Parse_as3_si32() { MemoryStore(kAS3_si32, "si32"); }
+void CAS3Decompiler::Parse_as3_sf32() { MemoryStore(kAS3_sf32, "sf32"); }
+void CAS3Decompiler::Parse_as3_sf64() { MemoryStore(kAS3_sf64, "sf64"); }
 
 // ---------------------------------------------------------------- pushes
 
@@ -169,17 +187,42 @@ void CAS3Decompiler::Parse_as3_pop() {
     delete x;
 }
 
+namespace {
+
+// Conversions a compiler may put between the dup and the branch of a && b and
+// a || b: they change the left value's type only.
+bool IsConversion(uint8_t op) {
+    switch (op) {
+    case kAS3_convert_s: case kAS3_convert_i: case kAS3_convert_u: case kAS3_convert_d:
+    case kAS3_convert_b: case kAS3_convert_o: case kAS3_coerce_b: case kAS3_coerce_a:
+    case kAS3_coerce_i: case kAS3_coerce_d: case kAS3_coerce_s: case kAS3_coerce_u:
+    case kAS3_coerce_o: case kAS3_coerce:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 void CAS3Decompiler::Parse_as3_dup() {
-    // dup, iffalse/iftrue, pop: the left side of a && b or a || b.
-    if (m_pos + 4 < m_length) {
-        const uint8_t b0 = m_codeBytes[m_pos];
-        const uint8_t b4 = m_codeBytes[m_pos + 4];
-        if ((b0 == kAS3_iffalse || b0 == kAS3_iftrue) && b4 == kAS3_pop) {
-            size_t at = m_pos + 1;
-            const int32_t s24 = AS3ReadS24(m_codeBytes, m_length, at);
-            m_logicOpStack.push_back(b0 == kAS3_iffalse ? kOpAnd : kOpOr);
-            m_logicEndStack.push_back(m_pos + 4 + static_cast<uint32_t>(s24));
-            m_skipBytes = 5;
+    // dup, [conversions,] iffalse/iftrue, pop: the left side of a && b or a || b.
+    size_t at = m_pos;
+    while (at < m_length && IsConversion(m_codeBytes[at])) {
+        ++at;
+        if (m_codeBytes[at - 1] == kAS3_coerce) {
+            uint32_t ignored = 0;
+            AS3ReadU30(m_codeBytes, m_length, at, ignored);
+        }
+    }
+    if (at + 4 < m_length) {
+        const uint8_t branch = m_codeBytes[at];
+        if ((branch == kAS3_iffalse || branch == kAS3_iftrue) && m_codeBytes[at + 4] == kAS3_pop) {
+            size_t offsetAt = at + 1;
+            const int32_t s24 = AS3ReadS24(m_codeBytes, m_length, offsetAt);
+            m_logicOpStack.push_back(branch == kAS3_iffalse ? kOpAnd : kOpOr);
+            m_logicEndStack.push_back(static_cast<uint32_t>(at + 4 + static_cast<uint32_t>(s24)));
+            m_skipBytes = static_cast<uint32_t>(at + 5 - m_pos);
             return;
         }
     }

@@ -103,7 +103,7 @@ void CAS3Decompiler::ProcForIn() {
         if (bi < n && m_statements[bi]->m_code == kAS3_label) ++bi;
         if (bi >= n) continue;
         CSWFStatement* b = m_statements[bi];
-        const bool store = b->m_code == kAS3_setproperty || b->m_code == kAS3_setlocal ||
+        const bool store = b->m_code == kAS3_setproperty || b->m_code == kAS3_setlocal || b->m_code == kAS3_setslot ||
                            (b->m_code >= kAS3_setlocal0 && b->m_code <= kAS3_setlocal3);
         if (!store || b->m_operands.size() < 2) continue;
         if (w >= 2) {
@@ -176,15 +176,33 @@ void CAS3Decompiler::ProcTryCatch() {
 
 void CAS3Decompiler::ProcJump() {
     // A block is tracked by a flag of its own: a block may start at offset 0.
-    struct Block { uint32_t start, end; };
+    // Loops keep where their condition starts (where continue goes), switches
+    // where they end (where break goes).
+    struct Block { uint32_t start, end; bool loop, isSwitch; uint32_t target; };
     std::vector<Block> blocks;
+    auto continuesLoop = [&blocks](uint32_t target) {
+        for (auto b = blocks.rbegin(); b != blocks.rend(); ++b)
+            if (b->loop) return b->target == target;
+        return false;
+    };
     for (size_t i = 0; i < m_statements.size(); ++i) {
         CSWFStatement* x = m_statements[i];
         while (!blocks.empty() && blocks.back().end < x->m_offset) blocks.pop_back();
-        if (x->m_endOffset != 0 && x->m_type != kStIf) blocks.push_back({x->m_offset, x->m_endOffset});
+        if (x->m_endOffset != 0 && x->m_type != kStIf) {
+            const bool loop = x->m_type == kStWhile || x->m_type == kStDo || x->m_type == kStForIn;
+            blocks.push_back({x->m_offset, x->m_endOffset, loop, x->m_type == kStSwitch, x->m_target});
+        }
         if (x->m_code != kAS3_jump || blocks.empty()) continue;
         const Block& b = blocks.back();
         if (x->IsJumpForward()) {
+            // In a switch, a jump to the condition of the loop around it is a
+            // continue (unless it is also where the switch ends).
+            if (b.isSwitch && x->m_target > b.end && x->m_target != b.target && continuesLoop(x->m_target)) {
+                x->m_type = kStContinue;
+                x->m_code = 0;
+                x->m_text = Keyword("continue") + ";";
+                continue;
+            }
             if (x->m_target > b.end) {
                 x->m_type = kStBreak;
                 x->m_code = 0;

@@ -70,6 +70,12 @@ TEST(AS3Passes, IfElseChains) {
     struct Case { const char* what; Code code; Texts want; };
     const Case cases[] = {
         {"if", {0xD1, 0x12, 0x05, 0x00, 0x00, 0x5D, f, 0x4F, f, 0x00, 0x47}, {"if (_loc_1)", "f()", "// end if", "return"}},
+        {"if or with a conversion",
+         {0xD1, 0x2A, 0x76, 0x11, 0x02, 0x00, 0x00, 0x29, 0xD2, 0x12, 0x05, 0x00, 0x00, 0x5D, f, 0x4F, f, 0x00, 0x47},
+         {"if (_loc_1 || _loc_2)", "f()", "// end if", "return"}},
+        {"if and with a conversion",
+         {0xD1, 0x2A, 0x76, 0x12, 0x02, 0x00, 0x00, 0x29, 0xD2, 0x12, 0x05, 0x00, 0x00, 0x5D, f, 0x4F, f, 0x00, 0x47},
+         {"if (_loc_1 && _loc_2)", "f()", "// end if", "return"}},
         {"if comparison", {0xD1, 0x24, 0x05, 0x15, 0x05, 0x00, 0x00, 0x5D, f, 0x4F, f, 0x00, 0x47},
          {"if (_loc_1 >= 5)", "f()", "// end if", "return"}},
         {"if else if else",
@@ -94,6 +100,27 @@ TEST(AS3Passes, Switch) {
         0x47};
     EXPECT_EQ(fx.Run(code), (Texts{"switch(_loc_1)", "case 1:", "f()", "break;", "// end case", "case 2:", "f()",
                                    "break;", "// end case", "default:", "f()", "// end default", "// end switch",
+                                   "return"}));
+}
+
+TEST(AS3Passes, ContinueInSwitchInLoop) {
+    Fixture fx;
+    const uint8_t f = fx.f;
+    const Code code = {
+        0x10, 0x43, 0x00, 0x00, 0x09,                                            // while: jump to the condition
+        0x10, 0x1A, 0x00, 0x00,                                                  // jump to the dispatch
+        0x09, 0x5D, f, 0x4F, f, 0x00, 0x10, 0x34, 0x00, 0x00,                   // case 1: continue
+        0x09, 0x5D, f, 0x4F, f, 0x00, 0x10, 0x25, 0x00, 0x00,                   // case 2: break
+        0x09, 0x5D, f, 0x4F, f, 0x00,                                           // default
+        0xD1, 0xD6,
+        0x24, 0x01, 0xD2, 0x1A, 0x00, 0x00, 0x00, 0x24, 0x02, 0xD2, 0x1A, 0x00, 0x00, 0x00, 0xD2,
+        0x1B, 0xE9, 0xFF, 0xFF, 0x02, 0xD5, 0xFF, 0xFF, 0xDF, 0xFF, 0xFF, 0xE9, 0xFF, 0xFF,  // lookupswitch
+        0x5D, f, 0x4F, f, 0x00,                                                  // after the switch
+        0xD1, 0x24, 0x0A, 0x15, 0xB6, 0xFF, 0xFF,                                // while (_loc_1 < 10)
+        0x47};
+    EXPECT_EQ(fx.Run(code), (Texts{"while (_loc_1 < 10)", "// label", "switch(_loc_1)", "case 1:", "f()",
+                                   "continue;", "// end case", "case 2:", "f()", "break;", "// end case",
+                                   "default:", "f()", "// end default", "// end switch", "f()", "// end while",
                                    "return"}));
 }
 

@@ -87,7 +87,8 @@ TEST(AS3Decompiler, PushedValues) {
     Fixture fx;
     AS3ConstantPool& p = fx.b.pool();
     p.m_uints.push_back(4294967295u);
-    p.m_doubles = {0.0, 2.0, 0.5, 1.0 / 3.0, 1e-10, std::numeric_limits<double>::infinity(), 1e21};
+    p.m_doubles = {0.0, 2.0, 0.5, 1.0 / 3.0, 1e-10, std::numeric_limits<double>::infinity(), 1e21,
+                   10485760.5, 4294967295.0, 127.99609375};
     const uint8_t quote = static_cast<uint8_t>(fx.b.String("a\"b"));
     struct Case { Code code; const char* text; uint8_t valueType; };
     const Case cases[] = {
@@ -97,10 +98,13 @@ TEST(AS3Decompiler, PushedValues) {
         {{0x2E, 0x01}, "4294967295", kValInt},
         {{0x2F, 0x01}, "2", kValDouble},
         {{0x2F, 0x02}, "0.5", kValDouble},
-        {{0x2F, 0x03}, "0.333333", kValDouble},
+        {{0x2F, 0x03}, "0.3333333333333333", kValDouble},
         {{0x2F, 0x04}, "1e-10", kValDouble},
         {{0x2F, 0x05}, "Infinity", kValDouble},
         {{0x2F, 0x06}, "1000000000000000000000", kValDouble},
+        {{0x2F, 0x07}, "10485760.5", kValDouble},
+        {{0x2F, 0x08}, "4294967295", kValDouble},
+        {{0x2F, 0x09}, "127.99609375", kValDouble},
         {{0x2C, quote}, "\"a\\\"b\"", kValString},
         {{0x28}, "NaN", kValUndefined},
         {{0x20}, "null", kValNull},
@@ -135,6 +139,12 @@ TEST(AS3Decompiler, ExpressionSequences) {
         {{0xD1, 0x24, 0x01, 0xA1}, "(_loc_1 - 1)", {}},
         {{0xD1, 0x2A, 0x12, 0x02, 0x00, 0x00, 0x29, 0xD2, 0x48}, "<empty>", {"return _loc_1 && _loc_2"}},
         {{0xD1, 0x2A, 0x11, 0x02, 0x00, 0x00, 0x29, 0xD2, 0x48}, "<empty>", {"return _loc_1 || _loc_2"}},
+        // Conversions between the dup and the branch of && and ||.
+        {{0xD1, 0x2A, 0x76, 0x12, 0x02, 0x00, 0x00, 0x29, 0xD2, 0x48}, "<empty>", {"return _loc_1 && _loc_2"}},
+        {{0xD1, 0x2A, 0x82, 0x11, 0x02, 0x00, 0x00, 0x29, 0xD2, 0x48}, "<empty>", {"return _loc_1 || _loc_2"}},
+        {{0xD1, 0x2A, 0x80, x, 0x76, 0x11, 0x02, 0x00, 0x00, 0x29, 0xD2, 0x48}, "<empty>", {"return _loc_1 || _loc_2"}},
+        {{0xD1, 0x2A, 0x76, 0x12, 0x02, 0x00, 0x00, 0x29, 0xD2, 0x2A, 0x76, 0x11, 0x02, 0x00, 0x00, 0x29, 0xD1, 0x48},
+         "<empty>", {"return _loc_1 && _loc_2 || _loc_1"}},
         {{0xD1, 0x2A}, "_loc_1", {}},
         {{0x5D, f, 0x46, f, 0x00, 0x29}, "<empty>", {"f()"}},
         {{0xD1, 0x66, x, 0x29}, "<empty>", {}},
@@ -230,7 +240,9 @@ TEST(AS3Decompiler, PropertiesCallsAndConstructions) {
         {{0xD1, 0xD2, 0xA0, 0x66, x}, "(_loc_1 + _loc_2).x", {}},
         {{0xD1, 0xD2, 0x66, ml}, "_loc_1[_loc_2]", {}},
         {{0xD1, 0x66, attr}, "_loc_1.@*", {}},
-        {{0xD0, 0xD0, 0x66, x, 0x91, 0x61, x}, "<empty>", {"(this.x + 1)"}},
+        {{0xD0, 0xD0, 0x66, x, 0x91, 0x61, x}, "<empty>", {"this.x++"}},
+        {{0xD0, 0xD0, 0x66, x, 0x93, 0x61, x}, "<empty>", {"this.x--"}},
+        {{0xD0, 0xD0, 0x66, x, 0x24, 0x01, 0xA0, 0x61, x}, "<empty>", {"this.x++"}},
         {{0xD0, 0xD0, 0x66, y, 0x91, 0x61, x}, "<empty>", {"this.x = this.y + 1"}},
         {{0x60, vec, 0x60, intName, 0x53, 0x01}, "Vector.<int>", {}},
         {{0xD1, 0x6A, x, 0x29}, "<empty>", {"delete _loc_1.x"}},
@@ -240,6 +252,20 @@ TEST(AS3Decompiler, PropertiesCallsAndConstructions) {
         {{0x6E, 0x01}, "", {}},
         {{0xD1, 0x6F, 0x01}, "<empty>", {" = _loc_1"}},
         {{0xD1, 0x1C, 0x5D, x, 0x66, x}, "x", {"with (_loc_1)"}},
+        // A function value is called with its own name; the receiver only binds this.
+        {{0xD1, 0x20, 0x41, 0x00}, "_loc_1()", {}},
+        {{0xD1, 0xD0, 0xD2, 0x41, 0x01}, "_loc_1(_loc_2)", {}},
+        {{0x60, vec, 0x60, intName, 0x53, 0x01, 0x64, 0xD1, 0x41, 0x01}, "Vector.<int>(_loc_1)", {}},
+        {{0xD0, 0x30, 0x64, 0x46, f, 0x00}, "f()", {}},
+        {{0xD0, 0x30, 0x65, 0x00, 0x46, f, 0x00}, "f()", {}},
+        // getouterscope reads its index.
+        {{0x67, 0x01, 0x46, f, 0x00}, "f()", {}},
+        // Domain memory.
+        {{0xD1, 0x35}, "li8(_loc_1)", {}},
+        {{0xD1, 0x39}, "lf64(_loc_1)", {}},
+        {{0xD1, 0x52}, "sxi16(_loc_1)", {}},
+        {{0xD1, 0xD2, 0x3A}, "<empty>", {"si8(_loc_1, _loc_2)"}},
+        {{0xD1, 0xD2, 0x3E}, "<empty>", {"sf64(_loc_1, _loc_2)"}},
     };
     for (const auto& c : cases) {
         auto d = fx.Run(c.code);
@@ -257,7 +283,27 @@ TEST(AS3Decompiler, ActivationSlots) {
     const uint8_t f = static_cast<uint8_t>(fx.f);
     auto d = fx.Run({0x57, 0x30, 0x65, 0x00, 0x24, 0x05, 0x6D, 0x01, 0x65, 0x00, 0x5D, f, 0x46, f, 0x00, 0x6D,
                      0x01, 0x65, 0x00, 0x6C, 0x01});
-    EXPECT_EQ(Shown(*d), (std::vector<std::string>{"var n:int", "n = f()"}));
+    EXPECT_EQ(Shown(*d), (std::vector<std::string>{"var n:int = 5", "n = f()"}));
+    // Constants, this and literals stored in a slot keep their value.
+    const uint8_t x = static_cast<uint8_t>(fx.x);
+    struct Case { Code code; const char* want; };
+    const Case cases[] = {
+        {{0x57, 0x30, 0x65, 0x00, 0x24, 0x01, 0x6D, 0x01}, " = 1"},
+        {{0x57, 0x30, 0x65, 0x00, 0x26, 0x6D, 0x01}, " = true"},
+        {{0x57, 0x30, 0x65, 0x00, 0xD0, 0x6D, 0x01}, " = this"},
+        {{0x57, 0x30, 0x65, 0x00, 0x56, 0x00, 0x6D, 0x01}, " = []"},
+        {{0x57, 0x30, 0x65, 0x00, 0x55, 0x00, 0x6D, 0x01}, " = {}"},
+        {{0x57, 0x30, 0x65, 0x00, 0x60, x, 0x6D, 0x01}, " = x"},
+    };
+    for (const auto& c : cases) {
+        auto e = fx.Run(c.code);
+        ASSERT_FALSE(Shown(*e).empty()) << c.want;
+        const std::string first = Shown(*e).front();
+        EXPECT_EQ(first.rfind("var n:", 0), 0u) << first;
+        EXPECT_TRUE(first.size() > std::strlen(c.want) &&
+                    first.compare(first.size() - std::strlen(c.want), std::string::npos, c.want) == 0)
+            << first;
+    }
     EXPECT_EQ(TopText(*d), "n");
 }
 
@@ -370,8 +416,8 @@ TEST(AS3Decompiler, IgnoredOpcodesTakeOneByte) {
             ++ignored;
         EXPECT_EQ(std::strncmp(CAS3Decompiler::m_as3PCodeTable[op].name, "_as3_", 5), 0);
     }
-    // The 106 empty handlers, plus the conversions that meet an empty stack.
-    EXPECT_GE(ignored, 106);
+    // The 92 empty handlers, plus the conversions that meet an empty stack.
+    EXPECT_GE(ignored, 92);
     EXPECT_STREQ(CAS3Decompiler::m_as3PCodeTable[0xD0].name, "_as3_getlocal <0>");
     EXPECT_STREQ(CAS3Decompiler::m_as3PCodeTable[0xB5].name, "_as3_OP_0xB5");
 }

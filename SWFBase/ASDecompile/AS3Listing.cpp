@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "KMCommon/common/NumberText.h"
 #include "SWFBase/ASDecompile/AS3Decompiler.h"
 #include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
@@ -13,12 +14,6 @@
 #include "SWFBase/ASDecompile/SWFStatement.h"
 
 namespace {
-
-std::string DefaultDouble(double d) {
-    std::ostringstream s;
-    s << d;
-    return s.str();
-}
 
 // Movie text in a listing shown as HTML is escaped like every literal.
 std::string Esc(const std::string& text) { return CHTMLTag::Instance()->InsteadBrackets(text); }
@@ -62,7 +57,7 @@ bool CAS3Decompiler::DumpPCode(bool raw) {
         case kAS3_dxns: case kAS3_OP_0x22:
             GetU30();
             break;
-        case kAS3_kill: case kAS3_newcatch: case kAS3_getlocal: case kAS3_setlocal:
+        case kAS3_getouterscope: case kAS3_kill: case kAS3_newcatch: case kAS3_getlocal: case kAS3_setlocal:
         case kAS3_getslot: case kAS3_setslot: case kAS3_getglobalslot: case kAS3_setglobalslot:
         case kAS3_inclocal: case kAS3_declocal: case kAS3_inclocal_i: case kAS3_declocal_i:
             text += "<" + std::to_string(GetU30()) + ">";
@@ -107,14 +102,7 @@ bool CAS3Decompiler::DumpPCode(bool raw) {
             text += std::to_string(pool.GetUInt(GetU30()));
             break;
         case kAS3_pushdouble: {
-            const double d = pool.GetDouble(GetU30());
-            if (std::isfinite(d) && d == std::floor(d)) {
-                char buf[400];
-                std::snprintf(buf, sizeof buf, "%.0f", d);
-                text += buf;
-            } else {
-                text += DefaultDouble(d);
-            }
+            text += ShortestDoubleText(pool.GetDouble(GetU30()));
             break;
         }
         case kAS3_pushnamespace:
@@ -266,7 +254,7 @@ void AS3ConstantPool::Dump(std::ostream& out) const {
     out << "]\r\n\r\n";
     out << "//double table size: " << m_doubles.size() << "\r\n\t//[";
     for (size_t i = 1; i < m_doubles.size(); ++i) {
-        std::string d = DefaultDouble(m_doubles[i]);
+        std::string d = ShortestDoubleText(m_doubles[i]);
         if (d.size() < 8) d = std::string(8 - d.size(), '0') + d;
         out << d << "\t";
     }

@@ -19,7 +19,7 @@ struct Fixture {
         method = &b.Method({});
         b.Body(*method, {}, 2);
         b.pool().m_uints.push_back(0xFFFFFFFFu);
-        b.pool().m_doubles = {0.0, 3.0, 0.5};
+        b.pool().m_doubles = {0.0, 3.0, 0.5, 0.99999999999};
     }
     std::unique_ptr<CAS3Decompiler> List(const Code& code, bool raw = false) {
         auto d = Decode(seg, method, code, nullptr, false);
@@ -36,6 +36,9 @@ TEST(AS3Listing, InstructionLines) {
         {{0x2E, 0x01}, "_as3_pushuint 4294967295"},
         {{0x2F, 0x01}, "_as3_pushdouble 3"},
         {{0x2F, 0x02}, "_as3_pushdouble 0.5"},
+        {{0x2F, 0x03}, "_as3_pushdouble 0.99999999999"},
+        {{0x67, 0x01}, "_as3_getouterscope <1>"},
+        {{0x35}, "_as3_li8 "},
         {{0x1B, 0x0A, 0x00, 0x00, 0x01, 0x14, 0x00, 0x00, 0x1E, 0x00, 0x00}, "_as3_lookupswitch 10(1)[20, 30]"},
         {{0x40, 0x00}, "_as3_newfunction [self]"},
         {{0x40, 0x09}, "_as3_newfunction function ()"},

@@ -92,7 +92,7 @@ TEST(AS3Names, ConstantValueTexts) {
     struct Case { uint32_t index; uint8_t kind; const char* text; };
     const Case cases[] = {
         {0, 0x00, "undefined"}, {s, 0x01, "\"a\\\"b\""}, {1, 0x03, "-7"}, {1, 0x04, "4000000000"},
-        {1, 0x06, "1.5"}, {2, 0x06, "1e+21"}, {3, 0x06, "NaN"}, {4, 0x06, "-Infinity"}, {99, 0x06, "0"},
+        {1, 0x06, "1.5"}, {2, 0x06, "1000000000000000000000"}, {3, 0x06, "NaN"}, {4, 0x06, "-Infinity"}, {99, 0x06, "0"},
         {ns, 0x16, "flash.events"}, {mn, 0x07, "flash.display::Sprite"}, {0, 0x0A, "false"},
         {0, 0x0B, "true"}, {0, 0x0C, "null"}, {1, 0x02, ""}, {1, 0x42, ""},
     };

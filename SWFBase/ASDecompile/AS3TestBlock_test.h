@@ -16,6 +16,7 @@ public:
         m_seg.m_bodies.reserve(64);
         m_seg.m_methods.reserve(64);
         m_seg.m_classes.reserve(16);
+        m_seg.m_scripts.reserve(16);
     }
 
     AS3ConstantPool& pool() { return m_seg.m_pool; }
@@ -79,6 +80,23 @@ public:
         c.m_instance.m_flags = AS3InstanceInfo::Sealed;
         c.m_private = m_seg.m_pool.GetQNameNSType(name) == 0x05;
         return c;
+    }
+
+    AS3ScriptInfo& Script(uint32_t init) {
+        m_seg.m_scripts.emplace_back();
+        AS3ScriptInfo& sc = m_seg.m_scripts.back();
+        sc.m_init = init;
+        sc.SetParentSeg(&m_seg);
+        return sc;
+    }
+    static AS3Trait Trait(uint32_t name, uint8_t kind, uint32_t index) {
+        AS3Trait t;
+        t.m_name = name;
+        t.m_kind = kind;
+        if (kind == AS3Trait::Class) t.m_classIndex = index;
+        else if (kind == AS3Trait::Slot || kind == AS3Trait::Const) t.m_slotId = index;
+        else t.m_methodIndex = index;
+        return t;
     }
 
 private:

@@ -32,6 +32,17 @@ public:
 
     void SetParentSeg(AS3abcCodeSegment* seg) { m_pSegment = seg; }
     void Dump(std::ostream& out, uint8_t indent, unsigned long number);
+
+    // True when the script has code of its own: functions, variables or
+    // namespaces outside its classes, or an initialiser that does more than
+    // set up its classes.
+    bool HasOwnCode() const;
+    // The package of the script's first definition outside its classes.
+    std::string PackageName() const;
+    // The script's own code as one package: its definitions outside classes,
+    // then the statements of its initialiser (source mode) or the
+    // initialiser's listing.
+    void DumpCode(std::ostream& out, uint8_t mode, bool endComments, int braceStyle, int indentWidth);
 };
 
 class AS3abcCodeSegment {
@@ -188,4 +199,13 @@ public:
     bool BeginPrint(const void* item);
     // The first non-empty namespace text of a multiname with this name, in pool order.
     const std::string& FirstPackageOfName(uint32_t name);
+    // The declared name of a custom namespace (by its URI): a namespace
+    // constant of the block, or one of the player's own; "" when unknown.
+    const std::string& NamespaceDeclaredName(const std::string& uri);
+    // The metadata lines ("[Name(key="value")]") of the trait that declares a class.
+    std::vector<std::string> ClassMetadata(const AS3Class* cls);
+
+private:
+    std::unordered_map<std::string, std::string> m_namespaceNames;
+    bool m_namespaceNamesBuilt = false;
 };
