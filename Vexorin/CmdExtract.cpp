@@ -1,5 +1,8 @@
 // vexorin extract MOVIE --item PATH --out FILE: one resource or frame as a
 // small movie of its own.
+#include <sys/stat.h>
+
+#include <memory>
 #include <ostream>
 
 #include "Vexorin/CmdSupport.h"
@@ -7,6 +10,18 @@
 #include "Vexorin/SWFDataProcess.h"
 
 namespace vex::app {
+
+namespace {
+
+// True when both names lead to one existing file.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
 
 int RunExtract(CommandContext& ctx)
 {
@@ -18,20 +33,22 @@ int RunExtract(CommandContext& ctx)
     const std::string& path = ctx.args.positional[0];
     const std::string itemPath = ctx.args.Option("item");
     const std::string out = ctx.args.Option("out");
+    if (SameFile(path, out))
+        return FailInput(ctx, out, "is the movie being read; choose another output file");
 
     std::string reason;
-    CCocoaSWFParser* movie = OpenMovie(path, reason);
+    std::unique_ptr<CCocoaSWFParser> movie = OpenMovie(path, reason);
     if (!movie)
         return FailInput(ctx, path, reason);
-    struct Release {
-        ~Release() { CCocoaSWFParser::ReleaseInstance(); }
-    } release;
 
     TREENAMES* item = FindItemByPath(movie->m_pRoot.get(), itemPath);
     if (!item)
         return FailInput(ctx, path, "no item " + itemPath);
     CSWFDataProcess process(false);
-    process.m_pMovie = movie;
+    process.m_pMovie = movie.get();
+    reason = process.ItemMovieRefusal(item);
+    if (!reason.empty())
+        return FailInput(ctx, path, TreePath(item) + ": " + reason);
     if (!process.SaveItemMovie(item, out, reason))
         return FailInput(ctx, out, reason);
     return kExitOk;

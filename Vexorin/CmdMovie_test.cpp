@@ -97,7 +97,7 @@ TEST(MovieCommands, ExtractWritesAMovieOfTheItem)
 TEST(MovieCommands, SampleMovieTree)
 {
     std::string reason;
-    CCocoaSWFParser* movie = OpenMovie(Sample(), reason);
+    std::unique_ptr<CCocoaSWFParser> movie = OpenMovie(Sample(), reason);
     ASSERT_NE(movie, nullptr) << reason;
     std::vector<std::string> groups;
     for (auto& g : movie->m_pRoot->children)
@@ -112,5 +112,4 @@ TEST(MovieCommands, SampleMovieTree)
     ASSERT_EQ(sprite->children.size(), 2u);
     EXPECT_EQ(sprite->children[1]->name, "frame 2");
     EXPECT_EQ(sprite->children[1]->Kind(), kItemSpriteFrame);
-    CCocoaSWFParser::ReleaseInstance();
 }

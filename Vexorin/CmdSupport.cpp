@@ -19,13 +19,15 @@ const CommandInfo& CommandNamed(const char* name)
 void PrintResourceTree(std::ostream& out, const TREENAMES* root)
 {
     // Pre-order without recursion; the depth goes with each node.
+    // Each line is the node's path step, so a line can be typed as --item.
+    TreePathNames steps;
     std::vector<std::pair<const TREENAMES*, size_t>> stack{{root, 0}};
     while (!stack.empty()) {
         auto [node, depth] = stack.back();
         stack.pop_back();
         if (!node)
             continue;
-        out << std::string(depth * 2, ' ') << node->name << '\n';
+        out << std::string(depth * 2, ' ') << steps.Take(node) << '\n';
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
             stack.push_back({it->get(), depth + 1});
     }

@@ -12,11 +12,10 @@ int RunTree(CommandContext& ctx)
         return FailUsage(ctx, CommandNamed("tree"), "expected one movie");
     const std::string& path = ctx.args.positional[0];
     std::string reason;
-    CCocoaSWFParser* movie = OpenMovie(path, reason);
+    std::unique_ptr<CCocoaSWFParser> movie = OpenMovie(path, reason);
     if (!movie)
         return FailInput(ctx, path, reason);
     PrintResourceTree(ctx.out, movie->m_pRoot.get());
-    CCocoaSWFParser::ReleaseInstance();
     return kExitOk;
 }
 

@@ -138,6 +138,7 @@ bool CCocoaSWFParser::Open(const char* path, const char* name, tagMovieInformati
     // A tree of an earlier parse points into tags that are about to go.
     m_pRoot.reset();
     m_pGroups.fill(nullptr);
+    m_unreadableBlocks.clear();
     m_strPath = path ? path : "";
     m_strFileName = name ? name : "";
     m_bParsedFast = headerOnly;
@@ -359,6 +360,10 @@ void CCocoaSWFParser::ParseAction3()
         if (!block)
             continue;
         block->ParseStructure(false);
+        if (block->IsTruncated())
+            m_unreadableBlocks.push_back(block->TruncationReason().empty()
+                                             ? "its bytes end early"
+                                             : block->TruncationReason());
         // A file-private class is listed in the package of the script that
         // declares it; a script with code outside its classes gets an item.
         std::vector<std::string> packageOfClass(block->GetClasses().size());
@@ -389,21 +394,18 @@ void CCocoaSWFParser::SortAS3namespace2()
     ::SortAS3namespace2(m_pGroups[kGroupAction]);
 }
 
-CCocoaSWFParser* OpenMovie(const std::string& path, std::string& reason)
+std::unique_ptr<CCocoaSWFParser> OpenMovie(const std::string& path, std::string& reason)
 {
-    CCocoaSWFParser::ReleaseInstance();
-    CCocoaSWFParser* movie = CCocoaSWFParser::Instance();
+    auto movie = std::make_unique<CCocoaSWFParser>();
     size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     tagMovieInformation info;
     if (!movie->ParseFile(path.c_str(), name.c_str(), info)) {
         reason = movie->LastError().empty() ? "not a readable SWF movie" : movie->LastError();
-        CCocoaSWFParser::ReleaseInstance();
         return nullptr;
     }
     if (!movie->m_pRoot) {
         reason = "the resource tree could not be built";
-        CCocoaSWFParser::ReleaseInstance();
         return nullptr;
     }
     return movie;

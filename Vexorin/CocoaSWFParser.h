@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "Vexorin/ResourceTree.h"
@@ -65,6 +66,9 @@ public:
     const std::string& LastError() const { return m_strLastError; }
 
     bool m_bParsedFast = false;
+    // Why each ActionScript 3 block that could not be read in full stopped,
+    // in movie order (filled by the tree build).
+    std::vector<std::string> m_unreadableBlocks;
     std::unique_ptr<TREENAMES> m_pRoot;
     std::array<TREENAMES*, kGroupCount> m_pGroups{};
 
@@ -88,6 +92,6 @@ bool ShownWithFrame(const CSWFActionSegment* seg, const CSWFFrame* frame);
 // Developer messages of the tree build; silent unless VEXORIN_DEBUG is set.
 std::ostream& DeveloperLog();
 
-// Releases the open movie and opens `path` in full, with its tree. Answers the
-// open movie, or null with a reason.
-CCocoaSWFParser* OpenMovie(const std::string& path, std::string& reason);
+// Opens `path` in full, with its tree, as a movie of the caller's own (the
+// per-thread open movie is left alone). Null, with a reason, on failure.
+std::unique_ptr<CCocoaSWFParser> OpenMovie(const std::string& path, std::string& reason);

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "Vexorin/ResourceTree.h"
+
 #ifndef VEX_VERSION
 #define VEX_VERSION "0.0.0"
 #endif
@@ -34,6 +36,15 @@ const CommandInfo kCommands[] = {
     {"flex", "flex MOVIE", "name the application and component classes of a Flex application", "", "", RunFlex},
 };
 
+const char kItemPathHelp[] =
+    R"help(Item paths (--item, the "// ---- " lines of code) are the lines of the tree from
+the movie down, joined with "/"; the movie's own name may be left out, and a
+group named without its count ("Shape" for "Shape(3)"). In a name "\", "/"
+and "#" are written "\\", "\/" and "\#", control bytes "\n", "\r", "\t" or
+"\xHH"; the second and later items of one name in one folder end in "#2",
+"#3", ...
+)help";
+
 bool InList(const char* list, const std::string& name)
 {
     std::istringstream words(list ? list : "");
@@ -57,7 +68,8 @@ void PrintHelp(std::ostream& out)
             out << ' ';
         out << ' ' << c.summary << '\n';
     }
-    out << "\nExit status: 0 success, 1 the input could not be processed, 2 usage error.\n";
+    out << "\n" << kItemPathHelp
+        << "\nExit status: 0 success, 1 the input could not be processed, 2 usage error.\n";
 }
 
 }  // namespace
@@ -118,7 +130,8 @@ bool ParseCommandArgs(const CommandInfo& cmd, const std::vector<std::string>& wo
 
 int FailInput(CommandContext& ctx, const std::string& file, const std::string& reason)
 {
-    ctx.err << "vexorin: " << file << ": " << reason << '\n';
+    // Names from the movie may hold newlines or terminal codes: one line, shown escaped.
+    ctx.err << "vexorin: " << EscapeControls(file) << ": " << EscapeControls(reason) << '\n';
     return kExitFailed;
 }
 

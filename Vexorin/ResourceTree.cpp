@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 TREENAMES::TREENAMES(const char* nodeName, TREENAMES* parentNode, const treeITEMDATA* payload)
     : name(nodeName ? nodeName : ""), parent(parentNode),
@@ -102,33 +103,150 @@ bool PathStepMatches(const TREENAMES& node, const std::string& step)
            (node.groupName == step || WithoutCount(node.name) == step);
 }
 
-std::vector<std::string> SplitPath(const std::string& path)
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendHex(std::string& out, unsigned char c)
 {
-    std::vector<std::string> steps;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos)
-            slash = path.size();
-        if (slash > start)
-            steps.push_back(path.substr(start, slash - start));
-        start = slash + 1;
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+}
+
+// Appends the escape of a control byte at text[i] (one byte, or the two bytes
+// of a UTF-8 C1 control); answers the bytes taken, 0 for plain text.
+size_t AppendControl(std::string& out, const std::string& text, size_t i)
+{
+    const auto c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+    case '\n': out += "\\n"; return 1;
+    case '\r': out += "\\r"; return 1;
+    case '\t': out += "\\t"; return 1;
+    default: break;
     }
+    if (c < 0x20 || c == 0x7F) {
+        AppendHex(out, c);
+        return 1;
+    }
+    if (c == 0xC2 && i + 1 < text.size()) {
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        if (next >= 0x80 && next <= 0x9F) {
+            AppendHex(out, c);
+            AppendHex(out, next);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+std::string EscapeName(const std::string& name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size();) {
+        const char c = name[i];
+        if (c == '\\' || c == '/' || c == '#') {
+            out += '\\';
+            out += c;
+            ++i;
+        } else if (size_t n = AppendControl(out, name, i)) {
+            i += n;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// One step of a path as typed: the name with its escapes undone, and which
+// of the siblings of that name it means (1 the first).
+struct ParsedStep {
+    std::string name;
+    size_t occurrence = 1;
+};
+
+// Splits at the slashes that are not escaped; a "#N" at a step's end that is
+// not escaped picks the N-th sibling of the name.
+std::vector<ParsedStep> SplitPath(const std::string& path)
+{
+    std::vector<ParsedStep> steps;
+    ParsedStep step;
+    bool any = false;
+    auto finish = [&] {
+        if (any)
+            steps.push_back(step);
+        step = {};
+        any = false;
+    };
+    for (size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        if (c == '/') {
+            finish();
+            continue;
+        }
+        any = true;
+        if (c == '#') {
+            size_t end = i + 1;
+            while (end < path.size() && path[end] >= '0' && path[end] <= '9')
+                ++end;
+            if (end > i + 1 && end - i <= 10 && (end == path.size() || path[end] == '/')) {
+                step.occurrence = std::stoul(path.substr(i + 1, end - i - 1));
+                i = end - 1;
+                continue;
+            }
+            step.name += c;
+            continue;
+        }
+        if (c != '\\' || i + 1 >= path.size()) {
+            step.name += c;
+            continue;
+        }
+        const char e = path[++i];
+        switch (e) {
+        case 'n': step.name += '\n'; break;
+        case 'r': step.name += '\r'; break;
+        case 't': step.name += '\t'; break;
+        case 'x':
+            if (i + 2 < path.size() && HexValue(path[i + 1]) >= 0 &&
+                HexValue(path[i + 2]) >= 0) {
+                step.name += static_cast<char>(HexValue(path[i + 1]) * 16 + HexValue(path[i + 2]));
+                i += 2;
+            } else {
+                step.name += "\\x";
+            }
+            break;
+        case '\\': case '/': case '#': step.name += e; break;
+        default:
+            step.name += '\\';
+            step.name += e;
+        }
+    }
+    finish();
     return steps;
 }
 
-TREENAMES* Follow(TREENAMES* node, const std::vector<std::string>& steps, size_t first)
+TREENAMES* Follow(TREENAMES* node, const std::vector<ParsedStep>& steps, size_t first)
 {
     for (size_t i = first; node && i < steps.size(); ++i) {
+        const ParsedStep& step = steps[i];
         TREENAMES* next = nullptr;
+        size_t seen = 0;
         for (auto& child : node->children)
-            if (child->name == steps[i]) {
+            if (child->name == step.name && ++seen == step.occurrence) {
                 next = child.get();
                 break;
             }
-        if (!next)
+        if (!next && step.occurrence == 1)
             for (auto& child : node->children)
-                if (PathStepMatches(*child, steps[i])) {
+                if (PathStepMatches(*child, step.name)) {
                     next = child.get();
                     break;
                 }
@@ -170,28 +288,76 @@ bool GroupItemState(const TREENAMES* group)
                        [](const auto& c) { return c->checkState == 1; });
 }
 
-std::string TreePath(const TREENAMES* node)
+std::string EscapeControls(const std::string& text)
 {
-    std::vector<const std::string*> names;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (size_t n = AppendControl(out, text, i))
+            i += n;
+        else
+            out += text[i++];
+    }
+    return out;
+}
+
+const std::string& TreePathNames::Step(const TREENAMES* node)
+{
+    auto known = m_steps.find(node);
+    if (known != m_steps.end())
+        return known->second;
+    const TREENAMES* parent = node->parent;
+    if (!parent)
+        return m_steps[node] = EscapeName(node->name);
+    // Every sibling at once: each one's number is the count of its name so far.
+    std::unordered_map<std::string_view, size_t> seen;
+    for (const auto& child : parent->children) {
+        size_t n = ++seen[child->name];
+        std::string step = EscapeName(child->name);
+        if (n > 1)
+            step += "#" + std::to_string(n);
+        m_steps[child.get()] = std::move(step);
+    }
+    known = m_steps.find(node);
+    if (known == m_steps.end())  // not among its parent's children
+        return m_steps[node] = EscapeName(node->name);
+    return known->second;
+}
+
+std::string TreePathNames::Take(const TREENAMES* node)
+{
+    std::string step = Step(node);
+    m_steps.erase(node);
+    return step;
+}
+
+std::string TreePathNames::Path(const TREENAMES* node)
+{
+    std::vector<const TREENAMES*> chain;
     for (; node; node = node->parent)
-        names.push_back(&node->name);
+        chain.push_back(node);
     std::string path;
-    for (auto it = names.rbegin(); it != names.rend(); ++it) {
-        if (!path.empty() || it != names.rbegin())
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (it != chain.rbegin())
             path += '/';
-        path += **it;
+        path += Step(*it);
     }
     return path;
+}
+
+std::string TreePath(const TREENAMES* node)
+{
+    return TreePathNames().Path(node);
 }
 
 TREENAMES* FindItemByPath(TREENAMES* root, const std::string& path)
 {
     if (!root)
         return nullptr;
-    std::vector<std::string> steps = SplitPath(path);
+    std::vector<ParsedStep> steps = SplitPath(path);
     if (steps.empty())
         return nullptr;
-    if (steps[0] == root->name)
+    if (steps[0].name == root->name && steps[0].occurrence == 1)
         if (TREENAMES* found = Follow(root, steps, 1))
             return found;
     return Follow(root, steps, 0);

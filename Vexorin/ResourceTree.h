@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // What a node's payload points at.
@@ -94,7 +95,30 @@ bool FindGroupItem(TREENAMES* start, const std::string& groupName);
 // True when at least one direct child is checked.
 bool GroupItemState(const TREENAMES* group);
 
-// Display names from the root to the node joined with "/".
+// Tree paths name every node once. A step is the node's display name with
+// "\", "/" and "#" written "\\", "\/" and "\#", control bytes written "\n",
+// "\r", "\t" or "\xHH"; the second and later siblings of one name get "#2",
+// "#3", ... after it. `tree` prints the steps; the code listings and `--item`
+// use the paths.
+
+// Control bytes (and C1 controls) written "\n", "\r", "\t" or "\xHH", so
+// movie text cannot break a line or drive a terminal.
+std::string EscapeControls(const std::string& text);
+
+// Steps of tree paths. It remembers the steps of each sibling list it has
+// seen, so naming many nodes costs one pass over each list.
+class TreePathNames {
+public:
+    const std::string& Step(const TREENAMES* node);
+    std::string Path(const TREENAMES* node);
+    // The step, forgotten after (for one pass over a big tree).
+    std::string Take(const TREENAMES* node);
+
+private:
+    std::unordered_map<const TREENAMES*, std::string> m_steps;
+};
+
+// The steps from the root to the node joined with "/".
 std::string TreePath(const TREENAMES* node);
 // Finds the node whose TreePath is `path`. The root's own name may be left
 // out, and a group may be named without its "(N)" count or by its fixed name.

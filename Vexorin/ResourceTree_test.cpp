@@ -128,6 +128,54 @@ TEST(ResourceTree, PathsFromTheRoot)
         EXPECT_EQ(FindItemByPath(root, c.path), c.expected) << c.path;
 }
 
+TEST(ResourceTree, PathsNameEveryItemOnce)
+{
+    TREENAMES root("a/b.swf", nullptr, nullptr);
+    TREENAMES* misc = root.MakeChild("Misc Tags(9)", kItemTag, nullptr, kNodeGroup);
+    misc->groupName = "Misc Tags";
+    // Names with the separator, the escape, the suffix mark, control bytes,
+    // and names shared by several items.
+    struct Case {
+        const char* name;
+        const char* step;
+    } cases[] = {
+        {"DoABC 0", "DoABC 0"},
+        {"DoABC 0", "DoABC 0#2"},
+        {"pkg/Main", "pkg\\/Main"},
+        {"back\\slash", "back\\\\slash"},
+        {"item#2", "item\\#2"},
+        {"line\nbreak\x1b[31m", "line\\nbreak\\x1b[31m"},
+        {"DoABC 0", "DoABC 0#3"},
+        {"c1 \xC2\x9B end", "c1 \\xc2\\x9b end"},
+        {"item", "item"},
+    };
+    std::vector<TREENAMES*> nodes;
+    for (const Case& c : cases)
+        nodes.push_back(misc->MakeChild(c.name, kItemTag, nullptr, kNodeMisc));
+    TreePathNames names;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const std::string path = TreePath(nodes[i]);
+        EXPECT_EQ(path, std::string("a\\/b.swf/Misc Tags(9)/") + cases[i].step) << i;
+        EXPECT_EQ(names.Path(nodes[i]), path) << i;
+        EXPECT_EQ(FindItemByPath(&root, path), nodes[i]) << path;
+        EXPECT_EQ(FindItemByPath(&root, std::string("Misc Tags/") + cases[i].step), nodes[i])
+            << cases[i].step;
+    }
+    struct Lookup {
+        const char* path;
+        TREENAMES* expected;
+    } lookups[] = {
+        {"Misc Tags/DoABC 0#1", nodes[0]},
+        {"Misc Tags/DoABC 0#4", nullptr},
+        {"Misc Tags/pkg/Main", nullptr},  // an unescaped slash is a step
+        {"Misc Tags/item#2", nullptr},    // the second "item": there is one
+        {"Misc Tags/line\\x0abreak\\x1B[31m", nodes[5]},
+    };
+    for (const Lookup& l : lookups)
+        EXPECT_EQ(FindItemByPath(&root, l.path), l.expected) << l.path;
+    EXPECT_EQ(EscapeControls("a\tb\r\n\x7f\x01ok/\\"), "a\\tb\\r\\n\\x7f\\x01ok/\\");
+}
+
 TEST(ResourceTree, TakeChildUnlinks)
 {
     SmallTree t;

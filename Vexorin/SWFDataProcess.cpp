@@ -128,13 +128,34 @@ std::string CSWFDataProcess::ProcessFrame(TREENAMES* node)
     return SaveItemMovie(node, m_strSwfFile, reason) ? m_strSwfFile : std::string();
 }
 
+std::string CSWFDataProcess::ItemMovieRefusal(const TREENAMES* node) const
+{
+    if (!node || !node->Data())
+        return "the item has no resource of its own";
+    switch (node->Kind()) {
+    case kItemTag:
+        // Binary data, script blocks, symbol tables, metadata...: nothing to show.
+        if (node->parent && node->parent == Movie()->m_pGroups[kGroupMisc])
+            return "the item is a tag without a picture or sound, so it makes no movie";
+        return {};
+    case kItemFrame:
+        return {};
+    case kItemSpriteFrame:
+        if (!node->parent || node->parent->Kind() != kItemTag ||
+            !dynamic_cast<CSWFSpriteTag*>(static_cast<CSWFTag*>(node->parent->Data())))
+            return "the frame's sprite is missing";
+        return {};
+    default:
+        return "the item is not a resource or a frame";
+    }
+}
+
 bool CSWFDataProcess::SaveItemMovie(TREENAMES* node, const std::string& path, std::string& reason)
 {
-    CCocoaSWFParser* movie = Movie();
-    if (!node || !node->Data()) {
-        reason = "the item has no resource of its own";
+    reason = ItemMovieRefusal(node);
+    if (!reason.empty())
         return false;
-    }
+    CCocoaSWFParser* movie = Movie();
     bool ok = false;
     switch (node->Kind()) {
     case kItemTag:
@@ -145,21 +166,13 @@ bool CSWFDataProcess::SaveItemMovie(TREENAMES* node, const std::string& path, st
         ok = movie->SaveSimpleFrame(path.c_str(), static_cast<CSWFFrame*>(node->Data()),
                                     m_rcMovie, true);
         break;
-    case kItemSpriteFrame: {
-        CSWFSpriteTag* sprite = nullptr;
-        if (node->parent && node->parent->Kind() == kItemTag)
-            sprite = dynamic_cast<CSWFSpriteTag*>(static_cast<CSWFTag*>(node->parent->Data()));
-        if (!sprite) {
-            reason = "the frame's sprite is missing";
-            return false;
-        }
-        ok = movie->SaveSpriteFrame(path.c_str(), sprite, static_cast<CSWFFrame*>(node->Data()),
-                                    m_rcMovie, true);
+    case kItemSpriteFrame:
+        ok = movie->SaveSpriteFrame(
+            path.c_str(), dynamic_cast<CSWFSpriteTag*>(static_cast<CSWFTag*>(node->parent->Data())),
+            static_cast<CSWFFrame*>(node->Data()), m_rcMovie, true);
         break;
-    }
     default:
-        reason = "the item is not a resource or a frame";
-        return false;
+        break;
     }
     if (!ok)
         reason = "the movie could not be written";

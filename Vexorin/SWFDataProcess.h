@@ -39,6 +39,8 @@ public:
     // Writes a one-resource movie of a tag or frame node to `path`. Answers
     // false, with a reason, when the node has no movie or writing failed.
     bool SaveItemMovie(TREENAMES* node, const std::string& path, std::string& reason);
+    // Why the node makes no one-resource movie; empty when it makes one.
+    std::string ItemMovieRefusal(const TREENAMES* node) const;
 
     // Code style, written by the callers before they ask for code.
     int m_nCodeType = 0;  // 0 source, 1 P-code, 2 raw data

@@ -2,13 +2,15 @@
 # Runs vexorin tree, code (source, --pcode, --html) and flex over every movie of a
 # folder, several at a time. Fails when a run ends with a status other than
 # 0 or 1 (a crash, a sanitizer report, a hang past the time limit) or with 1
-# and no reason.
-#   sweep-fixtures.sh VEXORIN FOLDER [SECONDS_PER_RUN]
+# and no reason. With EXTRACT_CHECK, that program also makes the one-resource
+# movie of every item of each movie and checks it (it opens the movie once).
+#   sweep-fixtures.sh VEXORIN FOLDER [SECONDS_PER_RUN [EXTRACT_CHECK]]
 set -uo pipefail
 bin="$1"
 folder="$2"
 limit="${3:-120}"
-export bin limit
+check="${4:-}"
+export bin limit check
 
 one_movie() {
   local movie="$1" status=0 rc err mode words
@@ -26,6 +28,15 @@ one_movie() {
       status=1
     fi
   done
+  if [ -n "$check" ]; then
+    timeout -k 5 "$limit" "$check" "$movie" >"$err" 2>&1
+    rc=$?
+    if [ "$rc" -ne 0 ]; then
+      echo "FAILED (status $rc): one-resource movies of $movie"
+      head -c 2000 "$err"
+      status=1
+    fi
+  fi
   rm -f "$err"
   return $status
 }
@@ -39,5 +50,7 @@ fi
 find "$folder" -type f -iname '*.swf' -print0 | sort -z |
   xargs -0 -n 1 -P "$(nproc)" bash -c 'one_movie "$1"' _
 rc=$?
-echo "$count movies swept, 5 runs each"
+runs=5
+[ -n "$check" ] && runs=6
+echo "$count movies swept, $runs runs each"
 [ "$rc" -eq 0 ]

@@ -239,7 +239,12 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size)
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = WriteAllToDescriptor(fd, data, size) && ::fchmod(fd, 0666 & ~ProcessUmask()) == 0;
+    // A file that is replaced keeps its permission bits.
+    mode_t mode = 0666 & ~ProcessUmask();
+    struct stat old;
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        mode = old.st_mode & 07777;
+    bool ok = WriteAllToDescriptor(fd, data, size) && ::fchmod(fd, mode) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(tmp.data(), path.c_str()) == 0)
         return true;

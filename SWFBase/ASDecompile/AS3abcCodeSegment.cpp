@@ -38,6 +38,8 @@ AS3abcCodeSegment::~AS3abcCodeSegment() {
 
 bool AS3abcCodeSegment::Take(size_t n) {
     if (Remaining() < n) {
+        if (!m_truncated)
+            m_truncation = "a value at byte " + std::to_string(m_pos) + " runs past the block's end";
         m_pos = m_size;
         m_truncated = true;
         return false;
@@ -107,6 +109,9 @@ uint32_t AS3abcCodeSegment::ReadCount(uint32_t minBytes) {
     if (static_cast<int32_t>(count) < 0) return 0;  // a count with the top bit set is none
     if (minBytes == 0) minBytes = 1;
     if (static_cast<uint64_t>(count) * minBytes > Remaining()) {
+        if (!m_truncated)
+            m_truncation = "a count of " + std::to_string(count) + " before byte " +
+                           std::to_string(m_pos) + " is more than the block holds";
         m_truncated = true;
         m_pos = m_size;
         return 0;
@@ -126,6 +131,7 @@ void AS3abcCodeSegment::ClearModel() {
     m_hasApplication = false;
     m_hasComponentDescriptor = false;
     m_truncated = false;
+    m_truncation.clear();
     m_privateByName.clear();
     m_privateIndexedClasses = static_cast<size_t>(-1);
     m_packageOfName.clear();

@@ -61,6 +61,8 @@ public:
     // True when the last read met the end of the bytes or a count that the
     // remaining bytes cannot hold (what was read before stays).
     bool IsTruncated() const { return m_truncated; }
+    // What stopped the read early; empty when nothing said why.
+    const std::string& TruncationReason() const { return m_truncation; }
 
     // Bounded readers: past the end they answer 0 (or "") and mark the block truncated.
     uint8_t GetByte();
@@ -160,6 +162,7 @@ private:
     uint16_t m_minorVersion = 0;
     bool m_parsed = false;
     bool m_truncated = false;
+    std::string m_truncation;
     AS3ConstantPool m_pool;
     std::vector<AS3MetaDataInfo> m_metadata;
     std::vector<AS3Method> m_methods;

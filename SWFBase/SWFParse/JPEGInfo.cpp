@@ -32,11 +32,20 @@ struct ErrorManager {
     jmp_buf recovery;
 };
 
+// libjpeg would print its messages on stderr: a warning (corrupt data it
+// reads past) is dropped, a fatal error becomes the bitmap's failure result.
 void errorExit(j_common_ptr cinfo)
 {
-    (*cinfo->err->output_message)(cinfo);
     std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->recovery, 1);
 }
+
+void dropMessage(j_common_ptr cinfo, int msgLevel)
+{
+    if (msgLevel < 0)
+        ++cinfo->err->num_warnings;
+}
+
+void noOutput(j_common_ptr) {}
 
 }  // namespace
 
@@ -141,6 +150,8 @@ bool Run(const Input& in, Stage until, Job& job)
     ErrorManager err;
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = errorExit;
+    err.pub.emit_message = dropMessage;
+    err.pub.output_message = noOutput;
     if (setjmp(err.recovery)) {
         jpeg_destroy_decompress(&cinfo);
         return false;

@@ -154,7 +154,10 @@ TEST(JPEGInfo, RefusesBrokenAndHostileData)
         {"zero height", zero},
         {"empty", {}},
         {"PNG signature", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}},
+        {"no JPEG marker", {0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
     };
+    // libjpeg's own messages never reach stderr: the failure result says it.
+    ::testing::internal::CaptureStderr();
     for (const Case& c : cases) {
         Bytes d = c.data;
         unsigned char* rgb = reinterpret_cast<unsigned char*>(1);
@@ -167,6 +170,15 @@ TEST(JPEGInfo, RefusesBrokenAndHostileData)
         EXPECT_EQ(JPEGInfo::GetImageDataFromJPEG(d.data(), d.size(), &argb, &n), 0) << c.name;
         EXPECT_EQ(n, 7u) << c.name;  // untouched
     }
+    // Scan data that libjpeg reads past with a warning.
+    Bytes noisy = good;
+    for (size_t i = noisy.size() * 3 / 4; i + 2 < noisy.size(); i += 7)
+        noisy[i] = 0xFF;
+    unsigned char* rgb = nullptr;
+    int nw = 0, nh = 0;
+    JPEGInfo::DecompressJPEGImage(noisy.data(), noisy.size(), &rgb, &nw, &nh);
+    delete[] rgb;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     unsigned long w = 1, h = 1;
     JPEGInfo::GetJPEGRect(huge.data(), huge.size(), &w, &h);
     EXPECT_EQ(w + h, 0u);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <list>
 #include <memory>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "KMCommon/MacCommon/FileUtil.h"
@@ -119,6 +121,91 @@ bool IsStreamTag(unsigned short code)
     return code == 18 || code == 19 || code == 45 || code == 61;
 }
 
+CSWFTag* TopLevelTag(CSWFParse& movie, unsigned short code)
+{
+    if (movie.m_pRootTag)
+        for (CSWFTag* tag : movie.m_pRootTag->m_childList)
+            if (tag && tag->m_tagPair.type == code)
+                return tag;
+    return nullptr;
+}
+
+// The character a placement or removal record names; false for other
+// records and for placements that name none.
+bool NamedCharacter(unsigned short code, const unsigned char* body, unsigned long length,
+                    unsigned short& id)
+{
+    switch (code) {
+    case 4:
+    case 5:
+        if (length < 2)
+            return false;
+        id = Word(body);
+        return true;
+    case 26:
+        if (length < 5 || !(body[0] & 0x02))
+            return false;
+        id = Word(body + 3);
+        return true;
+    case 70: {
+        if (length < 4 || !(body[0] & 0x02))
+            return false;
+        unsigned long at = 4;
+        if ((body[1] & 0x08) || (body[1] & 0x10)) {  // a class name comes first
+            while (at < length && body[at] != 0)
+                ++at;
+            ++at;
+        }
+        if (at + 2 > length)
+            return false;
+        id = Word(body + at);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Tags that describe a character defined by another tag (font information
+// and names, text settings, button sounds and colours, scaling grids): they
+// must follow it.
+bool DescribesCharacter(unsigned short code)
+{
+    switch (code) {
+    case 13: case 17: case 23: case 62: case 73: case 74: case 78: case 88:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Width and height in pixels of JPEG, PNG or GIF data; false when unknown.
+bool PictureSize(unsigned char* data, unsigned long size, long& width, long& height)
+{
+    static const unsigned char kPNG[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (!data)
+        return false;
+    if (size >= sizeof kPNG && std::equal(kPNG, kPNG + sizeof kPNG, data)) {
+        unsigned short w = 0, h = 0;
+        unsigned char bits = 0;
+        if (!PNGInfo::GetPNGParams(data, size, &w, &h, &bits))
+            return false;
+        width = w;
+        height = h;
+        return true;
+    }
+    if (size >= 10 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F' && data[3] == '8') {
+        width = Word(data + 6);
+        height = Word(data + 8);
+        return true;
+    }
+    unsigned long w = 0, h = 0;
+    JPEGInfo::GetJPEGRect(data, size, &w, &h);
+    width = static_cast<long>(std::min(w, 0xFFFFul));
+    height = static_cast<long>(std::min(h, 0xFFFFul));
+    return w != 0 || h != 0;
+}
+
 }  // namespace
 
 bool isIllegalMatrix(MATRIX& m)
@@ -150,6 +237,10 @@ FDTDefineBlockTag* CSWFParse::CreateBlockTag(CSWFTag* tag, bool keepID)
         if (length < 2)
             return nullptr;  // too short to hold its own ID
         unsigned short id = keepID ? Word(m_pData + rec.body) : 0;
+        // The writer takes ID 0 as "number anew"; a kept 0 is copied with the
+        // body, so the placements and video frames that name it stay right.
+        if (keepID && id == 0)
+            return new FDTDefineBlockTag(rec.code, length, m_pData + rec.body, false, 0, true);
         return new FDTDefineBlockTag(rec.code, length - 2, m_pData + rec.body + 2, true, id,
                                      true);
     }
@@ -184,36 +275,235 @@ void CSWFParse::SetFlexFlag(bool flex)
 
 namespace {
 
-// Builds one small movie: the background first, copies and built tags after.
+// Builds one small movie: the file attributes (version 8 and later) and the
+// background first, copies and built tags after. Each tag is copied once and
+// each character defined once, after the characters it needs; tags that
+// describe a character wait until the definitions before the next placement
+// or frame are written.
 class SmallMovie {
 public:
     explicit SmallMovie(CSWFParse& movie) : m_movie(movie)
     {
+        if (movie.m_nSWFVersion >= 8)
+            AddFileAttributes();
         m_objects.AddFObj(new FCTSetBackgroundColor(Colour(movie.m_nBackColor)));
     }
+    ~SmallMovie()
+    {
+        for (FObj* obj : m_waiting)
+            delete obj;
+    }
+    SmallMovie(const SmallMovie&) = delete;
+    SmallMovie& operator=(const SmallMovie&) = delete;
 
+    // A definition built by the writer.
     void Add(FObj* obj)
     {
         if (obj)
             m_objects.AddFObj(obj);
     }
-    void Copy(CSWFTag* tag, bool keepID) { Add(m_movie.CreateBlockTag(tag, keepID)); }
+    // A placement or other timeline tag: the waiting tags go first.
+    void Show(FObj* obj)
+    {
+        Flush();
+        Add(obj);
+    }
+
+    // The node of the movie's own definition of character `id` (the first,
+    // when a broken movie has several), or null.
+    CSWFTag* Definition(unsigned short id)
+    {
+        if (!m_indexed) {
+            m_indexed = true;
+            if (m_movie.m_pRootTag)
+                for (CSWFTag* tag : m_movie.m_pRootTag->m_childList) {
+                    Record rec;
+                    if (tag && CSWFParse::HasTagId(tag->m_tagPair.type) &&
+                        ReadRecord(m_movie, tag->m_tagPair.offset, m_movie.m_nDataLength, rec) &&
+                        Genuine(tag, rec))
+                        m_definitions.emplace(tag->m_tagPair.id, tag);
+                }
+        }
+        auto it = m_definitions.find(id);
+        return it == m_definitions.end() ? nullptr : it->second;
+    }
+
+    // A definition after the characters it uses.
+    void Define(CSWFTag* node, int depth = 0)
+    {
+        if (!node || m_copied.count(node) || depth > kMaxNeedsDepth)
+            return;
+        std::list<CSWFTag*> used;
+        node->GetUsedTagList(used);
+        for (CSWFTag* t : used)
+            if (t && !IsStreamTag(t->m_tagPair.type))
+                Copy(t, true, depth + 1);
+        Copy(node, true, depth + 1);
+    }
+
+    void Copy(CSWFTag* tag, bool keepID, int depth = 0)
+    {
+        if (!tag || !m_copied.insert(tag).second)
+            return;
+        Record rec;
+        if (!ReadRecord(m_movie, tag->m_tagPair.offset, m_movie.m_nDataLength, rec))
+            return;
+        const unsigned short code = tag->m_tagPair.type;
+        if (!Genuine(tag, rec)) {
+            // The reader stands such a node in for a character that is
+            // defined later: that definition is copied.
+            if (tag->m_tagPair.id != 0)
+                Define(Definition(tag->m_tagPair.id), depth + 1);
+            return;
+        }
+        if (CSWFParse::HasTagId(code) && keepID && !m_defined.insert(tag->m_tagPair.id).second)
+            return;  // another node of the same character
+        if (code == 39 && keepID) {
+            CopySprite(rec, depth);
+        } else {
+            FDTDefineBlockTag* copy = m_movie.CreateBlockTag(tag, keepID);
+            if (!copy)
+                return;
+            if (DescribesCharacter(code)) {
+                m_waiting.push_back(copy);
+                return;
+            }
+            Add(copy);
+        }
+        if (tag->m_tagPair.hasGrid && (code == 39 || code == 7 || code == 34))
+            m_waiting.push_back(ScalingGrid(tag->m_tagPair.id, tag->m_tagPair.grid));
+    }
+
+    // The records of a sprite's timeline up to its End tag, in order; the
+    // placements and removals of characters the movie does not define are
+    // left out (they show nothing, and a copy must not name them).
+    template <typename Visit>
+    void SpriteRecords(const Record& sprite, Visit visit)
+    {
+        unsigned long pos = sprite.body + 4;  // ID and frame count
+        Record inner;
+        while (pos < sprite.end && ReadRecord(m_movie, pos, sprite.end, inner)) {
+            pos = inner.end;
+            if (inner.code == 0)
+                break;
+            unsigned short id = 0;
+            if (NamedCharacter(inner.code, m_movie.m_pData + inner.body, inner.end - inner.body, id) &&
+                !Definition(id))
+                continue;
+            visit(inner);
+        }
+    }
+
+    // The characters a sprite's timeline places, each after what it needs.
+    void DefinePlaced(const Record& sprite, int depth = 0)
+    {
+        SpriteRecords(sprite, [&](const Record& inner) {
+            unsigned short id = 0;
+            if (NamedCharacter(inner.code, m_movie.m_pData + inner.body, inner.end - inner.body, id))
+                Define(Definition(id), depth + 1);
+        });
+    }
+
+    // A tag record of a replayed timeline, as it stands.
+    void Raw(unsigned short code, unsigned long length, unsigned char* body)
+    {
+        if (CSWFParse::HasTagId(code) && length >= 2 && !m_defined.insert(Word(body)).second)
+            return;
+        FObj* copy = new FDTDefineBlockTag(code, length, body, false, 0, true);
+        if (CSWFParse::HasTagId(code))
+            Add(copy);
+        else
+            Show(copy);
+    }
     void CopyJPEGTables()
     {
         if (m_movie.m_pJPEGTables)
             Copy(m_movie.m_pJPEGTables, true);
     }
-    void ShowFrame() { Add(new FCTShowFrame()); }
+    void ShowFrame() { Show(new FCTShowFrame()); }
 
     bool Write(const char* path, const SRECT& frame, float rate)
     {
+        Flush();
         return m_objects.CreateMovie(path, frame, rate,
                                      static_cast<unsigned char>(m_movie.m_nSWFVersion), false);
     }
 
 private:
+    // Sprites inside sprites inside ...: deeper needs are not followed.
+    static constexpr int kMaxNeedsDepth = 64;
+
+    // True when the record at the node's offset is the node's own tag.
+    static bool Genuine(const CSWFTag* tag, const Record& rec)
+    {
+        const unsigned short type = tag->m_tagPair.type;
+        if (rec.code == type)
+            return true;
+        // A lossless node may carry the other lossless code.
+        return (rec.code == 20 || rec.code == 36) && (type == 20 || type == 36);
+    }
+
+    // A sprite's definition with its End once at its end, after the
+    // characters its timeline places.
+    void CopySprite(const Record& rec, int depth)
+    {
+        if (rec.end - rec.body < 4)
+            return;
+        DefinePlaced(rec, depth);
+        std::vector<unsigned char> body(m_movie.m_pData + rec.body, m_movie.m_pData + rec.body + 4);
+        SpriteRecords(rec, [&](const Record& inner) {
+            body.insert(body.end(), m_movie.m_pData + inner.start, m_movie.m_pData + inner.end);
+        });
+        body.push_back(0);
+        body.push_back(0);
+        auto* bytes = new unsigned char[body.size()];
+        std::copy(body.begin(), body.end(), bytes);
+        Add(new FDTDefineBlockTag(39, body.size(), bytes, false, 0, false));
+    }
+
+    void Flush()
+    {
+        for (FObj* obj : m_waiting)
+            m_objects.AddFObj(obj);
+        m_waiting.clear();
+    }
+
+    // The original's flags; its metadata is not copied, so that flag is cleared.
+    void AddFileAttributes()
+    {
+        uint32_t flags = 0;
+        Record rec;
+        if (CSWFTag* attributes = TopLevelTag(m_movie, 69))
+            if (ReadRecord(m_movie, attributes->m_tagPair.offset, m_movie.m_nDataLength, rec) &&
+                rec.end - rec.body >= 4)
+                flags = m_movie.m_pData[rec.body] | (m_movie.m_pData[rec.body + 1] << 8) |
+                        (m_movie.m_pData[rec.body + 2] << 16) |
+                        (static_cast<uint32_t>(m_movie.m_pData[rec.body + 3]) << 24);
+        flags &= ~0x10u;
+        auto* body = new unsigned char[4];
+        for (int i = 0; i < 4; ++i)
+            body[i] = static_cast<unsigned char>(flags >> (8 * i));
+        m_objects.AddFObj(new FDTDefineBlockTag(69, 4, body, false, 0, false));
+    }
+
+    static FObj* ScalingGrid(unsigned short id, const SRECT& grid)
+    {
+        FSWFStream stream;
+        stream.WriteWord(id);
+        FRect(grid.xmin, grid.ymin, grid.xmax, grid.ymax).WriteToSWFStream(&stream);
+        stream.FlushBits();
+        auto* body = new unsigned char[stream.Size()];
+        stream.WriteToMemory(body);
+        return new FDTDefineBlockTag(78, stream.Size(), body, false, 0, false);
+    }
+
     CSWFParse& m_movie;
     FObjCollection m_objects;
+    std::set<const CSWFTag*> m_copied;
+    std::set<unsigned short> m_defined;
+    std::vector<FObj*> m_waiting;  // owned until flushed
+    bool m_indexed = false;
+    std::unordered_map<unsigned short, CSWFTag*> m_definitions;
 };
 
 // Glyph sheet of a font: every glyph on a grid, 400 a page, one page a frame.
@@ -263,11 +553,6 @@ bool AddGlyphSheet(CSWFParse& movie, CSWFTag* tag, SmallMovie& out, SRECT& frame
         side = std::max(side, s);
         auto* text = new FDTDefineText2(new FRect(0, 0, 960 * s, 960 * s + 960),
                                         new FMatrix(0, 0, 0, 0, 0, 0, 0, 720), 0);
-        text->AddTextRecord(new FTextChangeRecord(1, 1, 1, 1, static_cast<unsigned short>(fontId),
-                                                  720, new FColor((ink >> 16) & 0xFF,
-                                                                  (ink >> 8) & 0xFF, ink & 0xFF,
-                                                                  0xFF),
-                                                  0, 36, true));
         for (unsigned long r = 0; r < s; ++r) {
             auto* run = new FTextGlyphRecord();
             unsigned long entries = 0;
@@ -283,15 +568,23 @@ bool AddGlyphSheet(CSWFParse& movie, CSWFTag* tag, SmallMovie& out, SRECT& frame
                 delete run;
                 break;
             }
+            // Each line starts with a style record; none may follow the last
+            // line, or readers take the end mark for that record's glyph count.
+            if (r == 0)
+                text->AddTextRecord(new FTextChangeRecord(
+                    1, 1, 1, 1, static_cast<unsigned short>(fontId), 720,
+                    new FColor((ink >> 16) & 0xFF, (ink >> 8) & 0xFF, ink & 0xFF, 0xFF), 0, 36,
+                    true));
+            else
+                text->AddTextRecord(new FTextChangeRecord(0, 0, 1, 1, 0, 0, nullptr, 0,
+                                                          static_cast<short>(960 * r), true));
             text->AddTextRecord(run);
-            text->AddTextRecord(new FTextChangeRecord(0, 0, 1, 1, 0, 0, nullptr, 0,
-                                                      static_cast<short>(960 * (r + 1)), true));
         }
         unsigned short textId = text->ID();
         out.Add(text);
         if (p > 0)
-            out.Add(new FCTRemoveObject2(1));
-        out.Add(Place(textId, false, false, 0, new FMatrix(0, 0, 0, 0, 0, 0, 200, 200)));
+            out.Show(new FCTRemoveObject2(1));
+        out.Show(Place(textId, false, false, 0, new FMatrix(0, 0, 0, 0, 0, 0, 200, 200)));
         out.ShowFrame();
     }
     frame.xmin = movie.m_rcFrame.xmin;
@@ -302,31 +595,25 @@ bool AddGlyphSheet(CSWFParse& movie, CSWFTag* tag, SmallMovie& out, SRECT& frame
 }
 
 // The sprite's own timeline at the top level, tag by tag up to the sprite's
-// end (its End tag included).
+// End tag (the writer ends the movie with its own).
 void ReplaySprite(CSWFParse& movie, CSWFTag* sprite, SmallMovie& out, bool keepActions)
 {
     Record rec;
-    if (!ReadRecord(movie, sprite->m_tagPair.offset, movie.m_nDataLength, rec))
+    if (!ReadRecord(movie, sprite->m_tagPair.offset, movie.m_nDataLength, rec) ||
+        rec.end - rec.body < 4)
         return;
-    unsigned long pos = rec.body + 4;  // ID and frame count
-    Record inner;
-    while (pos < rec.end && ReadRecord(movie, pos, rec.end, inner)) {
-        pos = inner.end;
+    out.DefinePlaced(rec);
+    out.SpriteRecords(rec, [&](const Record& inner) {
         const unsigned short code = inner.code;
-        if (code == 1) {
+        if (code == 1)
             out.ShowFrame();
-            continue;
-        }
-        if (!keepActions && (code == 12 || code == 59 || code == 72 || code == 82))
-            continue;
-        out.Add(new FDTDefineBlockTag(code, inner.end - inner.body, movie.m_pData + inner.body,
-                                      false, 0, true));
-        if (code == 0)
-            break;
-    }
+        else if (keepActions || (code != 12 && code != 59 && code != 72 && code != 82))
+            out.Raw(code, inner.end - inner.body, movie.m_pData + inner.body);
+    });
 }
 
-// The definitions a display list needs, then its placements.
+// The definitions a display list needs, then its placements, the video
+// frames its streams show and its event sounds.
 bool SaveFrameMovie(CSWFParse& movie, const char* path, CSWFFrame* frame, const SRECT& rect,
                     bool keepActions)
 {
@@ -335,22 +622,44 @@ bool SaveFrameMovie(CSWFParse& movie, const char* path, CSWFFrame* frame, const 
     FObjCollection::ResetCharacterID();
     SmallMovie out(movie);
     out.CopyJPEGTables();
-    std::list<CSWFTag*> used;
+    // Entries whose character is not in the movie are left out: a placement
+    // must name a character the movie defines.
+    std::vector<std::pair<CSWFCharacterVal*, CSWFTag*>> shown;
     for (CSWFCharacter* entry : frame->m_displayList) {
-        if (!entry || !entry->m_pVal || entry->m_pVal->m_nID == 0 || !movie.m_pRootTag)
+        if (!entry || !entry->m_pVal)
             continue;
-        CSWFTag* node = movie.m_pRootTag->FindTag(entry->m_pVal->m_nID, false);
-        if (!node || node == movie.m_pRootTag)
+        CSWFTag* node = out.Definition(entry->m_pVal->m_nID);
+        if (!node)
             continue;
-        node->GetUsedTagList(used);
-        used.push_back(node);
+        shown.emplace_back(entry->m_pVal, node);
     }
-    for (CSWFTag* t : used)
-        if (t && !IsStreamTag(t->m_tagPair.type))
-            out.Copy(t, true);
-    for (CSWFCharacter* entry : frame->m_displayList)
-        if (entry && entry->m_pVal)
-            out.Add(entry->m_pVal->GetPlaceObject2(keepActions));
+    for (auto& entry : shown)
+        out.Define(entry.second);
+    // A video frame may depend on the ones before it: all up to the one shown.
+    for (auto& [value, node] : shown)
+        if (node->m_tagPair.type == 60)
+            for (CSWFTag* videoFrame : node->m_childList)
+                if (videoFrame && videoFrame->m_tagPair.type == 61 &&
+                    videoFrame->m_tagPair.num <= value->m_nRatio)
+                    out.Copy(videoFrame, true);
+    for (CSWFTag* control : frame->m_controlTags) {
+        if (!control)
+            continue;
+        Record rec;
+        if (control->m_tagPair.type == 15 &&
+            ReadRecord(movie, control->m_tagPair.offset, movie.m_nDataLength, rec) &&
+            rec.end - rec.body >= 2) {
+            CSWFTag* sound = out.Definition(Word(movie.m_pData + rec.body));
+            if (!sound || sound->m_tagPair.type != 14)
+                continue;
+            out.Define(sound);
+            out.Copy(control, true);
+        } else if (control->m_tagPair.type == 89) {
+            out.Copy(control, true);
+        }
+    }
+    for (auto& entry : shown)
+        out.Show(entry.first->GetPlaceObject2(keepActions));
     out.ShowFrame();
     return out.Write(path, rect, movie.m_fFrameRate);
 }
@@ -395,17 +704,17 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
         }
         out.Copy(tag, true);
         frame = tag->m_tagPair.rect;
-        out.Add(Place(id, false, false, 0, new FMatrix()));
+        out.Show(Place(id, false, false, 0, new FMatrix()));
         out.ShowFrame();
         break;
 
     case 46: case 84:
         out.Copy(tag, true);
         frame = tag->m_tagPair.rect;
-        out.Add(Place(id, false, true, 0, new FMatrix()));
+        out.Show(Place(id, false, true, 0, new FMatrix()));
         out.ShowFrame();
         for (int i = 1; i <= 24; ++i) {
-            out.Add(Place(id, true, true, static_cast<unsigned short>(2621 * i), nullptr));
+            out.Show(Place(id, true, true, static_cast<unsigned short>(2621 * i), nullptr));
             out.ShowFrame();
         }
         break;
@@ -418,42 +727,25 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
             return false;
         unsigned short bitmapId = copy->ID();
         out.Add(copy);
-        long w = 20000, h = 20000;
+        long w = 0, h = 0;
         Record rec;
-        bool haveRecord = ReadRecord(*this, tag->m_tagPair.offset, m_nDataLength, rec);
-        if (code == 6 || code == 21) {
-            unsigned char* data = nullptr;
-            unsigned long size = 0;
-            if (ExportImageData(&data, &size, tag) && data) {
-                unsigned long pw = 0, ph = 0;
-                JPEGInfo::GetJPEGRect(data, size, &pw, &ph);
-                w = static_cast<long>(std::min(pw, 0xFFFFul));
-                h = static_cast<long>(std::min(ph, 0xFFFFul));
-            }
-            delete[] data;
-            w *= 20;
-            h *= 20;
-        } else if (code == 20) {
+        if (code == 20 || code == 36) {
             // Width and height follow the ID and the format byte.
-            w = h = 0;
-            if (haveRecord && rec.end - rec.body >= 7) {
-                w = Word(m_pData + rec.body + 3) * 20L;
-                h = Word(m_pData + rec.body + 5) * 20L;
+            if (ReadRecord(*this, tag->m_tagPair.offset, m_nDataLength, rec) &&
+                rec.end - rec.body >= 7) {
+                w = Word(m_pData + rec.body + 3);
+                h = Word(m_pData + rec.body + 5);
             }
-        } else if (code == 35 || code == 36) {
-            w = h = 0;
+        } else {
+            // JPEG, or PNG and GIF inside the JPEG forms: the decoded picture's size.
             unsigned char* data = nullptr;
             unsigned long size = 0;
-            if (ExportImageData(&data, &size, tag) && data) {
-                unsigned short pw = 0, ph = 0;
-                unsigned char bits = 0;
-                if (PNGInfo::GetPNGParams(data, size, &pw, &ph, &bits)) {
-                    w = pw * 20L;
-                    h = ph * 20L;
-                }
-            }
+            if (ExportImageData(&data, &size, tag) && data)
+                PictureSize(data, size, w, h);
             delete[] data;
         }
+        w *= 20;
+        h *= 20;
         auto* shape = new FDTDefineShape(new FRect(0, 0, w, h));
         shape->AddFillStyle(
             new FFillStyleBitmap(1, bitmapId, new FMatrix(1, 20 << 16, 20 << 16, 0, 0, 0, 0, 0)));
@@ -467,7 +759,7 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
         shape->AddShapeRec(new FShapeRecEnd());
         unsigned short shapeId = shape->ID();
         out.Add(shape);
-        out.Add(Place(shapeId, false, false, 0, new FMatrix()));
+        out.Show(Place(shapeId, false, false, 0, new FMatrix()));
         out.ShowFrame();
         frame = SRECT{0, static_cast<int32_t>(w), 0, static_cast<int32_t>(h)};
         break;
@@ -479,7 +771,7 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
             return false;
         unsigned short soundId = copy->ID();
         out.Add(copy);
-        out.Add(new FCTStartSound(soundId, new FSoundInfo(1, 0, 0, 0, 0, 0, 0, 0, 0, nullptr)));
+        out.Show(new FCTStartSound(soundId, new FSoundInfo(1, 0, 0, 0, 0, 0, 0, 0, 0, nullptr)));
         out.ShowFrame();
         break;
     }
@@ -513,7 +805,7 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
         Record rec;
         if (ReadRecord(*this, tag->m_tagPair.offset, m_nDataLength, rec) && rec.end - rec.body > 2)
             frame = ReadRect(m_pData + rec.body + 2, rec.end - rec.body - 2);
-        out.Add(Place(id, false, false, 0, new FMatrix()));
+        out.Show(Place(id, false, false, 0, new FMatrix()));
         out.ShowFrame();
         break;
     }
@@ -556,7 +848,7 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
         out.Copy(tag, true);
         if (sound)
             out.Copy(sound, true);
-        out.Add(Place(id, false, false, 0, new FMatrix()));
+        out.Show(Place(id, false, false, 0, new FMatrix()));
         out.ShowFrame();
         break;
     }
@@ -564,18 +856,18 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
     case 60:
         frame = tag->m_tagPair.rect;
         out.Copy(tag, true);
-        out.Add(Place(id, false, false, 0, new FMatrix()));
+        out.Show(Place(id, false, false, 0, new FMatrix()));
         for (CSWFTag* videoFrame : tag->m_childList) {
             if (!videoFrame)
                 continue;
             out.Copy(videoFrame, true);
-            out.Add(Place(id, true, true, videoFrame->m_tagPair.num, nullptr));
+            out.Show(Place(id, true, true, videoFrame->m_tagPair.num, nullptr));
             out.ShowFrame();
         }
         break;
 
     default:
-        break;  // no frames
+        return false;  // no picture or sound: no movie
     }
     return out.Write(path, frame, rate);
 }
