@@ -221,8 +221,7 @@ TEST(ExtractMovies, EachCopyPassesTheIndependentCheck)
 TEST(ExtractMovies, GlyphSheetsOfTheSampleEndTheirTextRecords)
 {
     vex::test::ScratchDir dir;
-    const std::string here = __FILE__;
-    const std::string sample = here.substr(0, here.rfind('/')) + "/../samples/sample.swf";
+    const std::string sample = VEX_SAMPLES_DIR "/sample.swf";
     CliResult r = Cli({"extract", sample, "--item", "Font/font 4", "--out", dir.file("f.swf")});
     ASSERT_EQ(r.status, vex::app::kExitOk) << r.err;
     const Bytes bytes = vex::test::ReadFile(dir.file("f.swf"));

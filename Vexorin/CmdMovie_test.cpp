@@ -26,8 +26,7 @@ CliResult Cli(std::vector<std::string> args)
 
 std::string Sample()
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../samples/sample.swf";
+    return VEX_SAMPLES_DIR "/sample.swf";
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ TEST(SimpleMovie, EveryKindReadsBack)
         Walk w = WalkMovie(out);
         ASSERT_TRUE(w.ok);
         EXPECT_EQ(w.version, movie.m_nSWFVersion);
-        EXPECT_EQ(w.codes.front(), 9);  // the background first
+        // The file attributes first from version 8 on, then the background.
+        EXPECT_EQ(w.codes.front(), movie.m_nSWFVersion >= 8 ? 69 : 9);
         EXPECT_EQ(w.headerFrames, w.Count(1));
         if (auto* sprite = dynamic_cast<CSWFSpriteTag*>(tag); sprite && c.code == 39)
             EXPECT_EQ(w.Count(1), static_cast<int>(sprite->m_frameList.size()));
@@ -157,8 +158,8 @@ TEST(SimpleMovie, FramesReadBack)
     ASSERT_TRUE(w.ok);
     EXPECT_EQ(w.Count(1), 1);
     EXPECT_EQ(w.codes.front(), 9);
-    // The stream's own frames stay out of a single frame.
-    EXPECT_EQ(w.Count(61), 0);
+    // The frame carries the stream's frames up to the one it shows.
+    EXPECT_GE(w.Count(61), 1);
 
     CSWFTag* sprite = FirstOfCode(movie, 39);
     if (auto* s = dynamic_cast<CSWFSpriteTag*>(sprite); s && !s->m_frameList.empty()) {
@@ -297,7 +298,7 @@ TEST(SimpleMovie, LosslessImageGetsNewIdsAndItsSize)
     EXPECT_EQ(frame.ymax, 1000);
     Walk w = WalkMovie(dir.file("i.swf"));
     ASSERT_TRUE(w.ok);
-    EXPECT_EQ(w.codes, (std::vector<int>{9, 20, 2, 26, 1, 0}));
+    EXPECT_EQ(w.codes, (std::vector<int>{69, 9, 20, 2, 26, 1, 0}));
     // The copy is character 1 and the rectangle shape character 2.
     CSWFParse again;
     ASSERT_TRUE(again.ParseFileStructure(dir.file("i.swf").c_str(), false));
