@@ -23,5 +23,9 @@ constexpr size_t kAbcHeaderSize = 1;
 //   bit 0 stereo output, bits 1-2 output rate (5512, 11025, 22050, 44100 Hz),
 //   bits 3-5 envelope effect, bit 6 closest export, bit 7 the short filter
 constexpr size_t kSoundHeaderSize = 1;
+// cswfmodel inputs: one byte, then the bytes to read.
+//   bits 0-2: document version (current, 2.02, 2.01, 2.0, 1.61, 1.60, 1.5, 1.0)
+//   bits 3-4: 0 library stream, 1 timeline stream, else raw tag records
+constexpr size_t kModelHeaderSize = 1;
 
 }  // namespace vex::fuzz

@@ -397,6 +397,39 @@ Bytes BuildAbc(const AbcSpec& spec)
     return b;
 }
 
+// A movie-model library stream: `count` objects claimed, `sprites` empty
+// sprites written (the current layout).
+Bytes ModelLibrary(uint32_t count, uint32_t sprites)
+{
+    Bytes b{0x00};  // library reader, current layout
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, count);
+    for (uint32_t i = 0; i < sprites; ++i) {
+        Put16(b, 0x600);
+        Put16(b, i + 1);                 // character id
+        Put32(b, 0);                     // no raw data
+        Put32(b, 0);                     // name
+        for (int k = 0; k < 6; ++k) Put32(b, k == 0 || k == 3 ? 0x3F800000u : 0);  // matrix
+        for (int k = 0; k < 8; ++k) Put32(b, k < 4 ? 0x3F800000u : 0);             // colour transform
+        for (int k = 0; k < 4; ++k) Put32(b, 0);                                   // bounds
+        b.push_back(0);                  // link type
+        Put16(b, 39);                    // tag code
+        b.push_back(1);                  // export in first frame
+        for (int k = 0; k < 3; ++k) Put32(b, 0);  // link name, URL, class
+        Put32(b, 0);                     // no layers
+        for (int k = 0; k < 4; ++k) Put32(b, k == 0 ? 0xFFFFFFFFu : 0);  // layer, time, counter, extra
+        b.push_back(0);                  // no init actions
+        Put32(b, 0);
+        Put32(b, 0);
+        Put32(b, 0);                     // extra text
+        b.push_back(0);
+        b.push_back(0);
+    }
+    return b;
+}
+
 std::vector<HostileInput> HostileInputs()
 {
     std::vector<HostileInput> out;
@@ -456,6 +489,12 @@ std::vector<HostileInput> HostileInputs()
     out.push_back({"swfparse", "nested-sprites-2000", NestedSprites(2000)});
     out.push_back({"swfparse", "inflation-beyond-declared-length", InflationBomb()});
     out.push_back({"swfparse", "declared-length-beyond-file", Movie(10, Tag(12, SetVarAround({})), 0xFFFFFFF0u)});
+
+    out.push_back({"cswfmodel", "library-count-ffffffff", ModelLibrary(0xFFFFFFFFu, 0)});
+    out.push_back({"cswfmodel", "library-20000-sprites", ModelLibrary(20000, 20000)});
+    out.push_back({"cswfmodel", "raw-tags-100000-empty", Bytes(1 + 2 * 100000, 0)});
+    out.back().bytes[0] = 0x10;
+    for (size_t i = 1; i < out.back().bytes.size(); i += 2) out.back().bytes[i] = 0x40;  // code 1, length 0
     return out;
 }
 

@@ -13,7 +13,7 @@ namespace vex::fuzz {
 using Bytes = std::vector<uint8_t>;
 
 struct HostileInput {
-    std::string target;  // "asdecompile1", "asdecompile3" or "swfparse"
+    std::string target;  // "asdecompile1", "asdecompile3", "swfparse" or "cswfmodel"
     std::string name;    // file name, unique per target
     Bytes bytes;         // in the target's input format
     // Still fails its bounds: kept out of the replay tests until the fix

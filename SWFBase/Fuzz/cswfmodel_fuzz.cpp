@@ -1,0 +1,87 @@
+// The movie model's readers over hostile bytes: the library stream (every
+// object class it knows), a timeline stream, and the raw-tag byte and bit
+// reader, under each document version's layouts.
+#include <cstring>
+#include <vector>
+
+#include "SWFBase/Fuzz/FuzzInput.h"
+#include "VAVIza/CSWFLib/kroBinStream.h"
+#include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/CSWFLib/kroLibrary.h"
+#include "VAVIza/CSWFLib/kroMovieClip.h"
+
+namespace {
+
+const kroDocVersion kVersions[] = {kroDocVer_Current, kroDocVer_2_02, kroDocVer_2_01, kroDocVer_2_0,
+                                   kroDocVer_1_61,    kroDocVer_1_60, kroDocVer_1_5,  kroDocVer_1_0};
+
+void ReadLibrary(const std::vector<uint8_t>& bytes)
+{
+    iBinStream in;
+    in.ReadFromMemory(bytes.size(), bytes.data());
+    kroDataKeeper::Instance()->GetLibrary()->ReadFromBinStream(in);
+    // Whatever was read must write out again and sort without trouble.
+    kroLibrary* lib = kroDataKeeper::Instance()->GetLibrary();
+    oBinStream out;
+    lib->WriteToBinStream(out);
+    volatile size_t sink = out.ToBytes().size();
+    (void)sink;
+    lib->SortObjList();
+}
+
+void ReadTimeline(const std::vector<uint8_t>& bytes)
+{
+    iBinStream in;
+    in.ReadFromMemory(bytes.size(), bytes.data());
+    kroMovieClip clip;
+    clip.ReadFromBinStream(in);
+    std::unique_ptr<kroMovieClip> copy(clip.Clone());
+    std::vector<kroCharacter*> shown;
+    copy->GetShowList(shown, 0);
+    oBinStream out;
+    copy->WriteToBinStream(out);
+}
+
+void WalkTags(const std::vector<uint8_t>& bytes)
+{
+    kroObj obj;
+    obj.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    obj.StartRead(0);
+    for (size_t guard = 0; guard <= bytes.size(); ++guard) {
+        const uint32_t at = obj.m_nPos;
+        if (obj.GetTag() == 0) break;
+        const uint32_t end = obj.m_nTagEnd;
+        kroRect r;
+        kroMatrix m;
+        kroCxform c;
+        kroColor col;
+        obj.GetRect(r);
+        obj.GetMatrix(m);
+        obj.GetCxform(c, true);
+        obj.GetColor(col, true);
+        obj.InitBits();
+        obj.GetSBits(static_cast<long>(obj.GetBits(6)));
+        (void)obj.GetString();
+        (void)obj.GetDWord();
+        if (end <= at) break;
+        obj.StartRead(end);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < vex::fuzz::kModelHeaderSize) return 0;
+    const uint8_t mode = data[0];
+    const std::vector<uint8_t> bytes(data + vex::fuzz::kModelHeaderSize, data + size);
+    kroDataKeeper::ReleaseInstance();
+    kroDataKeeper::Instance()->SetDocVersion(kVersions[mode & 7]);
+    switch ((mode >> 3) & 3) {
+    case 0: ReadLibrary(bytes); break;
+    case 1: ReadTimeline(bytes); break;
+    default: WalkTags(bytes); break;
+    }
+    kroDataKeeper::ReleaseInstance();
+    return 0;
+}

@@ -1,0 +1,63 @@
+// The ActionScript 1/2 of one place in a movie (a frame, a button, a placed
+// sprite's clip events, a sprite's init actions): the bytecode blocks as
+// imported, the source text made of them, and whether they define an
+// ActionScript 2 class.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "VAVIza/CSWFLib/kroObj.h"
+
+// Action kinds, shared with the script segments.
+enum : uint8_t {
+    actionSegFrame = 1,   // DoAction blocks of one frame
+    actionSegButton = 2,  // button condition actions, one block per record
+    actionSegSprite = 3,  // clip-event actions, one block per record
+    actionSegInit = 4,    // DoInitAction blocks of a sprite
+};
+
+// One bytecode block: a complete action list with its end byte.
+struct BinActionSeg {
+    std::vector<uint8_t> data;
+    // Kind 2: the condition word; kind 3: the clip-event flags; else 0.
+    uint32_t flags = 0;
+    uint8_t keyCode = 0;        // kind 3 with the key-press flag
+    bool isInitAction = false;  // the body of a DoInitAction tag
+    uint32_t Size() const { return static_cast<uint32_t>(data.size()); }
+};
+
+class kroAction : public kroComponent {
+public:
+    kroAction();
+
+    void WriteToBinStream(oBinStream& s) const override;
+    bool ReadFromBinStream(iBinStream& s) override;
+    bool ReadFromBinStream_1_0(iBinStream& s);
+    bool ReadFromBinStream_cur(iBinStream& s);
+    // Appends deep copies of the blocks to target's lists.
+    int Copy(kroObj* target) const override;
+    kroObj* Clone() const override;
+
+    // Import mode: some block; source mode: some source text.
+    bool HasAction() const;
+    bool IsAS20Class() const { return m_isAS20Class; }
+    std::string GetAS20ClassName() const { return m_AS20ClassName; }
+    // The list generation uses: compiled blocks in source mode, else the imported ones.
+    const std::list<BinActionSeg>& ActiveBlocks() const { return m_useSourceCode ? m_compiledBlocks : m_codeBlocks; }
+
+    uint8_t m_type = actionSegFrame;
+    uint32_t m_swfVersion = 6;
+    std::list<BinActionSeg> m_codeBlocks;
+    std::string m_sourceCode;
+    std::list<BinActionSeg> m_compiledBlocks;
+    bool m_useSourceCode = true;
+    bool m_extraFlag = false;
+    bool m_isAS20Class = false;
+    std::string m_AS20ClassName;
+
+private:
+    bool ReadBody(iBinStream& s);
+};

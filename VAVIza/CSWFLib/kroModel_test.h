@@ -1,0 +1,60 @@
+// Shared pieces of the model tests: a fresh keeper per test and stream helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <initializer_list>
+#include <vector>
+
+#include "VAVIza/CSWFLib/kroBinStream.h"
+#include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/CSWFLib/kroLibrary.h"
+
+namespace kro_test {
+
+// Every test starts with a new keeper (empty library, current version).
+class ModelTest : public ::testing::Test {
+protected:
+    void SetUp() override { kroDataKeeper::ReleaseInstance(); }
+    void TearDown() override { kroDataKeeper::ReleaseInstance(); }
+    kroLibrary& Lib() { return *kroDataKeeper::Instance()->GetLibrary(); }
+};
+
+// A guide line of {type, x, y} points, in order.
+inline kroGuidLinePtr GuideLine(std::initializer_list<std::array<int, 3>> points)
+{
+    kroGuidLinePtr line(new tGuidLine);
+    tGuidLineCreate(*line);
+    for (const auto& p : points) {
+        auto* gp = static_cast<tGuidPoint*>(std::calloc(1, sizeof(tGuidPoint)));
+        gp->type = p[0];
+        gp->x = p[1];
+        gp->y = p[2];
+        tGuidLineInsertPointBefore(*line, gp, line->head);
+    }
+    return line;
+}
+
+inline std::vector<uint8_t> Bytes(const oBinStream& s) { return s.ToBytes(); }
+
+// An input stream over the bytes written so far.
+inline void Load(iBinStream& in, const oBinStream& out)
+{
+    const std::vector<uint8_t> bytes = out.ToBytes();
+    in.ReadFromMemory(bytes.size(), bytes.data());
+}
+
+// Reads target from the whole stream: fails when the read fails or leaves bytes.
+template <class T>
+::testing::AssertionResult ReadWhole(T& target, const oBinStream& s)
+{
+    iBinStream in;
+    Load(in, s);
+    if (!target.ReadFromBinStream(in)) return ::testing::AssertionFailure() << "read failed";
+    if (!in.AtEnd()) return ::testing::AssertionFailure() << in.Remaining() << " bytes left";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace kro_test
