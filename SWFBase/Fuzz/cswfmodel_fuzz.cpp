@@ -48,7 +48,7 @@ void WalkTags(const std::vector<uint8_t>& bytes)
     obj.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
     obj.StartRead(0);
     for (size_t guard = 0; guard <= bytes.size(); ++guard) {
-        const uint32_t at = obj.m_nPos;
+        const uint32_t at = obj.ReadPos();
         if (obj.GetTag() == 0) break;
         const uint32_t end = obj.m_nTagEnd;
         kroRect r;

@@ -27,6 +27,7 @@ void kroObj::SetData(const uint8_t* data, uint32_t len)
     m_pData = new uint8_t[len];
     std::memcpy(m_pData, data, len);
     m_nDataLen = len;
+    StartRead(0);
 }
 
 void kroObj::FreeData()
@@ -34,19 +35,13 @@ void kroObj::FreeData()
     delete[] m_pData;
     m_pData = nullptr;
     m_nDataLen = 0;
+    StartRead(0);
 }
 
 int kroObj::Copy(kroObj* target) const
 {
     if (!target) return -1;
     if (target == this) return 1;
-    target->m_nPos = m_nPos;
-    target->m_nTagEnd = m_nTagEnd;
-    target->m_nTagLen = m_nTagLen;
-    target->m_nBitCount = m_nBitCount;
-    target->m_nBitBuf = m_nBitBuf;
-    target->m_bTagBound = m_bTagBound;
-    target->m_bReadError = m_bReadError;
     target->m_objType = m_objType;
     target->m_id = m_id;
     if (m_pData && m_nDataLen) target->SetData(m_pData, m_nDataLen);
@@ -210,182 +205,24 @@ bool kroObj::ReadFromBinStream_cur(iBinStream& s)
 
 // --- bounded reader ---
 
-uint32_t kroObj::ReadLimit() const
-{
-    if (!m_pData) return 0;
-    return m_bTagBound ? std::min(m_nTagEnd, m_nDataLen) : m_nDataLen;
-}
-
 void kroObj::StartRead(uint32_t pos)
 {
-    m_nPos = pos;
-    m_bTagBound = false;
-    m_bReadError = false;
+    m_reader.Reset(m_pData, m_nDataLen, pos);
     m_nTagEnd = m_nTagLen = 0;
-    InitBits();
-}
-
-bool kroObj::Have(uint32_t n)
-{
-    if (m_nPos <= ReadLimit() && ReadLimit() - m_nPos >= n) return true;
-    m_bReadError = true;
-    return false;
-}
-
-uint8_t kroObj::GetByte()
-{
-    if (!Have(1)) return 0;
-    return m_pData[m_nPos++];
-}
-
-uint16_t kroObj::GetWord()
-{
-    if (!Have(2)) return 0;
-    const uint16_t v = static_cast<uint16_t>(m_pData[m_nPos] | m_pData[m_nPos + 1] << 8);
-    m_nPos += 2;
-    return v;
-}
-
-uint32_t kroObj::GetDWord()
-{
-    if (!Have(4)) return 0;
-    const uint8_t* p = m_pData + m_nPos;
-    m_nPos += 4;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-std::string kroObj::GetString()
-{
-    std::string out;
-    const uint32_t limit = ReadLimit();
-    while (m_nPos < limit) {
-        const uint8_t c = m_pData[m_nPos++];
-        if (c == 0) return out;
-        out.push_back(static_cast<char>(c));
-    }
-    m_bReadError = true;
-    return out;
 }
 
 uint16_t kroObj::GetTag()
 {
     // Headers are bounded by the data only: the next tag starts past the last one's end.
-    if (!m_pData || m_nPos > m_nDataLen || m_nDataLen - m_nPos < 2) return 0;
-    const uint16_t header = static_cast<uint16_t>(m_pData[m_nPos] | m_pData[m_nPos + 1] << 8);
-    m_nPos += 2;
-    uint32_t len = header & 0x3F;
-    if (len == 0x3F) {
-        if (m_nDataLen - m_nPos < 4) return 0;
-        const uint8_t* p = m_pData + m_nPos;
-        len = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-        m_nPos += 4;
-    }
+    m_reader.ClearLimit();
+    uint16_t code = 0;
+    uint32_t len = 0;
+    if (!m_reader.GetTagHeader(code, len)) return 0;
     m_nTagLen = len;
-    const uint64_t end = static_cast<uint64_t>(m_nPos) + len;
+    const uint64_t end = static_cast<uint64_t>(m_reader.m_pos) + len;
     m_nTagEnd = static_cast<uint32_t>(std::min<uint64_t>(end, UINT32_MAX));
-    m_bTagBound = true;
-    return static_cast<uint16_t>(header >> 6);
-}
-
-uint32_t kroObj::GetBits(long n)
-{
-    if (n < 0 || n > 32) {
-        m_bReadError = true;
-        return 0;
-    }
-    uint64_t v = 0;
-    while (n > 0) {
-        if (m_nBitCount == 0) {
-            if (!Have(1)) return 0;
-            m_nBitBuf = m_pData[m_nPos++];
-            m_nBitCount = 8;
-        }
-        const uint32_t take = std::min<uint32_t>(static_cast<uint32_t>(n), m_nBitCount);
-        const uint32_t bits = (m_nBitBuf >> (m_nBitCount - take)) & ((1u << take) - 1);
-        v = (v << take) | bits;
-        m_nBitCount -= take;
-        n -= take;
-    }
-    return static_cast<uint32_t>(v);
-}
-
-int32_t kroObj::GetSBits(long n)
-{
-    const uint32_t v = GetBits(n);
-    if (n <= 0 || n > 32) return 0;
-    if (n == 32) return static_cast<int32_t>(v);
-    const uint32_t sign = 1u << (n - 1);
-    return static_cast<int32_t>((v ^ sign) - sign);
-}
-
-void kroObj::GetRect(kroRect& r)
-{
-    InitBits();
-    const long n = static_cast<long>(GetBits(5));
-    r.left = GetSBits(n);
-    r.right = GetSBits(n);
-    r.top = GetSBits(n);
-    r.bottom = GetSBits(n);
-    r.NormalizeRect();
-}
-
-void kroObj::GetMatrix(kroMatrix& m)
-{
-    constexpr float kFixed = 1.0f / 65536.0f;
-    InitBits();
-    if (GetBits(1)) {
-        const long n = static_cast<long>(GetBits(5));
-        m.m_e11 = static_cast<float>(GetSBits(n)) * kFixed;
-        m.m_e22 = static_cast<float>(GetSBits(n)) * kFixed;
-    } else {
-        m.m_e11 = m.m_e22 = 1.0f;
-    }
-    if (GetBits(1)) {
-        const long n = static_cast<long>(GetBits(5));
-        m.m_e12 = static_cast<float>(GetSBits(n)) * kFixed;
-        m.m_e21 = static_cast<float>(GetSBits(n)) * kFixed;
-    } else {
-        m.m_e12 = m.m_e21 = 0.0f;
-    }
-    const long n = static_cast<long>(GetBits(5));
-    m.m_x = GetSBits(n);
-    m.m_y = GetSBits(n);
-}
-
-void kroObj::GetCxform(kroCxform& c, bool withAlpha)
-{
-    constexpr float kFixed = 0.00390625f;
-    InitBits();
-    const bool hasAdd = GetBits(1) != 0;
-    const bool hasMult = GetBits(1) != 0;
-    const long n = static_cast<long>(GetBits(4));
-    auto term = [&] { return static_cast<int16_t>(GetSBits(n)); };
-    c.aa = 1.0f;
-    c.ab = 0;
-    if (hasMult) {
-        c.ra = term() * kFixed;
-        c.ga = term() * kFixed;
-        c.ba = term() * kFixed;
-        if (withAlpha) c.aa = term() * kFixed;
-    } else {
-        c.ra = c.ga = c.ba = 1.0f;
-    }
-    if (hasAdd) {
-        c.rb = term();
-        c.gb = term();
-        c.bb = term();
-        if (withAlpha) c.ab = term();
-    } else {
-        c.rb = c.gb = c.bb = 0;
-    }
-}
-
-void kroObj::GetColor(kroColor& c, bool withAlpha)
-{
-    c.red = GetByte();
-    c.green = GetByte();
-    c.blue = GetByte();
-    if (withAlpha) c.alpha = GetByte();
+    m_reader.SetLimit(m_nTagEnd);
+    return code;
 }
 
 // --- kroComponent, factory ---

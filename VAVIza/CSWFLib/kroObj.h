@@ -9,6 +9,7 @@
 #include <list>
 #include <string>
 
+#include "VAVIza/CSWFLib/kroBitReader.h"
 #include "VAVIza/CSWFLib/kroValues.h"
 
 class oBinStream;
@@ -83,34 +84,33 @@ public:
 
     // --- bounded reader over m_pData ---
     // Reads stop at m_nDataLen and, once GetTag has read a header, at that
-    // tag's end; a read past them answers 0 and sets m_bReadError.
+    // tag's end; a read past them answers 0 and sets ReadFailed().
     void StartRead(uint32_t pos);  // position set, tag bound and error cleared
-    uint8_t GetByte();
-    uint16_t GetWord();
-    uint32_t GetDWord();
+    uint8_t GetByte() { return m_reader.GetByte(); }
+    uint16_t GetWord() { return m_reader.GetWord(); }
+    uint32_t GetDWord() { return m_reader.GetDWord(); }
     // The NUL-terminated text at the position; stops (with the error set) at
     // the read bound.
-    std::string GetString();
-    // A record header; 0 when fewer than 2 bytes (or the long length) remain.
+    std::string GetString() { return m_reader.GetString(); }
+    // A record header: the code, with m_nTagLen and m_nTagEnd set and the
+    // reads bounded by the tag; 0 when fewer than 2 bytes (or the long
+    // length) remain.
     uint16_t GetTag();
-    void InitBits() { m_nBitCount = 0; m_nBitBuf = 0; }
+    void InitBits() { m_reader.InitBits(); }
     // n above 32 is an error.
-    uint32_t GetBits(long n);
-    int32_t GetSBits(long n);
-    void GetRect(kroRect& r);
-    void GetMatrix(kroMatrix& m);
-    void GetCxform(kroCxform& c, bool withAlpha);
-    void GetColor(kroColor& c, bool withAlpha);
-    uint32_t ReadLimit() const;
-    uint32_t ReadRemaining() const { return m_nPos < ReadLimit() ? ReadLimit() - m_nPos : 0; }
+    uint32_t GetBits(long n) { return m_reader.GetBits(n); }
+    int32_t GetSBits(long n) { return m_reader.GetSBits(n); }
+    void GetRect(kroRect& r) { m_reader.GetRect(r); }
+    void GetMatrix(kroMatrix& m) { m_reader.GetMatrix(m); }
+    void GetCxform(kroCxform& c, bool withAlpha) { m_reader.GetCxform(c, withAlpha); }
+    void GetColor(kroColor& c, bool withAlpha) { m_reader.GetColor(c, withAlpha); }
+    uint32_t ReadPos() const { return m_reader.m_pos; }
+    uint32_t ReadRemaining() const { return m_reader.Remaining(); }
+    bool ReadFailed() const { return m_reader.Failed(); }
 
-    uint32_t m_nPos = 0;
+    kroBitReader m_reader;  // over m_pData; position, bits, limit, error
     uint32_t m_nTagEnd = 0;
     uint32_t m_nTagLen = 0;
-    uint32_t m_nBitCount = 0;
-    uint32_t m_nBitBuf = 0;
-    bool m_bTagBound = false;   // m_nTagEnd bounds the reads
-    bool m_bReadError = false;  // sticky: some read went past its bound
 
     uint32_t m_objType = 0;
     std::list<kroCharacterKey*> m_characterKeys;  // not owned
@@ -140,7 +140,6 @@ protected:
 
 private:
     bool ReadCommonHead(iBinStream& s);
-    bool Have(uint32_t n);
 };
 
 // Base of the non-visual library members.

@@ -38,14 +38,14 @@ TEST_F(ObjTest, TagHeaders)
 {
     kroObj obj;
     SetBytes(obj, {0x01, 0x02, 0x03});
-    obj.m_nPos = 2;
+    obj.StartRead(2);
     EXPECT_EQ(obj.GetTag(), 0);
-    EXPECT_EQ(obj.m_nPos, 2u);
+    EXPECT_EQ(obj.ReadPos(), 2u);
 
     // Length 63 announces a long length that is not there.
     SetBytes(obj, {0x3F, 0x03, 0x01, 0x00});
     EXPECT_EQ(obj.GetTag(), 0);
-    EXPECT_EQ(obj.m_nPos, 2u);
+    EXPECT_EQ(obj.ReadPos(), 2u);
 
     // Code 12, short length 3: the body bounds the reads.
     SetBytes(obj, {0x03, 0x03, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE});
@@ -54,14 +54,14 @@ TEST_F(ObjTest, TagHeaders)
     EXPECT_EQ(obj.m_nTagEnd, 5u);
     EXPECT_EQ(obj.GetWord(), 0xBBAA);
     EXPECT_EQ(obj.GetWord(), 0);  // one byte of the body left
-    EXPECT_TRUE(obj.m_bReadError);
+    EXPECT_TRUE(obj.ReadFailed());
 
     // A long length past the data: reads stop at the data's end.
     SetBytes(obj, {0xBF, 0x03, 0xFF, 0xFF, 0xFF, 0x7F, 0x01});
     EXPECT_EQ(obj.GetTag(), 14);
     EXPECT_EQ(obj.GetByte(), 1);
     EXPECT_EQ(obj.GetByte(), 0);
-    EXPECT_TRUE(obj.m_bReadError);
+    EXPECT_TRUE(obj.ReadFailed());
 }
 
 TEST_F(ObjTest, BitReader)
@@ -73,16 +73,16 @@ TEST_F(ObjTest, BitReader)
     EXPECT_EQ(obj.GetSBits(5), -16);  // 10000
     EXPECT_EQ(obj.GetBits(3), 0u);
     EXPECT_EQ(obj.GetBits(4), 0xFu);
-    EXPECT_FALSE(obj.m_bReadError);
+    EXPECT_FALSE(obj.ReadFailed());
     EXPECT_EQ(obj.GetBits(33), 0u);
-    EXPECT_TRUE(obj.m_bReadError);
+    EXPECT_TRUE(obj.ReadFailed());
 
     SetBytes(obj, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
     obj.InitBits();
     EXPECT_EQ(obj.GetBits(32), 0xFFFFFFFFu);
     EXPECT_EQ(obj.GetSBits(8), -1);
     EXPECT_EQ(obj.GetBits(1), 0u);  // past the data
-    EXPECT_TRUE(obj.m_bReadError);
+    EXPECT_TRUE(obj.ReadFailed());
 }
 
 TEST_F(ObjTest, StringStopsAtTheBound)
@@ -90,10 +90,10 @@ TEST_F(ObjTest, StringStopsAtTheBound)
     kroObj obj;
     SetBytes(obj, {'a', 'b', 0, 'c', 'd'});
     EXPECT_EQ(obj.GetString(), "ab");
-    EXPECT_FALSE(obj.m_bReadError);
+    EXPECT_FALSE(obj.ReadFailed());
     EXPECT_EQ(obj.GetString(), "cd");
-    EXPECT_TRUE(obj.m_bReadError);
-    EXPECT_EQ(obj.m_nPos, 5u);
+    EXPECT_TRUE(obj.ReadFailed());
+    EXPECT_EQ(obj.ReadPos(), 5u);
 }
 
 TEST_F(ObjTest, RecordReaders)
