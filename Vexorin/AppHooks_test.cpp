@@ -5,7 +5,7 @@
 #include <string>
 
 #include "KMCommon/common/AppHooks.h"
-#include "KMCommon/common/ScopedEnv_testing.h"
+#include "KMCommon/common/ScopedEnv_test.h"
 
 namespace {
 

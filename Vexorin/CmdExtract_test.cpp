@@ -13,7 +13,7 @@
 
 #include "Platform/testsupport/MovieCheck.h"
 #include "Platform/testsupport/TestSupport.h"
-#include "SWFBase/SWFParse/SWFBitmapTestTools.h"
+#include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
 #include "Vexorin/Commands.h"
 #include "Vexorin/MovieBytes_test.h"
 

@@ -11,6 +11,7 @@
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "Vexorin/ScriptItems.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 thread_local CCocoaSWFParser* CCocoaSWFParser::_staticCCocoaSWFParser = nullptr;
 
@@ -41,16 +42,17 @@ const GroupInfo kGroups[kGroupCount] = {
 int GroupOfKroType(int kroType)
 {
     switch (kroType) {
-    case 0: return kGroupShape;
-    case 1: return kGroupMorphShape;
-    case 3: return kGroupImage;
-    case 4: case 5: return kGroupSound;
-    case 17: case 18: return kGroupVideo;
-    case 8: return kGroupFont;
-    case 9: return kGroupText;
-    case 11: return kGroupSprite;
-    case 12: return kGroupButton;
-    case 2: case 6: case 7: case 10: case 19: return -1;
+    case kKindShape: return kGroupShape;
+    case kKindMorphShape: return kGroupMorphShape;
+    case kKindImage: return kGroupImage;
+    case kKindSound: case kKindStreamSound: return kGroupSound;
+    case kKindVideo: case kKindVideoStream: return kGroupVideo;
+    case kKindFont: return kGroupFont;
+    case kKindText: return kGroupText;
+    case kKindSprite: return kGroupSprite;
+    case kKindButton: return kGroupButton;
+    case kKindJPEGTables: case kKindStreamSoundBlock: case kKindButtonSound:
+    case kKindCSMTextSettings: case kKindVideoFrame: return -1;
     default: return kGroupMisc;
     }
 }
@@ -211,12 +213,12 @@ int CCocoaSWFParser::GetTagsNames()
             int g = GroupOfKroType(kro);
             if (g < 0)
                 continue;
-            if ((kro == 5 || kro == 18) && tag->m_childList.empty())
+            if ((kro == kKindStreamSound || kro == kKindVideoStream) && tag->m_childList.empty())
                 continue;  // stream heads without blocks or frames
-            if (kro == 8 && tag->Code() == 13)
+            if (kro == kKindFont && tag->Code() == kTagDefineFontInfo)
                 continue;  // DefineFontInfo belongs to its font
             const unsigned short code = tag->Code();
-            if (g == kGroupMisc && (code == 56 || code == 57) &&
+            if (g == kGroupMisc && (code == kTagExportAssets || code == kTagImportAssets) &&
                 !tag->m_tagPair.propertyValueList.empty()) {
                 const std::string& last = tag->m_tagPair.propertyValueList.back();
                 if (std::find(seenAssets.begin(), seenAssets.end(), last) != seenAssets.end())
@@ -227,7 +229,7 @@ int CCocoaSWFParser::GetTagsNames()
             auto item = std::make_unique<TREENAMES>(tag->GetName(true, true).c_str(),
                                                     m_pGroups[g], &payload);
             item->nodeType = kGroups[g].nodeType;
-            if (kro == 11) {
+            if (kro == kKindSprite) {
                 auto* sprite = dynamic_cast<CSWFSpriteTag*>(tag);
                 if (sprite)
                     for (CSWFFrame* frame : sprite->m_frameList)
@@ -321,7 +323,7 @@ void CCocoaSWFParser::ParseAction12()
         AddScriptFrames(root, main);
     }
     for (CSWFTag* tag : root->m_childList) {
-        if (!tag || tag->GetKroType() != 11)
+        if (!tag || tag->GetKroType() != kKindSprite)
             continue;
         auto* sprite = dynamic_cast<CSWFSpriteTag*>(tag);
         if (!sprite || !sprite->HasAction())
@@ -334,7 +336,7 @@ void CCocoaSWFParser::ParseAction12()
     if (!buttons || buttons->children.empty())
         return;
     for (CSWFTag* tag : root->m_childList) {
-        if (!tag || tag->GetKroType() != 12)
+        if (!tag || tag->GetKroType() != kKindButton)
             continue;
         auto* button = dynamic_cast<CSWFSpriteTag*>(tag);
         if (!button || !button->HasAction())

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "SWFBase/SWFParse/SWFTypes.h"
+#include "SWFBase/SWFSDK/SWFTypes.h"
 
 struct TREENAMES;
 class CCocoaSWFParser;

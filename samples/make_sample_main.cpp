@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "SWFBase/SWFParse/SWFTypes.h"
+#include "SWFBase/SWFSDK/SWFTypes.h"
 #include "SWFBase/SWFSDK/FAction.h"
 #include "SWFBase/SWFSDK/FCT.h"
 #include "SWFBase/SWFSDK/FDTBitmaps.h"

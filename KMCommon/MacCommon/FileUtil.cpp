@@ -1,5 +1,6 @@
 #include "KMCommon/MacCommon/FileUtil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +8,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -229,9 +232,73 @@ int CreateDirectory(const std::string& path)
     return CheckPathAndCreate(path) ? 1 : 0;
 }
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size)
+namespace {
+
+// Symbolic links are followed this many times at most (as the kernel does).
+constexpr int kMaxLinkHops = 40;
+
+// The path a chain of symbolic links ends at; a link to nothing yet ends at
+// the name it points to. Empty when the chain is too long or unreadable.
+std::string FollowLinks(std::string path)
 {
-    if (path.empty() || path.back() == '/' || (!data && size > 0))
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+        const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size() - 1);
+        if (n < 0 || static_cast<size_t>(n) >= buf.size() - 1)
+            return std::string();
+        std::string next(buf.data(), static_cast<size_t>(n));
+        if (next.empty())
+            return std::string();
+        if (next[0] != '/') {
+            const size_t slash = path.rfind('/');
+            next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
+        }
+        path = std::move(next);
+    }
+    return std::string();
+}
+
+// A FIFO, a terminal or other character device, or a socket takes the bytes
+// as they come; a rename over it would replace the node instead.
+bool WriteToStream(const std::string& path, const struct stat& st, const void* data, size_t size)
+{
+    int fd = -1;
+    if (S_ISSOCK(st.st_mode)) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (path.size() >= sizeof addr.sun_path)
+            return false;
+        std::copy(path.begin(), path.end(), addr.sun_path);
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            return false;
+        }
+    } else {
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    }
+    if (fd < 0)
+        return false;
+    bool ok = WriteAllToDescriptor(fd, data, size);
+    return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& requested, const void* data, size_t size)
+{
+    if (requested.empty() || requested.back() == '/' || (!data && size > 0))
+        return false;
+    struct stat st;
+    if (::stat(requested.c_str(), &st) == 0 &&
+        (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode)))
+        return WriteToStream(requested, st, data, size);
+    // A symbolic link stays; the file it leads to is replaced.
+    const std::string path = FollowLinks(requested);
+    if (path.empty() || path.back() == '/')
         return false;
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

@@ -57,7 +57,8 @@ int CreateDirectory(const std::string& path);
 // --- Files.
 // Writes `size` bytes to a temporary name in the same folder and renames it
 // over `path`; nothing is left behind on failure. The file gets mode 0666
-// less the umask.
+// less the umask. A symbolic link is followed and the file it leads to is
+// replaced; a FIFO, a character device or a socket is written directly.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
 // Writes every byte to an open descriptor, going on after short writes and
 // interruptions; false on an error.

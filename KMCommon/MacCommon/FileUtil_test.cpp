@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <memory>
 #include <random>
 #include <filesystem>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "KMCommon/common/AppHooks.h"
@@ -94,6 +99,77 @@ TEST_F(FileUtilTest, WritesAtomicallyWithBom)
     const mode_t mask = ::umask(022);
     ::umask(mask);
     EXPECT_EQ(Mode(Path("t.html")), 0666 & ~mask);
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A regular file is replaced; a link stays a link and the file it leads to
+// (existing or not yet) gets the bytes; a FIFO keeps being a FIFO and its
+// reader gets the bytes; a socket gets them over a connection; a character
+// device is written, not replaced.
+TEST_F(FileUtilTest, AtomicWriteKeepsLinksFifosDevicesAndSockets)
+{
+    Touch("plain");
+    ASSERT_TRUE(WriteFileAtomic(Path("plain"), "new", 3));
+    EXPECT_EQ(ReadAll(Path("plain")), "new");
+
+    Touch("target");
+    ASSERT_EQ(::symlink("target", Path("link").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("link").c_str(), Path("link2").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomic(Path("link2"), "via", 3));
+    EXPECT_TRUE(fs::is_symlink(Path("link")));
+    EXPECT_TRUE(fs::is_symlink(Path("link2")));
+    EXPECT_EQ(ReadAll(Path("target")), "via");
+    ASSERT_EQ(::symlink("later", Path("dangling").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomic(Path("dangling"), "made", 4));
+    EXPECT_TRUE(fs::is_symlink(Path("dangling")));
+    EXPECT_EQ(ReadAll(Path("later")), "made");
+    ASSERT_EQ(::symlink("loop", Path("loop").c_str()), 0);
+    EXPECT_FALSE(WriteFileAtomic(Path("loop"), "x", 1));
+
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadAll(fifo); });
+    const bool fifoWritten = WriteFileAtomic(fifo, "piped", 5);
+    reader.join();
+    EXPECT_TRUE(fifoWritten);
+    EXPECT_EQ(received, "piped");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    const std::string sock = Path("sock");
+    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(sock.size(), sizeof addr.sun_path);
+    std::copy(sock.begin(), sock.end(), addr.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    std::string overSocket;
+    std::thread server([&] {
+        int c = ::accept(listener, nullptr, nullptr);
+        char buf[64];
+        for (ssize_t n; c >= 0 && (n = ::read(c, buf, sizeof buf)) > 0;)
+            overSocket.append(buf, static_cast<size_t>(n));
+        if (c >= 0)
+            ::close(c);
+    });
+    const bool socketWritten = WriteFileAtomic(sock, "socket", 6);
+    server.join();
+    ::close(listener);
+    EXPECT_TRUE(socketWritten);
+    EXPECT_EQ(overSocket, "socket");
+    EXPECT_TRUE(fs::is_socket(sock));
+
+    ASSERT_EQ(::symlink("/dev/null", Path("null").c_str()), 0);
+    EXPECT_TRUE(WriteFileAtomic(Path("null"), "gone", 4));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_symlink(Path("null")));
 }
 
 TEST_F(FileUtilTest, TemporaryNamesAreReservedExclusively)

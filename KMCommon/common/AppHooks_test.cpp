@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "KMCommon/common/ScopedEnv_testing.h"
+#include "KMCommon/common/ScopedEnv_test.h"
 
 #include <cstdlib>
 #include <filesystem>

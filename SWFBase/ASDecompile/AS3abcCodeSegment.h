@@ -181,7 +181,6 @@ private:
     bool m_hasApplication = false;
     bool m_hasComponentDescriptor = false;
     uint32_t m_offsetInTag = 0;
-    CSWFTag* m_pTag = nullptr;
     uint8_t m_dumpMode = AS3SourceMode;
     // Classes and methods being printed, outermost first: a class or method that
     // refers back to one of them is not printed again inside itself.

@@ -58,7 +58,6 @@ public:
     uint32_t m_swfVersion = 0;
     uint8_t m_blockType = 1;
     uint32_t m_eventFlags = 0;
-    CSWFTag* m_ownerTag = nullptr;  // kept, never read
     uint32_t m_offsetInTag = 0;
     int32_t m_spriteId = -1;
     int32_t m_frameIndex = -1;

@@ -4,7 +4,7 @@
 #include <strings.h>
 
 #include "SWFBase/ASDecompile/SWFActionDecompiler.h"
-#include "SWFBase/SWFParse/SWFMovieProperty.h"
+#include "SWFBase/ASDecompile/SWFMovieProperty.h"
 
 namespace {
 

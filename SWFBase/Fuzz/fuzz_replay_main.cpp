@@ -1,9 +1,11 @@
 // Replays inputs through one fuzz target without libFuzzer, so the corpus can
 // run under gcc's sanitizers in CI.
 //
-//   <target>_replay [--timeout=SECONDS] [--rss-limit-mb=MB] PATH...
+//   <target>_replay [--timeout=SECONDS] [--rss-limit-mb=MB] [--ext=.EXT] [--variants] PATH...
 //
-// PATH is a file or a folder (walked recursively, in name order). An input
+// PATH is a file or a folder (walked recursively, in name order; with --ext
+// only the files of that extension). With --variants each input also runs cut
+// short and with bytes flipped. An input
 // that runs longer than the timeout, or a run whose peak memory passes the
 // limit, is reported and fails the replay; a crash fails it through the
 // sanitizers. Exit status 0 when every input passed.
@@ -95,14 +97,15 @@ long PeakRssMb()
     return usage.ru_maxrss / 1024;
 }
 
-void Collect(const fs::path& path, std::vector<fs::path>& out)
+void Collect(const fs::path& path, const std::string& ext, std::vector<fs::path>& out)
 {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         std::vector<fs::path> found;
         for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
              it.increment(ec)) {
-            if (it->is_regular_file(ec)) found.push_back(it->path());
+            if (it->is_regular_file(ec) && (ext.empty() || it->path().extension() == ext))
+                found.push_back(it->path());
         }
         std::sort(found.begin(), found.end());
         out.insert(out.end(), found.begin(), found.end());
@@ -119,26 +122,51 @@ bool ReadAll(const fs::path& path, std::vector<uint8_t>& bytes)
     return !in.bad();
 }
 
+// The input itself, then (with variants) cut at a half, a seventh and 40
+// bytes, and with every 97th byte from the ninth flipped.
+std::vector<std::vector<uint8_t>> Variants(const std::vector<uint8_t>& bytes, bool variants)
+{
+    std::vector<std::vector<uint8_t>> out{bytes};
+    if (!variants) return out;
+    for (size_t cut : {bytes.size() / 2, bytes.size() / 7, size_t(40)})
+        if (cut < bytes.size()) out.emplace_back(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+    if (bytes.size() > 30) {
+        std::vector<uint8_t> flipped = bytes;
+        for (size_t k = 9; k < flipped.size(); k += 97) flipped[k] ^= 0x5A;
+        out.push_back(std::move(flipped));
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     double timeout = 20;
     long rssLimitMb = 2048;
-    std::vector<fs::path> inputs;
+    bool variants = false;
+    std::string ext;
+    std::vector<fs::path> paths;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strncmp(arg, "--timeout=", 10) == 0) {
             timeout = std::atof(arg + 10);
         } else if (std::strncmp(arg, "--rss-limit-mb=", 15) == 0) {
             rssLimitMb = std::atol(arg + 15);
+        } else if (std::strncmp(arg, "--ext=", 6) == 0) {
+            ext = arg + 6;
+        } else if (std::strcmp(arg, "--variants") == 0) {
+            variants = true;
         } else if (arg[0] == '-') {
-            std::fprintf(stderr, "usage: %s [--timeout=SECONDS] [--rss-limit-mb=MB] PATH...\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--timeout=SECONDS] [--rss-limit-mb=MB] [--ext=.EXT] [--variants] PATH...\n",
+                         argv[0]);
             return 2;
         } else {
-            Collect(arg, inputs);
+            paths.push_back(arg);
         }
     }
+    std::vector<fs::path> inputs;
+    for (const fs::path& path : paths) Collect(path, ext, inputs);
     if (inputs.empty()) {
         std::fprintf(stderr, "%s: no inputs\n", argv[0]);
         return 2;
@@ -156,15 +184,17 @@ int main(int argc, char** argv)
             ++failures;
             continue;
         }
-        // An exact-size heap copy: reads past the input are caught.
-        uint8_t* copy = bytes.empty() ? nullptr : new uint8_t[bytes.size()];
-        if (copy) std::memcpy(copy, bytes.data(), bytes.size());
         const auto start = std::chrono::steady_clock::now();
         watchdog.Start(path.string());
-        LLVMFuzzerTestOneInput(copy, bytes.size());
+        for (const std::vector<uint8_t>& input : Variants(bytes, variants)) {
+            // An exact-size heap copy: reads past the input are caught.
+            uint8_t* copy = input.empty() ? nullptr : new uint8_t[input.size()];
+            if (copy) std::memcpy(copy, input.data(), input.size());
+            LLVMFuzzerTestOneInput(copy, input.size());
+            delete[] copy;
+        }
         watchdog.Stop();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        delete[] copy;
         const long rss = PeakRssMb();
         std::printf("ok %8.1f ms %6ld MB  %s\n", ms, rss, path.c_str());
         // The peak only grows: blame the input that pushed it over the limit.

@@ -1,6 +1,6 @@
 #include "SWFBase/SWFParse/Adpcm.h"
 
-#include "SWFBase/SWFParse/AdpcmTables.h"
+#include "SWFBase/SWFSDK/AdpcmTables.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "SWFBase/SWFParse/BMPInfo.h"
 
+#include "KMCommon/MacCommon/FileUtil.h"
 #include "SWFBase/SWFParse/SWFBitmapBytes.h"
 
 #include <algorithm>
@@ -491,5 +492,5 @@ void BMPInfo::CreateBMPFile(char const* path, unsigned char* zlibData, unsigned 
                                      colorTableSize, hasAlpha))
         return;
     std::unique_ptr<unsigned char[]> owned(bytes);
-    swfbitmap::WriteWholeFile(path, owned.get(), size);
+    WriteFileAtomic(path, owned.get(), size);
 }

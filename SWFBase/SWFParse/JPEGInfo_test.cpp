@@ -1,7 +1,7 @@
 #include "SWFBase/SWFParse/JPEGInfo.h"
 
 #include "Platform/testsupport/TestSupport.h"
-#include "SWFBase/SWFParse/SWFBitmapTestTools.h"
+#include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
 
 #include <gtest/gtest.h>
 

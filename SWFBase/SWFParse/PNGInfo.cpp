@@ -1,5 +1,6 @@
 #include "SWFBase/SWFParse/PNGInfo.h"
 
+#include "KMCommon/MacCommon/FileUtil.h"
 #include "SWFBase/SWFParse/BMPInfo.h"
 #include "SWFBase/SWFParse/JPEGInfo.h"
 #include "SWFBase/SWFParse/SWFBitmapBytes.h"
@@ -376,7 +377,7 @@ void PNGInfo::CreatePNGImageFile(char const* path, unsigned char* rgba, unsigned
     if (!path || !Create32BitsPNGImageData(&bytes, &n, rgba, size, width, height))
         return;
     std::unique_ptr<unsigned char[]> owned(bytes);
-    swfbitmap::WriteWholeFile(path, owned.get(), n);
+    WriteFileAtomic(path, owned.get(), n);
 }
 
 bool PNGInfo::CreateIndexedPNGImageData(unsigned char** out, unsigned long* outSize,

@@ -78,11 +78,4 @@ void HandBack(const std::vector<uint8_t>& bytes, unsigned char** out, unsigned l
     *outSize = bytes.size();
 }
 
-bool WriteWholeFile(const char* path, const unsigned char* data, size_t size)
-{
-    if (!path || !*path || (!data && size))
-        return false;
-    return WriteFileAtomic(path, data, size);
-}
-
 }  // namespace swfbitmap

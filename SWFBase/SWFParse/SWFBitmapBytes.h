@@ -65,8 +65,4 @@ inline void PutParams(unsigned short* width, unsigned short* height, unsigned ch
 // Copies the bytes into a new[] buffer (also for no bytes) and hands it back.
 void HandBack(const std::vector<uint8_t>& bytes, unsigned char** out, unsigned long* outSize);
 
-// Writes the bytes to a temporary name beside `path` and renames it into place,
-// replacing any file there. Answers false (leaving no file behind) on failure.
-bool WriteWholeFile(const char* path, const unsigned char* data, size_t size);
-
 }  // namespace swfbitmap

@@ -8,8 +8,8 @@
 #include "SWFBase/SWFParse/SWFTag.h"
 
 #include "Platform/testsupport/TestSupport.h"
-#include "SWFBase/SWFParse/SWFBitmapTestTools.h"
-#include "SWFBase/SWFParse/SWFParseTestMovie.h"
+#include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
+#include "SWFBase/SWFParse/SWFParseTestMovie_test.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

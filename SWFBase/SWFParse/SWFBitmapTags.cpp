@@ -5,6 +5,7 @@
 #include "SWFBase/SWFParse/SWFBitmapTagSupport.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 #include <algorithm>
 #include <memory>
@@ -68,10 +69,10 @@ void EmbeddedSize(const uint8_t* data, size_t size, unsigned long* width, unsign
 Cursor PicturePart(Cursor body, unsigned short type)
 {
     body.U16();
-    if (type == 21)
+    if (type == kTagDefineBitsJPEG2)
         return body;
     const uint32_t jpegSize = body.U32();
-    if (type == 90)
+    if (type == kTagDefineBitsJPEG4)
         body.U16();
     if (jpegSize > body.Left())
         return {};
@@ -113,9 +114,9 @@ void AddPictureNode(CSWFParse& p, unsigned short type)
 const char* ImageExtension(unsigned short type)
 {
     switch (type) {
-    case 6: case 21: return "jpg";
-    case 20: return "bmp";
-    case 35: case 36: case 90: return "png";
+    case kTagDefineBits: case kTagDefineBitsJPEG2: return "jpg";
+    case kTagDefineBitsLossless: return "bmp";
+    case kTagDefineBitsJPEG3: case kTagDefineBitsLossless2: case kTagDefineBitsJPEG4: return "png";
     default: return nullptr;
     }
 }
@@ -124,7 +125,7 @@ const char* ImageExtension(unsigned short type)
 
 void CSWFParse::ParseJPEGTables(char*)
 {
-    auto* node = new CSWFTag(0, 8, uint16_t(m_nJPEGTableCount - 1), m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(0, kTagJPEGTables, uint16_t(m_nJPEGTableCount - 1), m_nTagOffset, m_nTagSize);
     m_pJPEGTables = node;
     m_pRootTag->AddTag(node);
 }
@@ -132,7 +133,7 @@ void CSWFParse::ParseJPEGTables(char*)
 void CSWFParse::ParseDefineBits(char*)
 {
     const uint16_t id = GetWord();
-    auto* node = new CSWFTag(id, 6, uint16_t(m_nImageCount - 1), m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(id, kTagDefineBits, uint16_t(m_nImageCount - 1), m_nTagOffset, m_nTagSize);
     m_pRootTag->AddTag(node);
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
@@ -164,7 +165,7 @@ void CSWFParse::ParseDefineBitsLossless(char*, bool lossless2)
     Cursor body = swfmedia::CurrentBody(*this);
     const LosslessHeader h = ReadLossless(body);
     // 15-bit data has no alpha: it is listed and exported as a plain lossless bitmap.
-    const uint16_t type = lossless2 && h.format != 4 ? 36 : 20;
+    const uint16_t type = lossless2 && h.format != 4 ? kTagDefineBitsLossless2 : kTagDefineBitsLossless;
     auto* node = new CSWFTag(id, type, uint16_t(m_nImageCount - 1), m_nTagOffset, m_nTagSize);
     m_pRootTag->AddTag(node);
     if (h.format == 3) {
@@ -188,7 +189,7 @@ bool CSWFParse::ExportImageData(unsigned char** out, unsigned long* size, CSWFTa
     body.U16();  // character ID
     uint8_t* rest = const_cast<uint8_t*>(body.Here());
     switch (tag->m_tagPair.type) {
-    case 6: {
+    case kTagDefineBits: {
         Cursor tables = swfmedia::TagBody(*this, m_pJPEGTables);
         if (!m_pJPEGTables || !tables.Left()) {
             swfmedia::HandBack(std::vector<uint8_t>(rest, rest + body.Left()), out, size);
@@ -197,15 +198,15 @@ bool CSWFParse::ExportImageData(unsigned char** out, unsigned long* size, CSWFTa
         JPEGInfo::UniteTableStream(const_cast<uint8_t*>(tables.Here()), tables.Left(), rest, body.Left(), out, size);
         return true;
     }
-    case 21:
+    case kTagDefineBitsJPEG2:
         if (EmbeddedKind(rest, body.Left()) != Embedded::Jpeg) {
             swfmedia::HandBack(std::vector<uint8_t>(rest, rest + body.Left()), out, size);
             return true;
         }
         JPEGInfo::TransTableStream(rest, body.Left(), out, size);
         return true;
-    case 35:
-    case 90: {
+    case kTagDefineBitsJPEG3:
+    case kTagDefineBitsJPEG4: {
         const Cursor picture = PicturePart(swfmedia::TagBody(*this, tag), tag->m_tagPair.type);
         if (EmbeddedKind(picture.Here(), picture.Left()) != Embedded::Jpeg) {
             // PNG and GIF pictures carry their own transparency; the alpha part is ignored.
@@ -213,7 +214,7 @@ bool CSWFParse::ExportImageData(unsigned char** out, unsigned long* size, CSWFTa
             return true;
         }
         const uint32_t jpegSize = body.U32();
-        if (tag->m_tagPair.type == 90)
+        if (tag->m_tagPair.type == kTagDefineBitsJPEG4)
             body.U16();  // deblocking
         // An alpha offset beyond the body is refused.
         if (jpegSize > body.Left())
@@ -223,13 +224,13 @@ bool CSWFParse::ExportImageData(unsigned char** out, unsigned long* size, CSWFTa
         return PNGInfo::CreatePNGImageDataFromJPEG3(out, size, jpeg, jpegSize, const_cast<uint8_t*>(body.Here()),
                                                     body.Left());
     }
-    case 20:
-    case 36: {
+    case kTagDefineBitsLossless:
+    case kTagDefineBitsLossless2: {
         const LosslessHeader h = ReadLossless(body);
         // A Lossless2 node of 15-bit data carries type 20 but Lossless2 bytes, the same layout.
         const unsigned long tableSize = h.format == 3 ? h.colorTableSize : 0;
         uint8_t* zlib = const_cast<uint8_t*>(body.Here());
-        if (tag->m_tagPair.type == 20)
+        if (tag->m_tagPair.type == kTagDefineBitsLossless)
             return BMPInfo::CreateBMPImageData(out, size, zlib, body.Left(), h.width, h.height, h.bytesPerPixel,
                                                tableSize, false);
         return PNGInfo::CreatePNGImageDataFromBits(out, size, zlib, body.Left(), h.width, h.height,
@@ -247,7 +248,7 @@ bool CSWFParse::ExportImage(char const* dir, CSWFTag* tag, std::string* name, st
     const char* ext = ImageExtension(tag->m_tagPair.type);
     if (!ext)
         return false;
-    if (tag->m_tagPair.type == 21 || tag->m_tagPair.type == 35 || tag->m_tagPair.type == 90) {
+    if (tag->m_tagPair.type == kTagDefineBitsJPEG2 || tag->m_tagPair.type == kTagDefineBitsJPEG3 || tag->m_tagPair.type == kTagDefineBitsJPEG4) {
         const Cursor picture = PicturePart(swfmedia::TagBody(*this, tag), tag->m_tagPair.type);
         const Embedded kind = EmbeddedKind(picture.Here(), picture.Left());
         ext = kind == Embedded::Png ? "png" : kind == Embedded::Gif ? "gif" : ext;
@@ -266,12 +267,12 @@ bool CSWFParse::ExportJPEG3AlphaTable(unsigned char** out, unsigned long* size, 
         return false;
     *out = nullptr;
     *size = 0;
-    if (!tag || (tag->m_tagPair.type != 35 && tag->m_tagPair.type != 90))
+    if (!tag || (tag->m_tagPair.type != kTagDefineBitsJPEG3 && tag->m_tagPair.type != kTagDefineBitsJPEG4))
         return false;
     Cursor body = swfmedia::TagBody(*this, tag);
     body.U16();
     const uint32_t jpegSize = body.U32();
-    if (tag->m_tagPair.type == 90)
+    if (tag->m_tagPair.type == kTagDefineBitsJPEG4)
         body.U16();
     if (!body.Skip(jpegSize) || body.Left() == 0)
         return false;

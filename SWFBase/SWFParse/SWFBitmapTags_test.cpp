@@ -2,8 +2,8 @@
 
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/PNGInfo.h"
-#include "SWFBase/SWFParse/SWFBitmapTestTools.h"
-#include "SWFBase/SWFParse/SWFParseTestMovie.h"
+#include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
+#include "SWFBase/SWFParse/SWFParseTestMovie_test.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 
 #include <gtest/gtest.h>

@@ -63,7 +63,7 @@ void CSWFParse::ParseDefineButton(char* indent)
 {
     const uint32_t bodyStart = m_nPos;
     const unsigned short id = GetWord();
-    auto* button = new CSWFSpriteTag(id, 7, static_cast<unsigned short>(std::max(m_nButtonCount - 1, 0)),
+    auto* button = new CSWFSpriteTag(id, kTagDefineButton, static_cast<unsigned short>(std::max(m_nButtonCount - 1, 0)),
                                      m_nTagOffset, m_nTagSize);
     m_pCurButton = button;
     m_pRootTag->AddTag(button);
@@ -85,7 +85,7 @@ void CSWFParse::ParseDefineButton2(char* indent)
     const uint32_t bodyStart = m_nPos;
     const uint32_t end = m_nTagEnd;
     const unsigned short id = GetWord();
-    auto* button = new CSWFSpriteTag(id, 34, static_cast<unsigned short>(std::max(m_nButtonCount - 1, 0)),
+    auto* button = new CSWFSpriteTag(id, kTagDefineButton2, static_cast<unsigned short>(std::max(m_nButtonCount - 1, 0)),
                                      m_nTagOffset, m_nTagSize);
     m_pCurButton = button;
     m_pRootTag->AddTag(button);

@@ -4,30 +4,28 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "SWFBase/SWFParse/SWFScriptSegments.h"
 #include "SWFBase/SWFParse/SWFTag.h"
-#include "SWFBase/SWFParse/Subject.h"
+#include "KMCommon/common/Subject.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 namespace {
 
 // Zero bytes kept after the data, so short overruns and strings stay inside.
 constexpr unsigned long kMargin = 256;
 // Growth step of the inflate buffer.
-constexpr unsigned long kGrowStep = 0xA00000;
+// Deflate never expands its input by more than this factor (plus a little).
+constexpr unsigned long long kMaxInflateRatio = 1032;
 
 // Offsets where projector executables keep their movie.
 constexpr unsigned long SWFExeOffset[] = {
     286720, 290816, 376832, 819200, 987136, 1003520,
     1581056, 2447560, 3391488, 4232704, 4343680, 5143504,
 };
-
-// Codes above entry v-6 imply at least version v.
-constexpr uint16_t minSWFTagCodeTable[5] = {56, 67, 67, 86, 89};
 
 bool EndsWithExe(const std::string& name)
 {
@@ -44,34 +42,46 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-// A zero-filled byte block that keeps kMargin zero bytes after its capacity.
+// A byte block with kMargin zero bytes after its capacity. Allocate zeroes
+// the whole block; Reserve leaves the bytes to be written untouched (pages
+// never written cost no memory), and Seal zeroes the margin after what was
+// written.
 struct Block {
     unsigned char* data = nullptr;
     unsigned long capacity = 0;
 
     ~Block() { delete[] data; }
-    bool Allocate(unsigned long cap)
+    bool Reserve(unsigned long cap)
     {
         auto* p = new (std::nothrow) unsigned char[cap + kMargin];
         if (!p)
             return false;
-        memset(p, 0, cap + kMargin);
+        memset(p + cap, 0, kMargin);
         delete[] data;
         data = p;
         capacity = cap;
         return true;
     }
-    bool Grow(unsigned long cap, unsigned long used)
+    bool Allocate(unsigned long cap)
     {
-        auto* p = new (std::nothrow) unsigned char[cap + kMargin];
-        if (!p)
+        if (!Reserve(cap))
             return false;
-        memset(p, 0, cap + kMargin);
-        if (data)
-            memcpy(p, data, std::min(used, capacity));
-        delete[] data;
-        data = p;
-        capacity = cap;
+        memset(data, 0, cap);
+        return true;
+    }
+    // The first `used` bytes stay; zeros follow them. A block much bigger
+    // than its content is copied into one of the right size.
+    bool Seal(unsigned long used)
+    {
+        if (used < capacity / 2) {
+            Block exact;
+            if (!exact.Reserve(used))
+                return false;
+            memcpy(exact.data, data, used);
+            std::swap(data, exact.data);
+            std::swap(capacity, exact.capacity);
+        }
+        memset(data + used, 0, capacity - used + kMargin);
         return true;
     }
     unsigned char* Release()
@@ -202,8 +212,11 @@ bool CSWFBaseParse::LoadFile(const char* path)
         if (inSize && fread(in.data(), 1, in.size(), file.get()) != in.size())
             return Fail("cannot read the file");
 
-        unsigned long target = declared;  // header included
-        if (!block.Allocate(std::min(target, kGrowStep)))
+        // One buffer for the whole movie: the declared length (capped above),
+        // and never more than the compressed bytes could inflate to.
+        const unsigned long target = static_cast<unsigned long>(
+            std::min<unsigned long long>(declared, 8 + inSize * kMaxInflateRatio + 64));
+        if (!block.Reserve(target))
             return Fail("out of memory");
         memcpy(block.data, header, 8);
         block.data[0] = 'F';
@@ -216,17 +229,11 @@ bool CSWFBaseParse::LoadFile(const char* path)
         unsigned long written = 8;
         bool ok = true;
         while (written < target) {
-            if (written == block.capacity) {
-                unsigned long cap = std::min(target, block.capacity + kGrowStep);
-                if (!block.Grow(cap, written)) {
-                    inflateEnd(&zs);
-                    return Fail("out of memory");
-                }
-            }
             zs.next_out = block.data + written;
-            zs.avail_out = static_cast<uInt>(block.capacity - written);
+            zs.avail_out = static_cast<uInt>(std::min<unsigned long>(target - written, UINT32_MAX));
+            const uInt before = zs.avail_out;
             int rc = inflate(&zs, Z_SYNC_FLUSH);
-            written = block.capacity - zs.avail_out;
+            written += before - zs.avail_out;
             if (rc == Z_STREAM_END)
                 break;
             if (rc == Z_BUF_ERROR && zs.avail_in == 0)
@@ -243,6 +250,8 @@ bool CSWFBaseParse::LoadFile(const char* path)
         inflateEnd(&zs);
         if (!ok)
             return false;
+        if (!block.Seal(written))
+            return Fail("out of memory");
         m_nDataLength = static_cast<uint32_t>(written);
     }
     m_pData = block.Release();
@@ -295,14 +304,14 @@ bool CSWFBaseParse::GetSWFInformation()
     for (;;) {
         uint16_t code = GetTag();
         uint32_t end = m_nTagEnd;
-        if (code == 0)
+        if (code == kTagEnd)
             break;
-        if (code == 9) {
+        if (code == kTagSetBackgroundColor) {
             uint32_t r = GetByte(), g = GetByte(), b = GetByte();
             m_nBackColor = (r << 16) | (g << 8) | b;
-        } else if (code == 24) {
+        } else if (code == kTagProtect) {
             m_bProtected = 1;
-        } else if (code == 41) {
+        } else if (code == kTagSerialNumber) {
             m_bProductInfo = 1;
         }
         m_nPos = end;
@@ -489,11 +498,7 @@ uint16_t CSWFBaseParse::GetTag()
     }
     if (code >= 92)
         return code;
-    for (int v = 6; v <= 10; ++v)
-        if (code > minSWFTagCodeTable[v - 6] && m_nMinVersion < v)
-            m_nMinVersion = static_cast<uint8_t>(v);
-    if ((code == 76 || code == 82) && m_nMinVersion < 9)
-        m_nMinVersion = 9;
+    m_nMinVersion = std::max(m_nMinVersion, SWFTagInfoOf(code).minVersion);
     return code;
 }
 
@@ -517,26 +522,23 @@ void CSWFBaseParse::CollectSWFID()
 {
     if (m_pRootTag)
         for (CSWFTag* c : m_pRootTag->m_childList)
-            m_usedIDs.push_back(c->m_tagPair.id);
-    m_usedIDs.sort();
-    m_usedIDs.unique();
+            m_usedIDs.insert(c->m_tagPair.id);
 }
 
 bool CSWFBaseParse::AddID(unsigned short id, bool)
 {
-    auto it = std::lower_bound(m_usedIDs.begin(), m_usedIDs.end(), id);
-    m_usedIDs.insert(it, id);
+    m_usedIDs.insert(id);
     return true;
 }
 
 void CSWFBaseParse::RemoveID(unsigned short id)
 {
-    m_usedIDs.remove(id);
+    m_usedIDs.erase(id);
 }
 
 unsigned short CSWFBaseParse::GetMaxUsedID() const
 {
-    return m_usedIDs.empty() ? 0 : *std::max_element(m_usedIDs.begin(), m_usedIDs.end());
+    return m_usedIDs.empty() ? 0 : *m_usedIDs.rbegin();
 }
 
 unsigned short CSWFBaseParse::GetMinAvailableID() const
@@ -548,16 +550,4 @@ unsigned short CSWFBaseParse::GetMinAvailableID() const
         if (!taken[id])
             return static_cast<unsigned short>(id);
     return 0;
-}
-
-void CSWFBaseParse::PrintToFile(FILE* stream, const char* format, ...)
-{
-    if (!stream || !format)
-        return;
-    if ((stream == m_pCodeDump && !m_bDumpCode) || (stream == m_pTextDump && !m_bDumpText))
-        return;
-    va_list args;
-    va_start(args, format);
-    vfprintf(stream, format, args);
-    va_end(args);
 }

@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "SWFBase/SWFParse/SWFTypes.h"
+#include "SWFBase/SWFSDK/SWFTypes.h"
 
 class CSWFTag;
 class CSWFSpriteTag;
@@ -81,9 +82,6 @@ public:
     unsigned short GetMaxUsedID() const;
     unsigned short GetMinAvailableID() const;
 
-    // Diagnostic dump; the streams are never opened, so it prints nothing.
-    void PrintToFile(FILE* stream, const char* format, ...);
-
     CSWFTag* m_pRootTag = nullptr;
     std::string m_strPath;
     std::string m_strFileName;  // read by the projector test
@@ -101,7 +99,6 @@ public:
     uint8_t m_bProductInfo = 0;
     float m_fFrameRate = 12.0f;
     SRECT m_rcFrame{0, 8000, 0, 8000};
-    uint8_t m_bDumpCode = 0, m_bDumpText = 0, m_bDumpOther = 0, m_bDumpActions = 0;
     unsigned char* m_pData = nullptr;  // owned; zero bytes follow the data
     uint32_t m_nDataLength = 0;        // bytes of movie data, header included
     void (*m_pfnProgress)(uint32_t kind, uint32_t value) = nullptr;
@@ -109,8 +106,6 @@ public:
     uint32_t m_nTagsStart = 0;
     uint32_t m_nBitPos = 0, m_nBitBuf = 0;
     uint32_t m_nFillBits = 0, m_nLineBits = 0;
-    uint32_t m_bDumpGuts = 1;
-    uint32_t m_bDumpMp3Frames = 0, m_bDumpAdpcm = 0;
     uint32_t m_nTagStart = 0, m_nTagEnd = 0, m_nTagLength = 0;
     uint16_t m_nSpriteID = 0;
     int32_t m_nSpriteIndex = -1;
@@ -124,13 +119,11 @@ public:
     CSWFTag* m_pVideoStream = nullptr;
     CSWFFrame* m_pCurFrame = nullptr;
     uint32_t m_nTagOffset = 0, m_nTagSize = 0;
-    FILE* m_pCodeDump = nullptr;
-    FILE* m_pTextDump = nullptr;
     int m_nSpriteCount = 0, m_nShapeCount = 0, m_nButtonCount = 0, m_nFontCount = 0,
         m_nTextCount = 0, m_nImageCount = 0, m_nSoundCount = 0, m_nButtonSoundCount = 0,
         m_nMorphShapeCount = 0, m_nJPEGTableCount = 0, m_nStreamSoundCount = 0,
         m_nExportCount = 0, m_nImportCount = 0;
-    std::list<unsigned short> m_usedIDs;  // ascending
+    std::set<unsigned short> m_usedIDs;
     // Tag records read on the main timeline (End included when present).
     uint32_t m_nTagCount = 0;
     // Tag records read on every timeline, and display entries handed to frames.

@@ -5,6 +5,7 @@
 #include "KMCommon/common/CodePage.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 std::string CSWFParse::GetTrueString(const char* text)
 {
@@ -18,7 +19,7 @@ std::string CSWFParse::GetTrueString(const char* text)
 
 void CSWFParse::ParseFrameLabel(char*)
 {
-    auto* node = new CSWFTag(0, 43, 0, m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(0, kTagFrameLabel, 0, m_nTagOffset, m_nTagSize);
     m_pCurFrame->AddControlTag(node);
     node->m_tagPair.desc = GetTrueString(GetString());
     m_labelFrames.push_back(m_pCurFrame);
@@ -26,14 +27,14 @@ void CSWFParse::ParseFrameLabel(char*)
 
 void CSWFParse::ParseNameCharacter(char*)
 {
-    m_pCurFrame->AddControlTag(new CSWFTag(0, 40, 0, m_nTagOffset, m_nTagSize));
+    m_pCurFrame->AddControlTag(new CSWFTag(0, kTagNameCharacter, 0, m_nTagOffset, m_nTagSize));
     GetWord();
     GetString();
 }
 
 void CSWFParse::ParseFreeCharacter(char*)
 {
-    m_pCurFrame->AddControlTag(new CSWFTag(0, 3, 0, m_nTagOffset, m_nTagSize));
+    m_pCurFrame->AddControlTag(new CSWFTag(0, kTagFreeCharacter, 0, m_nTagOffset, m_nTagSize));
     GetWord();
 }
 
@@ -46,7 +47,7 @@ void CSWFParse::ParseSetBackgroundColor(char*)
 void CSWFParse::ParseFileAttributes(char*)
 {
     uint32_t flags = GetDWord();
-    auto* node = new CSWFTag(0, 69, 0, m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(0, kTagFileAttributes, 0, m_nTagOffset, m_nTagSize);
     m_pRootTag->AddTag(node);
     node->AddProperty<const char*>("Access", (flags & 0x01) ? "network only" : "local files only");
     node->AddProperty<const char*>("Has Metadata", (flags & 0x10) ? "yes" : "no");
@@ -55,7 +56,7 @@ void CSWFParse::ParseFileAttributes(char*)
 
 void CSWFParse::ParseSymbolClass(char*)
 {
-    auto* node = new CSWFTag(0, 76, 0, m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(0, kTagSymbolClass, 0, m_nTagOffset, m_nTagSize);
     m_pRootTag->AddTag(node);
     unsigned short count = GetWord();
     node->AddProperty<unsigned short>("Symbols Count", count);
@@ -69,7 +70,7 @@ void CSWFParse::ParseSymbolClass(char*)
 void CSWFParse::ParseExportAssets(char*, bool firstFrame)
 {
     unsigned short count = GetWord();
-    auto* node = new CSWFTag(0, 56, static_cast<unsigned short>(m_nExportCount++), m_nTagOffset,
+    auto* node = new CSWFTag(0, kTagExportAssets, static_cast<unsigned short>(m_nExportCount++), m_nTagOffset,
                              m_nTagSize);
     m_pRootTag->AddTag(node);
     for (unsigned i = 0; i < count && m_nPos < m_nTagEnd; ++i) {
@@ -89,7 +90,7 @@ void CSWFParse::ParseExportAssets(char*, bool firstFrame)
 
 void CSWFParse::ParseImportAssets(char*, unsigned char kind)
 {
-    unsigned short code = kind == 2 ? 71 : 57;
+    unsigned short code = kind == 2 ? kTagImportAssets2 : kTagImportAssets;
     std::string url = GetTrueString(GetString());
     if (kind == 2)
         GetWord();
@@ -131,7 +132,7 @@ void CSWFParse::ParseSerialNumber(char*)
 void CSWFParse::ParseDefineBinaryData(char*)
 {
     unsigned short id = GetWord();
-    m_pRootTag->AddTag(new CSWFTag(id, 87, 0, m_nTagOffset, m_nTagSize));
+    m_pRootTag->AddTag(new CSWFTag(id, kTagDefineBinaryData, 0, m_nTagOffset, m_nTagSize));
 }
 
 void CSWFParse::ParseUnknown(char*, unsigned short code)

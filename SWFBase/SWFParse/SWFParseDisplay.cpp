@@ -6,6 +6,7 @@
 #include "SWFBase/SWFParse/SWFFilter.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void ReplaceEntry(DisplayList& list, unsigned short depth, CSWFCharacter* entry)
 
 void CSWFParse::ParsePlaceObject(char*)
 {
-    auto* node = new CSWFPlaceObjTag(0, 4, 0, m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFPlaceObjTag(0, kTagPlaceObject, 0, m_nTagOffset, m_nTagSize);
     m_pCurFrame->AddControlTag(node);
     node->m_nCharacterID = GetWord();
     node->m_nDepth = GetWord();
@@ -55,7 +56,7 @@ void CSWFParse::ParsePlaceObject(char*)
 
 void CSWFParse::ProcessPlaceObject(char* indent, unsigned long frame, unsigned char version)
 {
-    auto* node = new CSWFPlaceObjTag(0, version == 3 ? 70 : 26, 0, m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFPlaceObjTag(0, version == 3 ? kTagPlaceObject3 : kTagPlaceObject2, 0, m_nTagOffset, m_nTagSize);
     m_pCurFrame->AddControlTag(node);
     const uint32_t bodyStart = m_nPos;
     const uint32_t bodyEnd = m_nTagEnd;
@@ -257,7 +258,7 @@ void CSWFParse::ProcessPlaceObject(char* indent, unsigned long frame, unsigned c
 
 void CSWFParse::ParseRemoveObject(char*)
 {
-    auto* node = new CRemovePlaceObject(0, 5, 0, m_nTagOffset, m_nTagSize);
+    auto* node = new CRemovePlaceObject(0, kTagRemoveObject, 0, m_nTagOffset, m_nTagSize);
     m_pCurFrame->AddControlTag(node);
     node->m_nCharacterID = GetWord();
     node->m_nDepth = GetWord();
@@ -270,7 +271,7 @@ void CSWFParse::ParseRemoveObject(char*)
 
 void CSWFParse::ParseRemoveObject2(char*)
 {
-    auto* node = new CRemovePlaceObject(0, 28, 0, m_nTagOffset, m_nTagSize);
+    auto* node = new CRemovePlaceObject(0, kTagRemoveObject2, 0, m_nTagOffset, m_nTagSize);
     m_pCurFrame->AddControlTag(node);
     node->m_nDepth = GetWord();
     auto it = m_pDisplayList->find(node->m_nDepth);

@@ -9,7 +9,7 @@
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
 #include "SWFBase/SWFParse/SWFFilter.h"
 #include "SWFBase/SWFParse/SWFParse.h"
-#include "SWFBase/SWFParse/SWFParseTestMovie.h"
+#include "SWFBase/SWFParse/SWFParseTestMovie_test.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 
 using namespace swftest;

@@ -6,7 +6,8 @@
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFScriptSegments.h"
 #include "SWFBase/SWFParse/SWFTag.h"
-#include "SWFBase/SWFParse/Subject.h"
+#include "KMCommon/common/Subject.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void DeleteEntries(DisplayList& list)
 
 CSWFParse::CSWFParse()
 {
-    m_pRootTag = new CSWFSpriteTag(0, 255, 0, 0, 0);
+    m_pRootTag = new CSWFSpriteTag(0, kTagMainMovie, 0, 0, 0);
     m_pCurFrame = new CSWFFrame();
     m_pDisplayList = &m_mainDisplayList;
 }
@@ -68,7 +69,7 @@ bool CSWFParse::ParseTags(bool inSprite, unsigned long level, unsigned long end)
         m_nPos = m_nTagsStart;
     } else {
         m_nSpriteID = GetWord();
-        m_pCurSprite = new CSWFSpriteTag(m_nSpriteID, 39, static_cast<unsigned short>(m_nSpriteCount - 1),
+        m_pCurSprite = new CSWFSpriteTag(m_nSpriteID, kTagDefineSprite, static_cast<unsigned short>(m_nSpriteCount - 1),
                                          m_nTagOffset, m_nTagSize);
         m_nSpriteIndex = m_nSpriteCount - 1;
         AddID(m_nSpriteID, false);
@@ -101,7 +102,7 @@ bool CSWFParse::ParseTags(bool inSprite, unsigned long level, unsigned long end)
         uint32_t tagEnd = m_nTagEnd;
         if (!inSprite && m_nTagStart < m_nDataLength)
             ++m_nTagCount;
-        if (code == 0)
+        if (code == kTagEnd)
             break;
         lastEnd = tagEnd;
 
@@ -113,10 +114,10 @@ bool CSWFParse::ParseTags(bool inSprite, unsigned long level, unsigned long end)
                      static_cast<int>(std::min<uint32_t>(tagEnd - std::min(tagEnd, m_nPos), INT32_MAX)),
                      initOrdinal,
                      m_nSpriteIndex == -1};
-        if (code == 1) {
+        if (code == kTagShowFrame) {
             ParseShowFrame(indent, frame, tagEnd);
             ++frame;
-        } else if (code == 39) {
+        } else if (code == kTagDefineSprite) {
             if (!ParseDefineSprite(indent, level, tagEnd))
                 return FailTimeline(inSprite);
         } else if (const TagDispatch* d = FindDispatch(code)) {
@@ -124,7 +125,7 @@ bool CSWFParse::ParseTags(bool inSprite, unsigned long level, unsigned long end)
                 SaveTag(this->*(d->counter), "", "");
             if (!d->handler(*this, call))
                 return FailTimeline(inSprite);
-            if (code == 59)
+            if (code == kTagDoInitAction)
                 ++initOrdinal;
         } else {
             ParseUnknown(indent, code);
@@ -203,7 +204,7 @@ bool CSWFParse::ParseDefineSprite(char* indent, unsigned long level, unsigned lo
     if (level + 1 > kMaxSpriteDepth) {
         // Too deep to be real: keep the character, skip its timeline.
         unsigned short id = GetWord();
-        auto* node = new CSWFSpriteTag(id, 39, static_cast<unsigned short>(m_nSpriteCount - 1),
+        auto* node = new CSWFSpriteTag(id, kTagDefineSprite, static_cast<unsigned short>(m_nSpriteCount - 1),
                                        m_nTagOffset, m_nTagSize);
         node->AddProperty<unsigned long>("Frame Count", 0);
         AddID(id, false);
@@ -274,7 +275,7 @@ void CSWFParse::DependencyFixup()
                                                                 node != m_pRootTag)
                 t->AddTag(node);
         }
-        if (t->m_tagPair.type == 56 && t->m_userIDs.empty()) {
+        if (t->m_tagPair.type == kTagExportAssets && t->m_userIDs.empty()) {
             CSWFTag* exported = m_pRootTag->FindTag(t->m_tagPair.num, true);
             if (exported && exported != m_pRootTag && exported->m_userIDs.empty())
                 t->ModifyProperty<const char*>("Export in first frame", "true");

@@ -22,7 +22,7 @@ void CSWFParse::ParseDoAction(char*, int length, CSWFFrame* frame)
 {
     if (length < 0 || !frame)
         return;
-    auto* node = new CSWFTag(0, 12, 0, m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(0, kTagDoAction, 0, m_nTagOffset, m_nTagSize);
     frame->AddControlTag(node);
     unsigned char* bytes = BytesAt(*this, m_nPos, static_cast<unsigned long>(length));
     if (!bytes)
@@ -34,7 +34,7 @@ void CSWFParse::ParseDoAction(char*, int length, CSWFFrame* frame)
 void CSWFParse::ParseDoInitAction(char*, unsigned char ordinal)
 {
     unsigned short spriteID = GetWord();
-    auto* node = new CSWFTag(0, 59, ordinal, m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(0, kTagDoInitAction, ordinal, m_nTagOffset, m_nTagSize);
     m_pRootTag->AddTag(node);
     CSWFTag* found = m_pRootTag->FindTag(spriteID, false);
     auto* sprite = dynamic_cast<CSWFSpriteTag*>(found);
@@ -77,7 +77,7 @@ void CSWFParse::ParseDoABC(char*, int length, unsigned char code)
     if (length < 0)
         return;
     m_nScriptType = 2;
-    auto* node = new CSWFTag(0, 82, 0, m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(0, kTagDoABC, 0, m_nTagOffset, m_nTagSize);
     m_pRootTag->AddTag(node);
     if (!DataAt(m_nPos, static_cast<unsigned long>(length)))
         return;

@@ -4,6 +4,7 @@
 
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ void CSWFParse::AddBitmapDependency(CSWFTag* tag, unsigned short bitmapID)
 
 void CSWFParse::ParseDefineShape(char* indent, unsigned char version)
 {
-    static const unsigned short codes[5] = {2, 2, 22, 32, 83};
+    static const unsigned short codes[5] = {kTagDefineShape, kTagDefineShape, kTagDefineShape2,
+                                            kTagDefineShape3, kTagDefineShape4};
     unsigned short id = GetWord();
     auto* node = new CSWFTag(id, codes[std::min<unsigned>(version, 4)],
                              static_cast<unsigned short>(m_nShapeCount - 1), m_nTagOffset,
@@ -160,7 +162,7 @@ bool CSWFParse::ParseShapeRecord(char* indent, int& x, int& y, unsigned char ver
 void CSWFParse::ParseDefineMorphShape(char* indent, unsigned char version)
 {
     unsigned short id = GetWord();
-    auto* node = new CSWFTag(id, version == 2 ? 84 : 46,
+    auto* node = new CSWFTag(id, version == 2 ? kTagDefineMorphShape2 : kTagDefineMorphShape,
                              static_cast<unsigned short>(m_nMorphShapeCount - 1), m_nTagOffset,
                              m_nTagSize);
     m_pRootTag->AddTag(node);

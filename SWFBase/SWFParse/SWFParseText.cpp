@@ -10,6 +10,7 @@
 #include "KMCommon/common/UTF8.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ std::string ColorText(uint32_t argb)
 void CSWFParse::ParseDefineFont(char* indent)
 {
     unsigned short fontID = GetWord();
-    auto* node = new CSWFTag(fontID, 10, static_cast<unsigned short>(m_nFontCount - 1),
+    auto* node = new CSWFTag(fontID, kTagDefineFont, static_cast<unsigned short>(m_nFontCount - 1),
                              m_nTagOffset, m_nTagSize);
     m_pRootTag->AddTag(node);
     const uint32_t tableStart = m_nPos;
@@ -122,7 +123,7 @@ void CSWFParse::ParseDefineFont3(char* indent)
 void CSWFParse::ParseDefineFont2(char* indent, unsigned char version)
 {
     unsigned short fontID = GetWord();
-    auto* node = new CSWFTag(fontID, version == 3 ? 75 : 48,
+    auto* node = new CSWFTag(fontID, version == 3 ? kTagDefineFont3 : kTagDefineFont2,
                              static_cast<unsigned short>(m_nFontCount - 1), m_nTagOffset,
                              m_nTagSize);
     m_pRootTag->AddTag(node);
@@ -214,7 +215,7 @@ void CSWFParse::ParseDefineFont2(char* indent, unsigned char version)
 
 void CSWFParse::ParseDefineFont4(char*)
 {
-    auto* node = new CSWFTag(0, 88, 0, m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(0, kTagDefineFontName, 0, m_nTagOffset, m_nTagSize);
     m_pRootTag->AddTag(node);
     unsigned short fontID = GetWord();
     InitBits();
@@ -232,7 +233,7 @@ void CSWFParse::ParseDefineFontInfo(char*, bool isInfo2)
 {
     unsigned short fontID = GetWord();
     // Numbered as its font (the font counter already counts that font).
-    auto* node = new CSWFTag(fontID, 13, static_cast<unsigned short>(m_nFontCount > 0 ? m_nFontCount - 1 : 0),
+    auto* node = new CSWFTag(fontID, kTagDefineFontInfo, static_cast<unsigned short>(m_nFontCount > 0 ? m_nFontCount - 1 : 0),
                              m_nTagOffset, m_nTagSize);
     CSWFTag* font = m_pRootTag->FindTag(fontID, true);
     if (font == m_pRootTag)
@@ -286,7 +287,7 @@ void CSWFParse::ParseDefineFontInfo(char*, bool isInfo2)
 
 void CSWFParse::ParseDefineFontName(char*)
 {
-    auto* node = new CSWFTag(0, 88, 0, m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(0, kTagDefineFontName, 0, m_nTagOffset, m_nTagSize);
     m_pRootTag->AddTag(node);
     unsigned short fontID = GetWord();
     CSWFTag* font = m_pRootTag->FindTag(fontID, true);
@@ -314,7 +315,7 @@ void CSWFParse::ParseCSMTextSettings(char*)
     float thickness = asFloat();
     float sharpness = asFloat();
     GetByte();
-    auto* node = new CSWFTag(textID, 74, static_cast<unsigned short>(m_nTextCount), m_nTagOffset,
+    auto* node = new CSWFTag(textID, kTagCSMTextSettings, static_cast<unsigned short>(m_nTextCount), m_nTagOffset,
                              m_nTagSize);
     CSWFTag* text = m_pRootTag->FindTag(textID, true);
     if (text && text != m_pRootTag) {
@@ -367,7 +368,7 @@ bool CSWFParse::ParseTextRecord(char*, int glyphBits, int advanceBits, bool alph
             text->m_usedIDs.insert(fontID);
             CSWFTag* font = m_pRootTag->FindTag(fontID, true);
             if (!font || font == m_pRootTag) {
-                font = new CSWFTag(fontID, 13, static_cast<unsigned short>(m_nFontCount++),
+                font = new CSWFTag(fontID, kTagDefineFontInfo, static_cast<unsigned short>(m_nFontCount++),
                                    m_nTagOffset, m_nTagSize);
                 m_pRootTag->AddTag(font);
             }
@@ -427,7 +428,7 @@ bool CSWFParse::ParseTextRecord(char*, int glyphBits, int advanceBits, bool alph
 void CSWFParse::ParseDefineEditText(char*)
 {
     unsigned short id = GetWord();
-    auto* node = new CSWFTag(id, 37, static_cast<unsigned short>(m_nTextCount - 1), m_nTagOffset,
+    auto* node = new CSWFTag(id, kTagDefineEditText, static_cast<unsigned short>(m_nTextCount - 1), m_nTagOffset,
                              m_nTagSize);
     m_curTextTag = node;
     m_pRootTag->AddTag(node);
@@ -490,11 +491,11 @@ void CSWFParse::ParseDefineEditText(char*)
                 for (CSWFTag* child : rootChildren) {
                     unsigned short type = child->m_tagPair.type;
                     CSWFTag* font = nullptr;
-                    if (type == 48 || type == 75 || type == 91) {
+                    if (type == kTagDefineFont2 || type == kTagDefineFont3 || type == kTagDefineFont4) {
                         std::string fontName = child->GetProperty("Font Name");
                         if (CUTF8::UTF2WSTR(fontName) == face->second)
                             font = child;
-                    } else if (type == 88 && !child->m_userIDs.empty()) {
+                    } else if (type == kTagDefineFontName && !child->m_userIDs.empty()) {
                         std::string fontName = child->GetProperty("Font Name");
                         if (CUTF8::UTF2WSTR(fontName) == face->second) {
                             int smallest = *child->m_userIDs.begin();

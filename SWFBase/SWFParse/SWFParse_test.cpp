@@ -8,9 +8,9 @@
 
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFHeaderCheck.h"
-#include "SWFBase/SWFParse/SWFParseTestMovie.h"
+#include "SWFBase/SWFParse/SWFParseTestMovie_test.h"
 #include "SWFBase/SWFParse/SWFTag.h"
-#include "SWFBase/SWFParse/Subject.h"
+#include "KMCommon/common/Subject.h"
 
 using namespace swftest;
 

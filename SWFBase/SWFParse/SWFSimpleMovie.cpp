@@ -21,12 +21,9 @@
 #include "SWFBase/SWFSDK/FDTSounds.h"
 #include "SWFBase/SWFSDK/FObj.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 namespace {
-
-// Tag codes whose body starts with the character ID.
-constexpr unsigned short kIdCodes[] = {2,  6,  7,  10, 11, 14, 20, 21, 22, 32, 33, 34, 35, 36, 37,
-                                       38, 39, 46, 48, 60, 75, 83, 84, 87, 90, 91};
 
 // One tag record inside the movie data.
 struct Record {
@@ -222,7 +219,7 @@ bool isIllegalMatrix(MATRIX& m)
 
 bool CSWFParse::HasTagId(unsigned short code)
 {
-    return std::find(std::begin(kIdCodes), std::end(kIdCodes), code) != std::end(kIdCodes);
+    return SWFTagInfoOf(code).hasId;
 }
 
 FDTDefineBlockTag* CSWFParse::CreateBlockTag(CSWFTag* tag, bool keepID)

@@ -1,7 +1,7 @@
 // Helpers of the one-resource movies that stand outside the reader class.
 #pragma once
 
-#include "SWFBase/SWFParse/SWFTypes.h"
+#include "SWFBase/SWFSDK/SWFTypes.h"
 
 // True when the matrix is singular (its scale and skew products cancel).
 bool isIllegalMatrix(MATRIX& m);

@@ -1,5 +1,6 @@
 #include "SWFBase/SWFParse/SWFSound.h"
 
+#include "KMCommon/MacCommon/FileUtil.h"
 #include "SWFBase/SWFParse/Adpcm.h"
 #include "SWFBase/SWFParse/SWFBitmapBytes.h"
 
@@ -59,7 +60,7 @@ bool CSoundFormatChunk::WriteWaveFile(char const* path, unsigned char* samples, 
     if ((!samples && size) || size > UINT32_MAX - 36)
         return false;
     const std::vector<uint8_t> w = WaveFile(samples, size);
-    return swfbitmap::WriteWholeFile(path, w.data(), w.size());
+    return path && WriteFileAtomic(path, w.data(), w.size());
 }
 
 namespace swfsound {

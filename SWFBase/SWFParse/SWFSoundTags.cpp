@@ -4,6 +4,7 @@
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFSound.h"
 #include "SWFBase/SWFParse/SWFTag.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 #include <algorithm>
 #include <memory>
@@ -40,11 +41,11 @@ bool SoundFormatOf(const CSWFBaseParse& parser, const CSWFTag* tag, swfsound::So
 {
     rest = swfmedia::TagBody(parser, tag);
     switch (tag->m_tagPair.type) {
-    case 14:
+    case kTagDefineSound:
         rest.U16();
         break;
-    case 18:
-    case 45:
+    case kTagSoundStreamHead:
+    case kTagSoundStreamHead2:
         rest.U8();
         break;
     default:
@@ -60,7 +61,7 @@ void CSWFParse::ParseDefineSound(char*)
 {
     Cursor body = swfmedia::CurrentBody(*this);
     const uint16_t id = body.U16();
-    auto* node = new CSWFTag(id, 14, uint16_t(m_nSoundCount - 1), m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(id, kTagDefineSound, uint16_t(m_nSoundCount - 1), m_nTagOffset, m_nTagSize);
     m_pRootTag->AddTag(node);
     AddFormatProperties(node, swfsound::ReadFormatByte(body.U8()));
     node->AddProperty<unsigned long>("Sample Count", body.U32());
@@ -68,7 +69,7 @@ void CSWFParse::ParseDefineSound(char*)
 
 void CSWFParse::ParseSoundStreamHead2(char*, bool head2)
 {
-    auto* node = new CSWFTag(0, head2 ? 45 : 18, uint16_t(m_nStreamSoundCount - 1), m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(0, head2 ? kTagSoundStreamHead2 : kTagSoundStreamHead, uint16_t(m_nStreamSoundCount - 1), m_nTagOffset, m_nTagSize);
     if (m_pCurSprite)
         m_pCurSprite->AddTag(node);
     else
@@ -92,13 +93,13 @@ void CSWFParse::ParseSoundStreamHead2(char*, bool head2)
 
 void CSWFParse::ParseSoundStreamBlock(char*, unsigned long frame)
 {
-    auto* node = new CSWFTag(0, 19, uint16_t(frame), m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(0, kTagSoundStreamBlock, uint16_t(frame), m_nTagOffset, m_nTagSize);
     m_streamBlockFrames[node] = frame;
     CSWFTag* head = m_pCurSoundHead;
     if (m_pCurSprite) {
         head = nullptr;
         for (CSWFTag* c : m_pCurSprite->m_childList)
-            if (c->m_tagPair.type == 18 || c->m_tagPair.type == 45) {
+            if (c->m_tagPair.type == kTagSoundStreamHead || c->m_tagPair.type == kTagSoundStreamHead2) {
                 head = c;
                 break;
             }
@@ -110,7 +111,7 @@ void CSWFParse::ParseSoundStreamBlock(char*, unsigned long frame)
 
 void CSWFParse::ParseStartSound(char*, unsigned char kind)
 {
-    auto* node = new CSWFTag(0, kind == 2 ? 89 : 15, 0, m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(0, kind == 2 ? kTagStartSound2 : kTagStartSound, 0, m_nTagOffset, m_nTagSize);
     if (m_pCurFrame)
         m_pCurFrame->AddControlTag(node);
     else
@@ -138,7 +139,7 @@ void CSWFParse::ParseDefineButtonSound(char*)
     static const char* const kStates[4] = {"over to idle ", "idel to over ", "over to down ", "down to over "};
     Cursor body = swfmedia::CurrentBody(*this);
     const uint16_t button = body.U16();
-    auto* node = new CSWFTag(0, 17, button, m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(0, kTagDefineButtonSound, button, m_nTagOffset, m_nTagSize);
     m_pCurButtonSound = node;
     m_pRootTag->AddTag(node);
     for (const char* state : kStates) {
@@ -168,7 +169,7 @@ bool CSWFParse::ExportSoundData(unsigned char** out, unsigned long* size, CSWFTa
     if (!SoundFormatOf(*this, tag, f, rest))
         return false;
     std::vector<uint8_t> file;
-    if (tag->m_tagPair.type == 14) {
+    if (tag->m_tagPair.type == kTagDefineSound) {
         // DefineSoundFile reads the format byte itself.
         Cursor body = swfmedia::TagBody(*this, tag);
         body.U16();
@@ -177,7 +178,7 @@ bool CSWFParse::ExportSoundData(unsigned char** out, unsigned long* size, CSWFTa
     } else {
         std::vector<swfsound::StreamBlock> blocks;
         for (CSWFTag* c : tag->m_childList) {
-            if (c->m_tagPair.type != 19)
+            if (c->m_tagPair.type != kTagSoundStreamBlock)
                 continue;
             const Cursor b = swfmedia::TagBody(*this, c);
             const auto wide = m_streamBlockFrames.find(c);

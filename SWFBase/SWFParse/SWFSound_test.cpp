@@ -2,7 +2,7 @@
 
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/Adpcm.h"
-#include "SWFBase/SWFParse/SWFBitmapTestTools.h"
+#include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
 
 #include <gtest/gtest.h>
 

@@ -7,51 +7,12 @@
 
 #include "SWFBase/SWFParse/SWFFilter.h"
 #include "SWFBase/SWFParse/SWFScriptSegments.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 namespace {
 
 // GetUsedTagList follows links made from IDs in the file; keep it shallow.
 constexpr int kMaxUsedDepth = 256;
-
-const std::string* BuildTagNames()
-{
-    static std::string names[256];
-    for (auto& n : names)
-        n = "unknown";
-    struct Row {
-        int code;
-        const char* name;
-    };
-    static const Row rows[] = {
-        {0, "end"}, {1, "ShowFrame"}, {2, "DefineShape"}, {3, "FreeCharacter"},
-        {4, "PlaceObject"}, {5, "RemoveObject"}, {6, "DefineBits"}, {7, "DefineButton"},
-        {8, "JPEGTable"}, {9, "SetBackgroundColor"}, {10, "DefineFont"}, {11, "DefineText"},
-        {12, "DoAction"}, {13, "DefineFontInfo"}, {14, "DefineSound"}, {15, "StartSound"},
-        {17, "DefineButtonSound"}, {18, "SoundStreamHead"}, {19, "SoundStreamBlock"},
-        {20, "DefineBitsLossless"}, {21, "DefineBitsJPEG2"}, {22, "DefineShape2"},
-        {23, "DefineButtonCxform"}, {24, "Protect"}, {25, "PathsArePostScript"},
-        {26, "PlaceObject2"}, {28, "RemoveObject2"}, {29, "SyncFrame"}, {31, "FreeAll"},
-        {32, "DefineShape3"}, {33, "DefineText2"}, {34, "DefineButton2"},
-        {35, "DefineBitsJPEG3"}, {36, "DefineBitsLossless2"}, {37, "DefineEditText"},
-        {38, "DefineVideo"}, {39, "DefineSprite"}, {40, "NameCharacter"},
-        {41, "SerialNumber"}, {42, "DefineTextFormat"}, {43, "FrameLabel"},
-        {45, "SoundStreamHead2"}, {46, "DefineMorphShape"}, {47, "FrameTag"},
-        {48, "DefineFont2"}, {49, "GenCommand"}, {50, "DefineCommandObj"},
-        {51, "CharacterSet"}, {52, "FontRef"}, {56, "ExportAssets"}, {57, "ImportAssets"},
-        {58, "EnableDebugger"}, {59, "DoInitAction"}, {60, "VideoStreamHead"},
-        {61, "VideoStreamBlock"}, {62, "DefineFontInfo2"}, {63, "DebugID"},
-        {64, "EnableDebugger2"}, {65, "ScriptLimits"}, {66, "SetTabIndex"},
-        {69, "stagFileAttributes"}, {70, "PlaceObject3"}, {71, "ImportAssets2"},
-        {73, "DefineFontAlignZones"}, {74, "CSMTextSettings"}, {75, "DefineFont3"},
-        {76, "SymbolClass"}, {77, "MetaData"}, {78, "ScalingGrid"}, {82, "DoABC"},
-        {83, "DefineShape4"}, {84, "DefineMorphShape2"}, {86, "DefineScene"},
-        {87, "DefineBinaryData"}, {88, "DefineFontName"}, {89, "StartSound2"},
-        {90, "DefineBitsJPEG4"}, {91, "DefineFont4"}, {255, "MainMovie"},
-    };
-    for (const Row& r : rows)
-        names[r.code] = r.name;
-    return names;
-}
 
 template <typename T>
 std::string ToText(const T& value)
@@ -64,22 +25,6 @@ std::string ToText(const T& value)
 std::string ToText(const char* value) { return value ? std::string(value) : std::string(); }
 std::string ToText(char* value) { return ToText(static_cast<const char*>(value)); }
 
-}  // namespace
-
-std::string CSWFTag::m_tagNameString[256];
-
-namespace {
-const std::string* TagNames()
-{
-    static const std::string* names = BuildTagNames();
-    return names;
-}
-// Fills the public table at start-up; lookups here go through TagNames(),
-// which does not depend on the order of static initialisation.
-const bool s_tagNamesFilled = [] {
-    std::copy(TagNames(), TagNames() + 256, CSWFTag::m_tagNameString);
-    return true;
-}();
 }  // namespace
 
 // ---------------------------------------------------------------- CSWFTag
@@ -185,7 +130,7 @@ std::string CSWFTag::GetDependentStr()
 {
     std::string s;
     for (auto& [id, tag] : m_idMap) {
-        if (tag->m_tagPair.type == 13 || tag->m_tagPair.type == 17)
+        if (tag->m_tagPair.type == kTagDefineFontInfo || tag->m_tagPair.type == kTagDefineButtonSound)
             continue;
         s += tag->GetName(false, false) + ", ";
     }
@@ -201,8 +146,8 @@ std::string CSWFTag::GetName(bool space, bool withName)
         s += ' ';
     unsigned long n;
     switch (m_tagPair.type) {
-    case 1: n = m_tagPair.num + 1UL; break;
-    case 18: case 45: case 56: case 57: case 71: n = m_tagPair.num; break;
+    case kTagShowFrame: n = m_tagPair.num + 1UL; break;
+    case kTagSoundStreamHead: case kTagSoundStreamHead2: case kTagExportAssets: case kTagImportAssets: case kTagImportAssets2: n = m_tagPair.num; break;
     default: n = m_tagPair.id; break;
     }
     s += std::to_string(n);
@@ -213,72 +158,17 @@ std::string CSWFTag::GetName(bool space, bool withName)
 
 int CSWFTag::GetKroType(unsigned short code)
 {
-    switch (code) {
-    case 2: case 22: case 32: case 83: return 0;
-    case 46: case 84: return 1;
-    case 8: return 2;
-    case 6: case 20: case 21: case 35: case 36: case 90: return 3;
-    case 14: return 4;
-    case 18: case 45: return 5;
-    case 19: return 6;
-    case 17: return 7;
-    case 10: case 13: case 48: case 75: return 8;
-    case 11: case 33: case 37: return 9;
-    case 74: return 10;
-    case 39: return 11;
-    case 7: case 34: return 12;
-    case 1: return 13;
-    case 23: return 14;
-    case 42: return 15;
-    case 50: return 16;
-    case 38: return 17;
-    case 60: return 18;
-    case 61: return 19;
-    case 87: return 20;
-    default: return 21;
-    }
+    return SWFTagInfoOf(code).kind;
 }
 
 std::string CSWFTag::GetKroTypeString(unsigned short code)
 {
-    switch (code) {
-    case 2: case 22: case 32: case 83: return "shape";
-    case 46: case 84: return "mshape";
-    case 8: return "jtable";
-    case 6: case 20: case 21: case 35: case 36: case 90: return "image";
-    case 14: return "sound";
-    case 18: case 45: return "streamsound";
-    case 19: return "streamsound_block";
-    case 17: return "bsound";
-    case 10: case 13: case 48: case 75: case 62: return "font";
-    case 11: case 33: case 37: return "text";
-    case 74: return "CSM text settings";
-    case 39: return "sprite";
-    case 7: case 34: return "button";
-    case 1: return "frame";
-    case 23: return "bcxform";
-    case 42: return "tformat";
-    case 50: return "command";
-    case 38: return "video";
-    case 60: case 61: return "streamvideo";
-    case 56: return "Export Assets";
-    case 57: case 71: return "import assets";
-    case 69: return "File Attributes";
-    case 73: return "font align zones";
-    case 77: return "Meta Data";
-    case 78: return "9 slice scaling grid";
-    default: break;
-    }
-    if (code >= 255)
-        return "unknown";
-    return GetTypeString(code);
+    return std::string(SWFTagKindName(code));
 }
 
 std::string CSWFTag::GetTypeString(unsigned short code)
 {
-    if (code > 255)
-        return "unknown";
-    return TagNames()[code];
+    return std::string(SWFTagName(code));
 }
 
 template <typename T>
@@ -328,7 +218,7 @@ std::string CSWFTag::GetProperty(std::string name) const
 CSWFTag* CSWFTag::FindStreamSoundTag()
 {
     for (CSWFTag* c : m_childList)
-        if (c->m_tagPair.type == 18 || c->m_tagPair.type == 45)
+        if (c->m_tagPair.type == kTagSoundStreamHead || c->m_tagPair.type == kTagSoundStreamHead2)
             return c;
     return nullptr;
 }
@@ -336,7 +226,7 @@ CSWFTag* CSWFTag::FindStreamSoundTag()
 CSWFTag* CSWFTag::FindStreamVideoTag(unsigned short id)
 {
     for (CSWFTag* c : m_childList)
-        if (c->m_tagPair.type == 60 && c->m_tagPair.id == id)
+        if (c->m_tagPair.type == kTagDefineVideoStream && c->m_tagPair.id == id)
             return c;
     return nullptr;
 }
@@ -344,31 +234,13 @@ CSWFTag* CSWFTag::FindStreamVideoTag(unsigned short id)
 unsigned short CSWFTag::GetStreamSoundTagNumber() const
 {
     return static_cast<unsigned short>(std::count_if(m_childList.begin(), m_childList.end(),
-        [](const CSWFTag* c) { return c->m_tagPair.type == 18 || c->m_tagPair.type == 45; }));
+        [](const CSWFTag* c) { return c->m_tagPair.type == kTagSoundStreamHead || c->m_tagPair.type == kTagSoundStreamHead2; }));
 }
 
 unsigned short CSWFTag::GetStreamVideoTagNumber() const
 {
     return static_cast<unsigned short>(std::count_if(m_childList.begin(), m_childList.end(),
-        [](const CSWFTag* c) { return c->m_tagPair.type == 60; }));
-}
-
-void CSWFTag::PrintList(FILE* out, int level)
-{
-    if (!out)
-        return;
-    std::string indent(static_cast<size_t>(std::clamp(level, 0, 32)), '\t');
-    const char* name = TagNames()[std::min<unsigned>(m_tagPair.type, 255)].c_str();
-    fprintf(out, "%s//%-4u          %-15s          %u\n", indent.c_str(), m_tagPair.id, name,
-            m_tagPair.num);
-    if (m_childList.empty() || level >= 32)
-        return;
-    fprintf(out, "%s//////////////// %s%u begin ////////////////\n", indent.c_str(), name,
-            m_tagPair.num);
-    for (CSWFTag* c : m_childList)
-        c->PrintList(out, level + 1);
-    fprintf(out, "%s//////////////// %s%u end  ////////////////\n", indent.c_str(), name,
-            m_tagPair.num);
+        [](const CSWFTag* c) { return c->m_tagPair.type == kTagDefineVideoStream; }));
 }
 
 // ---------------------------------------------------------- CSWFSpriteTag
@@ -618,7 +490,7 @@ void CSWFFrame::AddAction(CSWFActionSegment* segment)
 const char* CSWFFrame::GetLabelName() const
 {
     for (CSWFTag* t : m_controlTags)
-        if (t->m_tagPair.type == 43)
+        if (t->m_tagPair.type == kTagFrameLabel)
             return t->m_tagPair.desc.c_str();
     return nullptr;
 }

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "SWFBase/SWFParse/SWFTypes.h"
+#include "SWFBase/SWFSDK/SWFTypes.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 class CSWFActionSegment;
 class CSWFFilter;
@@ -69,12 +70,12 @@ public:
     CSWFTag* FindStreamVideoTag(unsigned short id);
     unsigned short GetStreamSoundTagNumber() const;
     unsigned short GetStreamVideoTagNumber() const;
-    void PrintList(FILE* out, int level);
 
     unsigned short ID() const { return m_tagPair.id; }
     unsigned short Code() const { return m_tagPair.type; }
 
-    static std::string m_tagNameString[256];  // tag names by code, built at start-up
+    // Tag names by code.
+    static constexpr const std::array<std::string_view, 256>& m_tagNameString = kSWFTagNames;
 
     TAGPAIR m_tagPair;
     // Under the root: every top-level node, owned by the parser. Elsewhere:

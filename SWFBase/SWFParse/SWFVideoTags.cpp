@@ -3,6 +3,7 @@
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "SWFBase/SWFParse/SWFVideo.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 #include <algorithm>
 #include <memory>
@@ -13,7 +14,7 @@ void CSWFParse::ParseVideoStreamHead(char*)
 {
     Cursor body = swfmedia::CurrentBody(*this);
     const uint16_t id = body.U16();
-    auto* node = new CSWFTag(id, 60, 0, m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(id, kTagDefineVideoStream, 0, m_nTagOffset, m_nTagSize);
     if (m_pCurSprite) {
         m_pCurSprite->m_usedIDs.insert(id);
         node->m_userIDs.insert(m_pCurSprite->m_tagPair.id);
@@ -43,7 +44,7 @@ void CSWFParse::ParseVideoStreamBlock(char*)
     Cursor body = swfmedia::CurrentBody(*this);
     const uint16_t stream = body.U16();
     const uint16_t frame = body.U16();
-    auto* node = new CSWFTag(stream, 61, frame, m_nTagOffset, m_nTagSize);
+    auto* node = new CSWFTag(stream, kTagVideoFrame, frame, m_nTagOffset, m_nTagSize);
     if (CSWFTag* head = m_pRootTag->FindStreamVideoTag(stream))
         head->AddTag(node);
     m_pRootTag->AddTag(node);
@@ -55,9 +56,9 @@ bool CSWFParse::ExportVideoData(unsigned char** out, unsigned long* size, CSWFTa
         return false;
     *out = nullptr;
     *size = 0;
-    if (tag->m_tagPair.type == 38)
+    if (tag->m_tagPair.type == kTagDefineVideo)
         return true;
-    if (tag->m_tagPair.type != 60)
+    if (tag->m_tagPair.type != kTagDefineVideoStream)
         return false;
     Cursor body = swfmedia::TagBody(*this, tag);
     body.U16();
@@ -72,7 +73,7 @@ bool CSWFParse::ExportVideoData(unsigned char** out, unsigned long* size, CSWFTa
     for (CSWFTag* c : tag->m_childList) {
         if (frames.size() >= count)
             break;
-        if (c->m_tagPair.type != 61)
+        if (c->m_tagPair.type != kTagVideoFrame)
             continue;
         Cursor frame = swfmedia::TagBody(*this, c);
         // A body without its stream ID and frame number holds no frame.
@@ -86,7 +87,7 @@ bool CSWFParse::ExportVideoData(unsigned char** out, unsigned long* size, CSWFTa
 
 bool CSWFParse::ExportVideo(char const* dir, CSWFTag* tag)
 {
-    if (!tag || tag->m_tagPair.type != 60)
+    if (!tag || tag->m_tagPair.type != kTagDefineVideoStream)
         return false;
     const std::string file = swfmedia::ExportPath(dir, tag->GetName(true, true), "flv");
     return swfmedia::ExportFile(file, [&](unsigned char** out, unsigned long* size) {

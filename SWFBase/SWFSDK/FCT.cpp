@@ -5,6 +5,7 @@
 #include "SWFBase/SWFSDK/FDTSounds.h"
 #include "SWFBase/SWFSDK/FFilter.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void FCTDoAction::WriteToSWFStream(FSWFStream* out) {
     for (FActionRecord* r : m_records)
         r->WriteToSWFStream(&body);
     body.WriteByte(0);
-    out->AppendTag(12, body.Size(), &body);
+    out->AppendTag(kTagDoAction, body.Size(), &body);
 }
 
 void FCTDoABC::SetABCData(const unsigned char* data, unsigned long size) {
@@ -89,7 +90,7 @@ void FCTDoABC::WriteToSWFStream(FSWFStream* out) {
     FSWFStream body;
     body.WriteDWord(m_flags);
     body.WriteLargeData(m_data.data(), m_data.size());
-    out->AppendTag(82, body.Size(), &body);
+    out->AppendTag(kTagDoABC, body.Size(), &body);
 }
 
 FCTFrameLabel::~FCTFrameLabel() { delete m_label; }
@@ -100,7 +101,7 @@ void FCTFrameLabel::WriteToSWFStream(FSWFStream* out) {
         m_label->WriteToSWFStream(&body, true);
     else
         body.WriteByte(0);
-    out->AppendTag(43, body.Size(), &body);
+    out->AppendTag(kTagFrameLabel, body.Size(), &body);
 }
 
 // ---- placements ----
@@ -120,7 +121,7 @@ void FCTPlaceObject::WriteToSWFStream(FSWFStream* out) {
     FMatrix::WriteOrIdentity(&body, m_matrix);
     if (m_cxform != nullptr)
         m_cxform->WriteToSWFStream(&body);
-    out->AppendTag(4, body.Size(), &body);
+    out->AppendTag(kTagPlaceObject, body.Size(), &body);
 }
 
 FCTPlaceObject2::FCTPlaceObject2(unsigned short hasClipDepth, unsigned short hasRatio, unsigned short hasCharacter,
@@ -213,7 +214,7 @@ void FCTPlaceObject2::WriteToSWFStream(FSWFStream* out) {
     body.WriteWord(m_depth);
     WritePlacementFields(&body);
     WriteClipActions(&body);
-    out->AppendTag(26, body.Size(), &body);
+    out->AppendTag(kTagPlaceObject2, body.Size(), &body);
 }
 
 FCTPlaceObject3::FCTPlaceObject3(unsigned short hasClipDepth, unsigned short hasRatio, unsigned short hasCharacter,
@@ -258,12 +259,12 @@ void FCTPlaceObject3::WriteToSWFStream(FSWFStream* out) {
     if (m_hasBlendMode)
         body.WriteByte(m_blendMode);
     WriteClipActions(&body);
-    out->AppendTag(70, body.Size(), &body);
+    out->AppendTag(kTagPlaceObject3, body.Size(), &body);
 }
 
 // ---- small control tags ----
 
-void FCTProtect::WriteToSWFStream(FSWFStream* out) { out->AppendTag(24, 0, nullptr); }
+void FCTProtect::WriteToSWFStream(FSWFStream* out) { out->AppendTag(kTagProtect, 0, nullptr); }
 
 void FCTFileAttributes::WriteToSWFStream(FSWFStream* out) {
     FSWFStream body;
@@ -271,20 +272,20 @@ void FCTFileAttributes::WriteToSWFStream(FSWFStream* out) {
     body.WriteByte(0);
     body.WriteByte(0);
     body.WriteByte(0);
-    out->AppendTag(69, body.Size(), &body);
+    out->AppendTag(kTagFileAttributes, body.Size(), &body);
 }
 
 void FCTRemoveObject::WriteToSWFStream(FSWFStream* out) {
     FSWFStream body;
     body.WriteWord(m_characterId);
     body.WriteWord(m_depth);
-    out->AppendTag(5, body.Size(), &body);
+    out->AppendTag(kTagRemoveObject, body.Size(), &body);
 }
 
 void FCTRemoveObject2::WriteToSWFStream(FSWFStream* out) {
     FSWFStream body;
     body.WriteWord(m_depth);
-    out->AppendTag(28, body.Size(), &body);
+    out->AppendTag(kTagRemoveObject2, body.Size(), &body);
 }
 
 FCTSetBackgroundColor::FCTSetBackgroundColor(FColor* color) : m_color(color) {
@@ -300,10 +301,10 @@ void FCTSetBackgroundColor::WriteToSWFStream(FSWFStream* out) {
         m_color->WriteToSWFStream(&body);
     else
         FColor(255, 255, 255).WriteToSWFStream(&body);
-    out->AppendTag(9, body.Size(), &body);
+    out->AppendTag(kTagSetBackgroundColor, body.Size(), &body);
 }
 
-void FCTShowFrame::WriteToSWFStream(FSWFStream* out) { out->AppendTag(1, 0, nullptr); }
+void FCTShowFrame::WriteToSWFStream(FSWFStream* out) { out->AppendTag(kTagShowFrame, 0, nullptr); }
 
 FCTStartSound::~FCTStartSound() { delete m_info; }
 
@@ -314,7 +315,7 @@ void FCTStartSound::WriteToSWFStream(FSWFStream* out) {
         m_info->WriteToSWFStream(&body);
     else
         body.WriteByte(0);  // no sync flags, no optional fields
-    out->AppendTag(15, body.Size(), &body);
+    out->AppendTag(kTagStartSound, body.Size(), &body);
 }
 
 FCTDefineScalingGrid::~FCTDefineScalingGrid() { delete m_rect; }
@@ -326,7 +327,7 @@ void FCTDefineScalingGrid::WriteToSWFStream(FSWFStream* out) {
         m_rect->WriteToSWFStream(&body);
     else
         FRect(0, 0, 0, 0).WriteToSWFStream(&body);
-    out->AppendTag(78, body.Size(), &body);
+    out->AppendTag(kTagDefineScalingGrid, body.Size(), &body);
 }
 
 void FCTSymbolClass::AddSymbolClass(unsigned short characterId, const std::string& className) {
@@ -342,7 +343,7 @@ void FCTSymbolClass::WriteToSWFStream(FSWFStream* out) {
         body.WriteWord(id);
         WriteCString(&body, name);
     }
-    out->AppendTag(76, body.Size(), &body);
+    out->AppendTag(kTagSymbolClass, body.Size(), &body);
 }
 
 // ---- asset sharing ----
@@ -352,7 +353,7 @@ void FDTDefineExportAssets::WriteToSWFStream(FSWFStream* out) {
     body.WriteWord(1);
     body.WriteWord(m_characterId);
     WriteCString(&body, m_name);
-    out->AppendTag(56, body.Size(), &body);
+    out->AppendTag(kTagExportAssets, body.Size(), &body);
 }
 
 void FDTDefineImportAssets::WriteToSWFStream(FSWFStream* out) {
@@ -361,7 +362,7 @@ void FDTDefineImportAssets::WriteToSWFStream(FSWFStream* out) {
     body.WriteWord(1);
     body.WriteWord(m_characterId);
     WriteCString(&body, m_name);
-    out->AppendTag(57, body.Size(), &body);
+    out->AppendTag(kTagImportAssets, body.Size(), &body);
 }
 
 FDTDefineImportAssets2::FDTDefineImportAssets2(unsigned short characterId, std::string& name, std::string& url)
@@ -383,7 +384,7 @@ void FDTDefineImportAssets2::WriteToSWFStream(FSWFStream* out) {
         body.WriteWord(id);
         WriteCString(&body, name);
     }
-    out->AppendTag(71, body.Size(), &body);
+    out->AppendTag(kTagImportAssets2, body.Size(), &body);
 }
 
 // ---- copied definitions and sprites ----
@@ -428,5 +429,5 @@ void FDTSprite::WriteToSWFStream(FSWFStream* out) {
     for (FObj* o : m_objects)
         o->WriteToSWFStream(&body);
     FObjCollection::WriteEndTag(&body);
-    out->AppendTag(39, body.Size(), &body);
+    out->AppendTag(kTagDefineSprite, body.Size(), &body);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "SWFBase/SWFSDK/FSWFStream.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 namespace {
 
@@ -33,13 +34,13 @@ void FDTDefineBits::WriteToSWFStream(FSWFStream* out) {
     FSWFStream body;
     body.WriteWord(m_id);
     body.WriteLargeData(m_data.data(), m_data.size());
-    out->AppendTag(6, body.Size(), &body);
+    out->AppendTag(kTagDefineBits, body.Size(), &body);
 }
 
 void FDTJPEGTables::WriteToSWFStream(FSWFStream* out) {
     FSWFStream body;
     body.WriteLargeData(m_data, m_size);
-    out->AppendTag(8, body.Size(), &body);
+    out->AppendTag(kTagJPEGTables, body.Size(), &body);
 }
 
 FDTDefineBitsJPEG2::FDTDefineBitsJPEG2(unsigned char* data, unsigned long size, bool copy)
@@ -56,7 +57,7 @@ void FDTDefineBitsJPEG2::WriteToSWFStream(FSWFStream* out) {
     WriteRaw(&body, kJpegPrefix, sizeof kJpegPrefix);
     body.WriteLargeData(m_data, m_size);
     WriteRaw(&body, kJpegSuffix, sizeof kJpegSuffix);
-    out->AppendTag(21, body.Size(), &body);
+    out->AppendTag(kTagDefineBitsJPEG2, body.Size(), &body);
 }
 
 FDTDefineBitsJPEG3::FDTDefineBitsJPEG3(unsigned char* jpeg, unsigned long jpegSize, unsigned char* alpha,
@@ -78,7 +79,7 @@ void FDTDefineBitsJPEG3::WriteToSWFStream(FSWFStream* out) {
     body.WriteLargeData(m_jpeg.data(), m_jpeg.size());
     WriteRaw(&body, kJpegSuffix, sizeof kJpegSuffix);
     body.WriteLargeData(m_alpha.data(), m_alpha.size());
-    out->AppendTag(m_withDeblock ? 90 : 35, body.Size(), &body);
+    out->AppendTag(m_withDeblock ? kTagDefineBitsJPEG4 : kTagDefineBitsJPEG3, body.Size(), &body);
 }
 
 FDTDefineBitsLosslessBase::FDTDefineBitsLosslessBase(unsigned char format, unsigned short width,
@@ -124,7 +125,7 @@ void FDTDefineBitsLosslessBase::WriteToSWFStream(FSWFStream* out) {
     if (m_format < 4)
         body.WriteByte(m_colorCount > 0 ? m_colorCount - 1 : 0);
     body.WriteLargeData(m_compressed.data(), m_compressed.size());
-    out->AppendTag(m_alpha ? 36 : 20, body.Size(), &body);
+    out->AppendTag(m_alpha ? kTagDefineBitsLossless2 : kTagDefineBitsLossless, body.Size(), &body);
 }
 
 FDTDefineBitsLossless::FDTDefineBitsLossless(unsigned char format, unsigned short width, unsigned short height,
@@ -148,7 +149,7 @@ void FDTVideoStreamHead::WriteToSWFStream(FSWFStream* out) {
     body.WriteWord(m_height);
     body.WriteByte(m_flags);
     body.WriteByte(m_codec);
-    out->AppendTag(60, body.Size(), &body);
+    out->AppendTag(kTagDefineVideoStream, body.Size(), &body);
 }
 
 void FDTVideoStreamBlock::WriteToSWFStream(FSWFStream* out) {
@@ -156,5 +157,5 @@ void FDTVideoStreamBlock::WriteToSWFStream(FSWFStream* out) {
     body.WriteWord(m_streamId);
     body.WriteWord(m_frame);
     body.WriteLargeData(m_data, m_size);
-    out->AppendTag(61, body.Size(), &body);
+    out->AppendTag(kTagVideoFrame, body.Size(), &body);
 }

@@ -5,6 +5,7 @@
 #include "SWFBase/SWFSDK/FDTSounds.h"
 #include "SWFBase/SWFSDK/FFilter.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ void FDTDefineButton::WriteToSWFStream(FSWFStream* out) {
     for (FActionRecord* a : m_actions)
         a->WriteToSWFStream(&body);
     body.WriteByte(0);
-    out->AppendTag(7, body.Size(), &body);
+    out->AppendTag(kTagDefineButton, body.Size(), &body);
 }
 
 FDTDefineButton2::FDTDefineButton2(unsigned char trackAsMenu)
@@ -163,7 +164,7 @@ void FDTDefineButton2::WriteToSWFStream(FSWFStream* out) {
         else
             c->WriteToSWFStream(&body, 1);
     }
-    out->AppendTag(34, body.Size(), &body);
+    out->AppendTag(kTagDefineButton2, body.Size(), &body);
 }
 
 FDTDefineButtonCXForm::~FDTDefineButtonCXForm() { delete m_cxform; }
@@ -177,7 +178,7 @@ void FDTDefineButtonCXForm::WriteToSWFStream(FSWFStream* out) {
         FCXForm identity(0, 0, 256, 256, 256, 0, 0, 0);
         identity.WriteToSWFStream(&body);
     }
-    out->AppendTag(23, body.Size(), &body);
+    out->AppendTag(kTagDefineButtonCxform, body.Size(), &body);
 }
 
 FDTDefineButtonSound::FDTDefineButtonSound(unsigned short buttonId, unsigned short sound0, FSoundInfo* info0,
@@ -202,5 +203,5 @@ void FDTDefineButtonSound::WriteToSWFStream(FSWFStream* out) {
         else
             body.WriteByte(0);
     }
-    out->AppendTag(17, body.Size(), &body);
+    out->AppendTag(kTagDefineButtonSound, body.Size(), &body);
 }

@@ -4,6 +4,7 @@
 
 #include "SWFBase/SWFSDK/FDTShapes.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void FDTDefineFont::WriteToSWFStream(FSWFStream* out) {
     for (unsigned long o : offsets)
         body.WriteWord(o & 0xFFFF);
     body.Append(&shapes);
-    out->AppendTag(10, body.Size(), &body);
+    out->AppendTag(kTagDefineFont, body.Size(), &body);
 }
 
 // ---- DefineFontInfo ----
@@ -89,7 +90,7 @@ void FDTDefineFontInfo::WriteToSWFStream(FSWFStream* out) {
         else
             body.WriteByte(c);
     }
-    out->AppendTag(13, body.Size(), &body);
+    out->AppendTag(kTagDefineFontInfo, body.Size(), &body);
 }
 
 // ---- DefineFont2 ----
@@ -202,7 +203,7 @@ void FDTDefineFont2::WriteToSWFStream(FSWFStream* out) {
             k->WriteToSWFStream(&body);
         }
     }
-    out->AppendTag(48, body.Size(), &body);
+    out->AppendTag(kTagDefineFont2, body.Size(), &body);
 }
 
 // ---- text records ----
@@ -380,5 +381,5 @@ void FDTDefineEditText::WriteToSWFStream(FSWFStream* out) {
         else
             body.WriteByte(0);
     }
-    out->AppendTag(37, body.Size(), &body);
+    out->AppendTag(kTagDefineEditText, body.Size(), &body);
 }

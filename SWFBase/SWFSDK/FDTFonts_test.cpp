@@ -6,7 +6,7 @@
 #include "SWFBase/SWFSDK/FDTFonts.h"
 #include "SWFBase/SWFSDK/FDTShapes.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
-#include "SWFBase/SWFSDK/FWriterTestUtil.h"
+#include "SWFBase/SWFSDK/FWriterTestUtil_test.h"
 
 using vex::swfsdk::test::Hex;
 using vex::swfsdk::test::Written;

@@ -15,7 +15,7 @@
 #include "SWFBase/SWFSDK/FDTSounds.h"
 #include "SWFBase/SWFSDK/FObj.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
-#include "SWFBase/SWFSDK/FWriterTestUtil.h"
+#include "SWFBase/SWFSDK/FWriterTestUtil_test.h"
 
 using vex::swfsdk::test::HaveProgram;
 using vex::swfsdk::test::Hex;

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "SWFBase/SWFSDK/FSWFStream.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 namespace {
 
@@ -652,7 +653,7 @@ void FDTDefineMorphShape::WriteToSWFStream(FSWFStream* out) {
     m_startBounds->WriteToSWFStream(&body);
     m_endBounds->WriteToSWFStream(&body);
     WriteMorphBody(&body);
-    out->AppendTag(46, body.Size(), &body);
+    out->AppendTag(kTagDefineMorphShape, body.Size(), &body);
 }
 
 FDTDefineMorphShape2::FDTDefineMorphShape2(FRect* startBounds, FRect* endBounds, FRect* startEdgeBounds,
@@ -677,7 +678,7 @@ void FDTDefineMorphShape2::WriteToSWFStream(FSWFStream* out) {
     body.WriteBits(m_nonScaling ? 1 : 0, 1);
     body.WriteBits(m_scaling ? 1 : 0, 1);
     WriteMorphBody(&body);
-    out->AppendTag(84, body.Size(), &body);
+    out->AppendTag(kTagDefineMorphShape2, body.Size(), &body);
 }
 
 // ---- colour transforms ----

@@ -8,7 +8,7 @@
 
 #include "SWFBase/SWFSDK/FDTShapes.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
-#include "SWFBase/SWFSDK/FWriterTestUtil.h"
+#include "SWFBase/SWFSDK/FWriterTestUtil_test.h"
 
 using vex::swfsdk::test::Hex;
 using vex::swfsdk::test::Written;

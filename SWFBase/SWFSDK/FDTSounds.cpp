@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SWFBase/SWFParse/AdpcmTables.h"
+#include "SWFBase/SWFSDK/AdpcmTables.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 void FSndEnv::WriteToSWFStream(FSWFStream* out) const {
     out->WriteDWord(m_position);
@@ -78,7 +79,7 @@ void FDTDefineSound::WriteToSWFStream(FSWFStream* out) {
     body.WriteBits(m_sound.stereo ? 1 : 0, 1);
     body.WriteDWord(m_sound.sampleCount);
     body.WriteLargeData(m_sound.data, m_sound.dataLength);
-    out->AppendTag(14, body.Size(), &body);
+    out->AppendTag(kTagDefineSound, body.Size(), &body);
 }
 
 void FDTDefineSound::EncodeAdpcm(const unsigned char* samples, unsigned long available, int codeSize) {
@@ -240,7 +241,7 @@ void FDTSoundStreamHead::WriteToSWFStream(FSWFStream* out) {
     body.WriteBits(1, 1);
     body.WriteBits(m_stereo ? 1 : 0, 1);
     body.WriteWord(m_sampleCount);
-    out->AppendTag(18, body.Size(), &body);
+    out->AppendTag(kTagSoundStreamHead, body.Size(), &body);
 }
 
 void FDTSoundStreamHead2::WriteToSWFStream(FSWFStream* out) {
@@ -252,13 +253,13 @@ void FDTSoundStreamHead2::WriteToSWFStream(FSWFStream* out) {
     body.WriteBits(m_stereo ? 1 : 0, 1);
     body.WriteWord(m_sampleCount);
     body.WriteWord(0);  // latency seek
-    out->AppendTag(45, body.Size(), &body);
+    out->AppendTag(kTagSoundStreamHead2, body.Size(), &body);
 }
 
 void FDTSoundStreamBlock::WriteToSWFStream(FSWFStream* out) {
     FSWFStream body;
     body.WriteLargeData(m_data, m_size);
-    out->AppendTag(19, body.Size(), &body);
+    out->AppendTag(kTagSoundStreamBlock, body.Size(), &body);
 }
 
 // ---- ADPCM encoder ----

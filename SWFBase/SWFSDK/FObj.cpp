@@ -7,7 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "SWFBase/SWFParse/SWFTypes.h"
+#include "KMCommon/MacCommon/FileUtil.h"
+#include "SWFBase/SWFSDK/SWFTypes.h"
 #include "SWFBase/SWFSDK/FWriterSupport.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
 
@@ -139,7 +140,8 @@ bool FObjCollection::AssembleToFile(const char* path, long xmin, long ymin, long
     FSWFStream out;
     if (!Assemble(&out, xmin, ymin, xmax, ymax, rate, version, compress))
         return false;
-    return vex::swfsdk::WriteWholeFile(path, out.TakeBytes());
+    const std::vector<uint8_t> bytes = out.TakeBytes();
+    return WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
 bool FObjCollection::CreateMovie(FSWFStream* out, const SRECT& frame, float rate, unsigned char version,

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "Platform/testsupport/TestSupport.h"
-#include "SWFBase/SWFParse/SWFTypes.h"
-#include "SWFBase/SWFParse/Subject.h"
+#include "SWFBase/SWFSDK/SWFTypes.h"
+#include "KMCommon/common/Subject.h"
 #include "SWFBase/SWFSDK/FCT.h"
 #include "SWFBase/SWFSDK/FDTShapes.h"
 #include "SWFBase/SWFSDK/FObj.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
-#include "SWFBase/SWFSDK/FWriterTestUtil.h"
+#include "SWFBase/SWFSDK/FWriterTestUtil_test.h"
 
 using vex::swfsdk::test::Hex;
 

@@ -1,4 +1,5 @@
 #include "SWFBase/SWFSDK/FSWFStream.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 #include <algorithm>
 #include <cassert>
@@ -145,7 +146,7 @@ void FSWFStream::Append(FSWFStream* other) {
 }
 
 void FSWFStream::AppendTag(unsigned short code, unsigned long length, FSWFStream* body) {
-    const bool longForm = length > 62 || code == 19 || code == 36 || code == 76;
+    const bool longForm = length > 62 || SWFTagInfoOf(code).longForm;
     WriteWord((static_cast<unsigned long>(code) << 6) | (longForm ? 63 : length));
     if (longForm)
         WriteDWord(length);

@@ -8,7 +8,7 @@
 #include "SWFBase/SWFSDK/FAction.h"
 #include "SWFBase/SWFSDK/FObj.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
-#include "SWFBase/SWFSDK/FWriterTestUtil.h"
+#include "SWFBase/SWFSDK/FWriterTestUtil_test.h"
 
 using Bytes = std::vector<uint8_t>;
 using vex::swfsdk::test::Hex;

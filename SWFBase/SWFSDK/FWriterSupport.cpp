@@ -2,14 +2,9 @@
 
 #include <cstdint>
 
-#include "KMCommon/MacCommon/FileUtil.h"
-#include "SWFBase/SWFParse/Subject.h"
+#include "KMCommon/common/Subject.h"
 
 namespace vex::swfsdk {
-
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    return WriteFileAtomic(path, bytes.data(), bytes.size());
-}
 
 void ReportCreateMovieProgress(int percent) {
     CSubject* subject = CSubjectManager::Instance()->GetSubject("CreateMovie");

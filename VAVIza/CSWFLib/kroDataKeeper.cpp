@@ -1,6 +1,6 @@
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
 
-#include "SWFBase/SWFParse/Subject.h"
+#include "KMCommon/common/Subject.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
 #include "VAVIza/CSWFLib/kroObj.h"

@@ -3,7 +3,7 @@
 // the object stream.
 #pragma once
 
-#include "SWFBase/SWFParse/SWFTypes.h"
+#include "SWFBase/SWFSDK/SWFTypes.h"
 #include "VAVIza/CSWFLib/kroValues.h"
 
 class kroObj;

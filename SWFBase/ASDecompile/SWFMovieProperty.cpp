@@ -1,4 +1,4 @@
-#include "SWFBase/SWFParse/SWFMovieProperty.h"
+#include "SWFBase/ASDecompile/SWFMovieProperty.h"
 
 const std::string strMovieProperty[kMoviePropertyCount] = {
     "_x",         "_y",          "_xscale",       "_yscale",  "_currentframe", "_totalframes",

@@ -1,4 +1,4 @@
-#include "SWFBase/SWFParse/Subject.h"
+#include "KMCommon/common/Subject.h"
 
 #include <memory>
 

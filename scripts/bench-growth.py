@@ -1,0 +1,110 @@
+#!/usr/bin/python3
+"""Costs that must grow with the movie: builds movies of growing size and
+reports, per command, the time and peak memory against the inflated size.
+A benchmark, not a test: run it on a Release build.
+
+  scripts/bench-growth.py [VEXORIN] [--quick]
+
+Cases: a compressed movie of one big tag (inflate), many empty sprites, a
+chain of sprites each placing the one before, DoAction+ShowFrame pairs, and
+unknown tags.
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+
+def tag(code, body=b""):
+    if len(body) < 63:
+        return struct.pack("<H", (code << 6) | len(body)) + body
+    return struct.pack("<HI", (code << 6) | 0x3F, len(body)) + body
+
+
+def movie(tags, frames=1, compress=False, version=10):
+    rect = b"\x00"  # a RECT with 0-bit fields
+    body = rect + struct.pack("<HH", 12 << 8, frames) + tags + tag(0)
+    length = 8 + len(body)
+    if compress:
+        return b"CWS" + bytes([version]) + struct.pack("<I", length) + zlib.compress(body, 9)
+    return b"FWS" + bytes([version]) + struct.pack("<I", length) + body
+
+
+def big_tag(mb):
+    return movie(tag(87, struct.pack("<HI", 1, 0) + bytes(mb << 20)), compress=True)
+
+
+def empty_sprites(n):
+    sprite = lambda i: tag(39, struct.pack("<HH", i, 1) + tag(1) + tag(0))
+    return movie(b"".join(sprite(i + 1) for i in range(n)))
+
+
+def sprite_chain(n):
+    out = []
+    for i in range(1, n + 1):
+        inner = b""
+        if i > 1:
+            inner += tag(26, struct.pack("<BHH", 0x02, 1, i - 1))
+        inner += tag(1) + tag(0)
+        out.append(tag(39, struct.pack("<HH", i, 1) + inner))
+    out.append(tag(26, struct.pack("<BHH", 0x02, 1, n)) + tag(1))
+    return movie(b"".join(out))
+
+
+def action_frames(n):
+    return movie((tag(12, b"\x00") + tag(1)) * n, frames=min(n, 65535))
+
+
+def unknown_tags(n):
+    return movie(tag(200) * n)
+
+
+def run(binary, args, tmp):
+    # Through /usr/bin/time: a child forked from this script would count the
+    # script's own memory in its peak.
+    report = os.path.join(tmp, "time.txt")
+    rc = subprocess.call(["/usr/bin/time", "-f", "%e %M", "-o", report, binary] + args,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(report) as f:
+        seconds, peak_kb = f.read().split()[-2:]
+    return float(seconds), int(peak_kb) / 1024.0, rc
+
+
+def inflated_size(data):
+    return struct.unpack("<I", data[4:8])[0]
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    quick = "--quick" in sys.argv
+    here = os.path.dirname(os.path.abspath(__file__))
+    binary = args[0] if args else os.path.join(here, "..", "build", "release", "Vexorin", "vexorin")
+    scale = [1, 2] if quick else [1, 2, 4, 8]
+    cases = [
+        ("inflate", lambda k: big_tag(16 * k), [["info"]]),
+        ("empty sprites", lambda k: empty_sprites(4000 * k), [["info"], ["tree"]]),
+        ("sprite chain", lambda k: sprite_chain(8000 * k), [["info"], ["tree"]]),
+        ("DoAction+ShowFrame", lambda k: action_frames(62500 * k), [["info"], ["tree"], ["code"]]),
+        ("unknown tags", lambda k: unknown_tags(125000 * k), [["info"]]),
+    ]
+    print(f"{'case':20} {'command':6} {'inflated':>12} {'seconds':>8} {'peak MB':>8} {'B/inflated B':>12}")
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "m.swf")
+        for name, build, commands in cases:
+            for k in scale:
+                data = build(k)
+                with open(path, "wb") as f:
+                    f.write(data)
+                size = inflated_size(data)
+                del data
+                for command in commands:
+                    seconds, peak, rc = run(binary, command[:1] + [path] + command[1:], tmp)
+                    ratio = peak * 1048576 / size
+                    flag = "" if rc == 0 else f"  (exit {rc})"
+                    print(f"{name:20} {command[0]:6} {size:12d} {seconds:8.3f} {peak:8.1f} {ratio:12.1f}{flag}",
+                          flush=True)
+
+
+main()
