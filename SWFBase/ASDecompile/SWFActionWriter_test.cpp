@@ -30,7 +30,7 @@ TEST(SWFActionWriter, WrittenRecordsDecompile)
     CSWFActionSegment segment(bytes.data(), bytes.size(), 6, 1, 0, nullptr, 0, 0, 1);
     const std::string code = segment.GetCodeString(false, 0, 4);
     EXPECT_NE(code.find("gotoAndStop(5);"), std::string::npos) << code;
-    EXPECT_NE(code.find("trace(\"hello\");"), std::string::npos) << code;
+    EXPECT_NE(code.find("trace (\"hello\");"), std::string::npos) << code;
 }
 
 }  // namespace
