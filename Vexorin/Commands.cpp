@@ -21,6 +21,8 @@ int RunTree(CommandContext& ctx);
 int RunCode(CommandContext& ctx);
 int RunExtract(CommandContext& ctx);
 int RunFlex(CommandContext& ctx);
+int RunProbe(CommandContext& ctx);
+int RunPrefs(CommandContext& ctx);
 
 namespace {
 
@@ -34,6 +36,9 @@ const CommandInfo kCommands[] = {
     {"extract", "extract MOVIE --item PATH --out FILE",
      "save one resource or frame as a movie of its own", "item out", "", RunExtract},
     {"flex", "flex MOVIE", "name the application and component classes of a Flex application", "", "", RunFlex},
+    {"probe", "probe FILE", "print the summary of an FLV or F4V video file", "", "", RunProbe},
+    {"prefs", "prefs [get KEY | set KEY VALUE... | reset]", "show or change the preferences", "",
+     "", RunPrefs},
 };
 
 const char kItemPathHelp[] =

@@ -4,6 +4,7 @@
 # 0 or 1 (a crash, a sanitizer report, a hang past the time limit) or with 1
 # and no reason. With EXTRACT_CHECK, that program also makes the one-resource
 # movie of every item of each movie and checks it (it opens the movie once).
+# vexorin probe must refuse every movie (status 1, a reason).
 #   sweep-fixtures.sh VEXORIN FOLDER [SECONDS_PER_RUN [EXTRACT_CHECK]]
 set -uo pipefail
 bin="$1"
@@ -36,6 +37,13 @@ one_movie() {
       head -c 2000 "$err"
       status=1
     fi
+  fi
+  timeout -k 5 "$limit" "$bin" probe "$movie" >/dev/null 2>"$err"
+  rc=$?
+  if [ "$rc" -ne 1 ] || [ ! -s "$err" ]; then
+    echo "FAILED (status $rc, not a refusal with a reason): vexorin probe $movie"
+    head -c 2000 "$err"
+    status=1
   fi
   rm -f "$err"
   return $status

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Base/UserDefaults.h"
 #include "Vexorin/AppHooks.h"
 #include "Vexorin/Commands.h"
 
@@ -12,5 +13,6 @@ int main(int argc, char** argv)
     std::setlocale(LC_CTYPE, "");
     RegisterApplicationHooks();
     std::vector<std::string> args(argv + 1, argv + argc);
+    vex::platform::UserDefaults::SetArguments(args);
     return vex::app::RunCommandLine(args, std::cout, std::cerr);
 }

@@ -288,7 +288,7 @@ bool WriteToStream(const std::string& path, const struct stat& st, const void* d
 
 }  // namespace
 
-bool WriteFileAtomic(const std::string& requested, const void* data, size_t size)
+bool WriteFileAtomic(const std::string& requested, const void* data, size_t size, unsigned newMode)
 {
     if (requested.empty() || requested.back() == '/' || (!data && size > 0))
         return false;
@@ -307,7 +307,7 @@ bool WriteFileAtomic(const std::string& requested, const void* data, size_t size
     if (fd < 0)
         return false;
     // A file that is replaced keeps its permission bits.
-    mode_t mode = 0666 & ~ProcessUmask();
+    mode_t mode = (newMode & 0777) & ~ProcessUmask();
     struct stat old;
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         mode = old.st_mode & 07777;

@@ -56,10 +56,12 @@ int CreateDirectory(const std::string& path);
 
 // --- Files.
 // Writes `size` bytes to a temporary name in the same folder and renames it
-// over `path`; nothing is left behind on failure. The file gets mode 0666
-// less the umask. A symbolic link is followed and the file it leads to is
-// replaced; a FIFO, a character device or a socket is written directly.
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// over `path`; nothing is left behind on failure. A new file gets `newMode`
+// (0600 for private settings) less the umask; a replaced one keeps its bits.
+// A symbolic link is followed and the file it leads to is replaced; a FIFO, a
+// character device or a socket is written directly.
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size,
+                     unsigned newMode = 0666);
 // Writes every byte to an open descriptor, going on after short writes and
 // interruptions; false on an error.
 bool WriteAllToDescriptor(int fd, const void* data, size_t size);
