@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "KMCommon/common/ScopedEnv_testing.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFSDK/FWriterTestUtil.h"
 #include "Vexorin/Commands.h"
@@ -64,15 +63,7 @@ print(' '.join(bad) if bad else 'ok', end='')
 
 class CmdPrefs : public ::testing::Test {
 protected:
-    CmdPrefs()
-        : m_home(m_dir.path() + "home"),
-          m_envHome("HOME", m_home.c_str()),
-          m_envConfig("XDG_CONFIG_HOME", (m_dir.path() + "config").c_str())
-    {
-        for (const char* sub : {"", "/Desktop", "/Documents", "/Downloads"})
-            ::mkdir((m_home + sub).c_str(), 0700);
-    }
-    std::string File() const { return m_dir.path() + "config/vexorin/defaults.json"; }
+    std::string File() const { return m_scratch.config() + "/vexorin/defaults.json"; }
     std::string Get(const std::string& key) { return Vexorin({"prefs", "get", key}).out; }
     // "ok" when Python finds the file as it should be.
     std::string PythonCheck(const std::vector<std::string>& expected = {})
@@ -84,10 +75,8 @@ protected:
         return out;
     }
 
-    vex::test::ScratchDir m_dir;
-    std::string m_home;
-    vex::test::ScopedEnv m_envHome;
-    vex::test::ScopedEnv m_envConfig;
+    vex::test::ScratchHome m_scratch;
+    const std::string m_home = m_scratch.home();
 };
 
 TEST_F(CmdPrefs, ListsEveryKeyInTableOrder)
@@ -189,8 +178,8 @@ TEST_F(CmdPrefs, NonAsciiPathsComeBackByteForByte)
 
 TEST_F(CmdPrefs, BrokenFileIsMovedAsideNotLost)
 {
-    ::mkdir((m_dir.path() + "config").c_str(), 0700);
-    ::mkdir((m_dir.path() + "config/vexorin").c_str(), 0700);
+    ::mkdir((m_scratch.config()).c_str(), 0700);
+    ::mkdir((m_scratch.config() + "/vexorin").c_str(), 0700);
     std::ofstream(File()) << "{\"User Preferences\": {\"Ident\": \"9\"";
     const CliRun list = Vexorin({"prefs", "get", "Ident"});
     EXPECT_EQ(list.status, 0);
@@ -208,8 +197,8 @@ TEST_F(CmdPrefs, UnwritableFolderFailsAndKeepsTheOldFile)
 {
     ASSERT_EQ(Vexorin({"prefs", "set", "Ident", "6"}).status, 0);
     const std::string before = ReadText(File());
-    const std::string folder = m_dir.path() + "config/vexorin";
-    for (const std::string& p : {m_dir.path(), m_dir.path() + "config", folder})
+    const std::string folder = m_scratch.config() + "/vexorin";
+    for (const std::string& p : {m_scratch.dir().path(), m_scratch.config(), folder})
         ::chmod(p.c_str(), 0755);
     ::chmod(File().c_str(), 0644);
     ::chmod(folder.c_str(), 0555);
@@ -243,8 +232,7 @@ TEST_F(CmdPrefs, UnwritableFolderFailsAndKeepsTheOldFile)
 
 std::string Seed(const std::string& name)
 {
-    const std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../SWFBase/Fuzz/seeds/flvprobe/" + name;
+    return vex::test::SourceDir() + "SWFBase/Fuzz/seeds/flvprobe/" + name;
 }
 
 TEST(CmdProbe, Summaries)
@@ -271,8 +259,7 @@ TEST(CmdProbe, Failures)
 {
     vex::test::ScratchDir dir;
     std::ofstream(dir.file("notes.txt")) << "plain text\n";
-    const std::string here = __FILE__;
-    const std::string movie = here.substr(0, here.rfind('/')) + "/../samples/sample.swf";
+    const std::string movie = vex::test::SourceDir() + "samples/sample.swf";
     const std::pair<std::vector<std::string>, std::pair<int, const char*>> kCases[] = {
         {{"probe"}, {2, "usage: vexorin probe"}},
         {{"probe", "a", "b"}, {2, "usage: vexorin probe"}},

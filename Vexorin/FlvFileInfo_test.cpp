@@ -259,8 +259,7 @@ TEST(FlvFileInfo, TagReaderKeepsOrRestoresThePosition)
 
 std::string SeedDir()
 {
-    const std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../SWFBase/Fuzz/seeds/flvprobe/";
+    return vex::test::SourceDir() + "SWFBase/Fuzz/seeds/flvprobe/";
 }
 
 struct Streams {

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "KMCommon/MacCommon/FileUtil.h"
-#include "KMCommon/common/ScopedEnv_testing.h"
 #include "Platform/testsupport/TestSupport.h"
 
 namespace {
@@ -18,27 +17,16 @@ using vex::platform::DefaultsDate;
 using vex::platform::UserDefaults;
 using List = std::vector<std::string>;
 
-// A home with Desktop, Documents and Downloads, and its own config folder.
 class PreferenceDataTest : public ::testing::Test {
 protected:
-    PreferenceDataTest()
-        : m_home(m_dir.path() + "home"),
-          m_envHome("HOME", m_home.c_str()),
-          m_envConfig("XDG_CONFIG_HOME", (m_dir.path() + "config").c_str())
-    {
-        for (const char* sub : {"", "/Desktop", "/Documents", "/Downloads"})
-            ::mkdir((m_home + sub).c_str(), 0700);
-    }
     std::string Path() const { return UserDefaults::StandardPath(); }
     List Places() const
     {
         return {m_home + "/Desktop", m_home, m_home + "/Documents", m_home + "/Downloads"};
     }
 
-    vex::test::ScratchDir m_dir;
-    std::string m_home;
-    vex::test::ScopedEnv m_envHome;
-    vex::test::ScopedEnv m_envConfig;
+    vex::test::ScratchHome m_scratch;
+    const std::string m_home = m_scratch.home();
 };
 
 TEST_F(PreferenceDataTest, NewDictionaryHasEveryDefault)
@@ -203,7 +191,7 @@ TEST_F(PreferenceDataTest, FailedSaveSaysSoAndKeepsTheValues)
 {
     std::vector<std::string> console;
     // A file stands where the folder should be.
-    std::ofstream(m_dir.path() + "config") << "x";
+    std::ofstream(m_scratch.config()) << "x";
     UserDefaults defaults(Path());
     PreferenceData prefs(&defaults);
     prefs.SetConsole([&](const std::string& line) { console.push_back(line); });

@@ -58,7 +58,7 @@ fi
 find "$folder" -type f -iname '*.swf' -print0 | sort -z |
   xargs -0 -n 1 -P "$(nproc)" bash -c 'one_movie "$1"' _
 rc=$?
-runs=5
-[ -n "$check" ] && runs=6
+runs=6
+[ -n "$check" ] && runs=7
 echo "$count movies swept, $runs runs each"
 [ "$rc" -eq 0 ]

@@ -6,7 +6,6 @@
 
 #include <fstream>
 
-#include "KMCommon/common/ScopedEnv_testing.h"
 #include "Platform/testsupport/TestSupport.h"
 
 namespace vex::platform {
@@ -14,24 +13,15 @@ namespace {
 
 class UserFoldersTest : public ::testing::Test {
 protected:
-    UserFoldersTest()
-        : m_home(m_dir.path() + "home"),
-          m_envHome("HOME", m_home.c_str()),
-          m_envConfig("XDG_CONFIG_HOME", (m_dir.path() + "config").c_str())
-    {
-        ::mkdir(m_home.c_str(), 0700);
-        ::mkdir((m_dir.path() + "config").c_str(), 0700);
-    }
     void Make(const std::string& sub) { ::mkdir((m_home + "/" + sub).c_str(), 0700); }
     void Settings(const std::string& text)
     {
-        std::ofstream(m_dir.path() + "config/user-dirs.dirs") << text;
+        ::mkdir(m_scratch.config().c_str(), 0700);
+        std::ofstream(m_scratch.config() + "/user-dirs.dirs") << text;
     }
 
-    vex::test::ScratchDir m_dir;
-    std::string m_home;
-    vex::test::ScopedEnv m_envHome;
-    vex::test::ScopedEnv m_envConfig;
+    vex::test::ScratchHome m_scratch{false};
+    const std::string m_home = m_scratch.home();
 };
 
 TEST_F(UserFoldersTest, PlacePathsListTheFoldersThatExistInOrder)
@@ -69,7 +59,7 @@ TEST_F(UserFoldersTest, UnusableSettingsFallBack)
 
 TEST_F(UserFoldersTest, ConfigHome)
 {
-    EXPECT_EQ(ConfigHome(), m_dir.path() + "config");
+    EXPECT_EQ(ConfigHome(), m_scratch.config());
     vex::test::ScopedEnv config("XDG_CONFIG_HOME", "");
     EXPECT_EQ(ConfigHome(), m_home + "/.config");
 }

@@ -22,6 +22,11 @@ std::string FixturesDir()
     return dir;
 }
 
+std::string SourceDir()
+{
+    return std::string(VEX_SOURCE_DIR) + "/";
+}
+
 std::string Fixture(const std::string& relative)
 {
     std::string dir = FixturesDir();
@@ -48,6 +53,19 @@ ScratchDir::~ScratchDir()
 {
     std::error_code ec;
     fs::remove_all(m_path, ec);
+}
+
+ScratchHome::ScratchHome(bool withPlaceFolders)
+    : m_home(m_dir.path() + "home"),
+      m_config(m_dir.path() + "config"),
+      m_envHome("HOME", m_home.c_str()),
+      m_envConfig("XDG_CONFIG_HOME", m_config.c_str())
+{
+    fs::create_directory(m_home);
+    if (withPlaceFolders) {
+        for (const char* sub : {"Desktop", "Documents", "Downloads"})
+            fs::create_directory(m_home + "/" + sub);
+    }
 }
 
 }  // namespace vex::test

@@ -6,10 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "KMCommon/common/ScopedEnv_testing.h"
+
 namespace vex::test {
 
 // Folder of the shared test movies; empty when it is not there.
 std::string FixturesDir();
+
+// The repository's folder, ending in '/' (__FILE__ may be relative to the
+// build folder, which is not where the tests run).
+std::string SourceDir();
 
 // Full path of a fixture file (relative to the fixtures folder); empty when the
 // fixtures folder is missing.
@@ -31,6 +37,25 @@ public:
 
 private:
     std::string m_path;
+};
+
+// A scratch home for code that keeps user files: HOME is scratch + "home"
+// (with Desktop, Documents and Downloads unless told otherwise) and
+// XDG_CONFIG_HOME is scratch + "config" (not created); both are restored when
+// the object dies.
+class ScratchHome {
+public:
+    explicit ScratchHome(bool withPlaceFolders = true);
+    const std::string& home() const { return m_home; }    // no trailing '/'
+    const std::string& config() const { return m_config; }  // no trailing '/'
+    const ScratchDir& dir() const { return m_dir; }
+
+private:
+    ScratchDir m_dir;
+    std::string m_home;
+    std::string m_config;
+    ScopedEnv m_envHome;
+    ScopedEnv m_envConfig;
 };
 
 }  // namespace vex::test
