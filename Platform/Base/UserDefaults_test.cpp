@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "KMCommon/common/ScopedEnv_testing.h"
+#include "KMCommon/common/ScopedEnv_test.h"
 #include "Platform/testsupport/TestSupport.h"
 
 namespace vex::platform {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KMCommon/common/ScopedEnv_testing.h"
+#include "KMCommon/common/ScopedEnv_test.h"
 
 namespace vex::test {
 
