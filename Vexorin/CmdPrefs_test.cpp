@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "Platform/testsupport/TestSupport.h"
-#include "SWFBase/SWFSDK/FWriterTestUtil.h"
+#include "SWFBase/SWFSDK/FWriterTestUtil_test.h"
 #include "Vexorin/Commands.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Platform/testsupport/TestSupport.h"
-#include "SWFBase/SWFSDK/FWriterTestUtil.h"
+#include "SWFBase/SWFSDK/FWriterTestUtil_test.h"
 
 namespace {
 
