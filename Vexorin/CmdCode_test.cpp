@@ -10,24 +10,16 @@
 
 #include "Platform/testsupport/TestSupport.h"
 #include "Vexorin/Commands.h"
+#include "Vexorin/CliRun_test.h"
 #include "Vexorin/MovieBytes_test.h"
 
 using vex::test::MovieBytes;
 using Bytes = std::vector<uint8_t>;
 
+using vex::test::Cli;
+using vex::test::CliResult;
+
 namespace {
-
-struct CliResult {
-    int status;
-    std::string out, err;
-};
-
-CliResult Cli(std::vector<std::string> args)
-{
-    std::ostringstream out, err;
-    int status = vex::app::RunCommandLine(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 size_t Occurrences(const std::string& text, const std::string& what)
 {

@@ -15,6 +15,7 @@
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
 #include "Vexorin/Commands.h"
+#include "Vexorin/CliRun_test.h"
 #include "Vexorin/MovieBytes_test.h"
 
 using vex::test::MovieBytes;
@@ -22,19 +23,10 @@ using vex::test::MovieSummary;
 using vex::test::MovieTag;
 using Bytes = std::vector<uint8_t>;
 
+using vex::test::Cli;
+using vex::test::CliResult;
+
 namespace {
-
-struct CliResult {
-    int status;
-    std::string out, err;
-};
-
-CliResult Cli(std::vector<std::string> args)
-{
-    std::ostringstream out, err;
-    int status = vex::app::RunCommandLine(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 Bytes Cat(Bytes a, const Bytes& b)
 {

@@ -6,23 +6,15 @@
 
 #include "Platform/testsupport/TestSupport.h"
 #include "Vexorin/CocoaSWFParser.h"
+#include "Vexorin/CliRun_test.h"
 #include "Vexorin/Commands.h"
 
 using namespace vex::app;
 
+using vex::test::Cli;
+using vex::test::CliResult;
+
 namespace {
-
-struct CliResult {
-    int status;
-    std::string out, err;
-};
-
-CliResult Cli(std::vector<std::string> args)
-{
-    std::ostringstream out, err;
-    int status = RunCommandLine(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 std::string Sample()
 {
