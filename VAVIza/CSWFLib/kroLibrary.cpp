@@ -10,7 +10,9 @@
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
 #include "VAVIza/CSWFLib/kroObj.h"
+#include "VAVIza/CSWFLib/kroImage.h"
 #include "VAVIza/CSWFLib/kroResNames.h"
+#include "VAVIza/CSWFLib/kroShape.h"
 
 namespace {
 
@@ -22,6 +24,8 @@ struct TypeRow {
 };
 
 const TypeRow kTypeRows[] = {
+    {kroTypeImage, [] { return static_cast<kroObj*>(new kroImage()); }},
+    {kroTypeShape, [] { return static_cast<kroObj*>(new kroShape()); }},
     {kroTypeSprite, [] { return static_cast<kroObj*>(new kroSprite()); }},
     {kroTypeSpriteExt, [] { return static_cast<kroObj*>(new kroSprite()); }},
 };
