@@ -115,7 +115,8 @@ FCTPlaceObject2* Place(unsigned short id, bool move, bool hasRatio, unsigned sho
 
 bool IsStreamTag(unsigned short code)
 {
-    return code == 18 || code == 19 || code == 45 || code == 61;
+    return code == kTagSoundStreamHead || code == kTagSoundStreamBlock ||
+           code == kTagSoundStreamHead2 || code == kTagVideoFrame;
 }
 
 CSWFTag* TopLevelTag(CSWFParse& movie, unsigned short code)
@@ -133,18 +134,18 @@ bool NamedCharacter(unsigned short code, const unsigned char* body, unsigned lon
                     unsigned short& id)
 {
     switch (code) {
-    case 4:
-    case 5:
+    case kTagPlaceObject:
+    case kTagRemoveObject:
         if (length < 2)
             return false;
         id = Word(body);
         return true;
-    case 26:
+    case kTagPlaceObject2:
         if (length < 5 || !(body[0] & 0x02))
             return false;
         id = Word(body + 3);
         return true;
-    case 70: {
+    case kTagPlaceObject3: {
         if (length < 4 || !(body[0] & 0x02))
             return false;
         unsigned long at = 4;
@@ -169,7 +170,14 @@ bool NamedCharacter(unsigned short code, const unsigned char* body, unsigned lon
 bool DescribesCharacter(unsigned short code)
 {
     switch (code) {
-    case 13: case 17: case 23: case 62: case 73: case 74: case 78: case 88:
+    case kTagDefineFontInfo:
+    case kTagDefineButtonSound:
+    case kTagDefineButtonCxform:
+    case kTagDefineFontInfo2:
+    case kTagDefineFontAlignZones:
+    case kTagCSMTextSettings:
+    case kTagDefineScalingGrid:
+    case kTagDefineFontName:
         return true;
     default:
         return false;
@@ -246,7 +254,7 @@ FDTDefineBlockTag* CSWFParse::CreateBlockTag(CSWFTag* tag, bool keepID)
 
 bool CSWFParse::ExportBinaryData(const char* path, CSWFTag* tag)
 {
-    if (!path || !tag || tag->m_tagPair.type != 87 || !m_pData)
+    if (!path || !tag || tag->m_tagPair.type != kTagDefineBinaryData || !m_pData)
         return false;
     Record rec;
     if (!ReadRecord(*this, tag->m_tagPair.offset, m_nDataLength, rec))
@@ -355,7 +363,7 @@ public:
         }
         if (CSWFParse::HasTagId(code) && keepID && !m_defined.insert(tag->m_tagPair.id).second)
             return;  // another node of the same character
-        if (code == 39 && keepID) {
+        if (code == kTagDefineSprite && keepID) {
             CopySprite(rec, depth);
         } else {
             FDTDefineBlockTag* copy = m_movie.CreateBlockTag(tag, keepID);
@@ -367,7 +375,8 @@ public:
             }
             Add(copy);
         }
-        if (tag->m_tagPair.hasGrid && (code == 39 || code == 7 || code == 34))
+        if (tag->m_tagPair.hasGrid &&
+            (code == kTagDefineSprite || code == kTagDefineButton || code == kTagDefineButton2))
             m_waiting.push_back(ScalingGrid(tag->m_tagPair.id, tag->m_tagPair.grid));
     }
 
@@ -381,7 +390,7 @@ public:
         Record inner;
         while (pos < sprite.end && ReadRecord(m_movie, pos, sprite.end, inner)) {
             pos = inner.end;
-            if (inner.code == 0)
+            if (inner.code == kTagEnd)
                 break;
             unsigned short id = 0;
             if (NamedCharacter(inner.code, m_movie.m_pData + inner.body, inner.end - inner.body, id) &&
@@ -437,7 +446,8 @@ private:
         if (rec.code == type)
             return true;
         // A lossless node may carry the other lossless code.
-        return (rec.code == 20 || rec.code == 36) && (type == 20 || type == 36);
+        return (rec.code == kTagDefineBitsLossless || rec.code == kTagDefineBitsLossless2) &&
+               (type == kTagDefineBitsLossless || type == kTagDefineBitsLossless2);
     }
 
     // A sprite's definition with its End once at its end, after the
@@ -455,7 +465,7 @@ private:
         body.push_back(0);
         auto* bytes = new unsigned char[body.size()];
         std::copy(body.begin(), body.end(), bytes);
-        Add(new FDTDefineBlockTag(39, body.size(), bytes, false, 0, false));
+        Add(new FDTDefineBlockTag(kTagDefineSprite, body.size(), bytes, false, 0, false));
     }
 
     void Flush()
@@ -480,7 +490,7 @@ private:
         auto* body = new unsigned char[4];
         for (int i = 0; i < 4; ++i)
             body[i] = static_cast<unsigned char>(flags >> (8 * i));
-        m_objects.AddFObj(new FDTDefineBlockTag(69, 4, body, false, 0, false));
+        m_objects.AddFObj(new FDTDefineBlockTag(kTagFileAttributes, 4, body, false, 0, false));
     }
 
     static FObj* ScalingGrid(unsigned short id, const SRECT& grid)
@@ -491,7 +501,7 @@ private:
         stream.FlushBits();
         auto* body = new unsigned char[stream.Size()];
         stream.WriteToMemory(body);
-        return new FDTDefineBlockTag(78, stream.Size(), body, false, 0, false);
+        return new FDTDefineBlockTag(kTagDefineScalingGrid, stream.Size(), body, false, 0, false);
     }
 
     CSWFParse& m_movie;
@@ -515,17 +525,18 @@ bool AddGlyphSheet(CSWFParse& movie, CSWFTag* tag, SmallMovie& out, SRECT& frame
 
     unsigned int fontId = 0;
     unsigned long glyphs = 0;
-    if (code == 10) {
+    if (code == kTagDefineFont) {
         out.Copy(tag, true);
         if (size >= 2)
             fontId = Word(body);
         auto info = tag->m_idMap.find(static_cast<unsigned short>(fontId));
-        if (info != tag->m_idMap.end() && info->second && info->second->m_tagPair.type == 13)
+        if (info != tag->m_idMap.end() && info->second &&
+            info->second->m_tagPair.type == kTagDefineFontInfo)
             out.Copy(info->second, true);
         auto count = movie.m_fontGlyphCounts.find(static_cast<int>(fontId));
         if (count != movie.m_fontGlyphCounts.end() && count->second > 0)
             glyphs = static_cast<unsigned long>(count->second);
-    } else if (code == 48 || code == 75) {
+    } else if (code == kTagDefineFont2 || code == kTagDefineFont3) {
         out.Copy(tag, true);
         if (size >= 5) {
             fontId = Word(body);
@@ -602,9 +613,10 @@ void ReplaySprite(CSWFParse& movie, CSWFTag* sprite, SmallMovie& out, bool keepA
     out.DefinePlaced(rec);
     out.SpriteRecords(rec, [&](const Record& inner) {
         const unsigned short code = inner.code;
-        if (code == 1)
+        if (code == kTagShowFrame)
             out.ShowFrame();
-        else if (keepActions || (code != 12 && code != 59 && code != 72 && code != 82))
+        else if (keepActions || (code != kTagDoAction && code != kTagDoInitAction &&
+                                 code != kTagDoABCDefine && code != kTagDoABC))
             out.Raw(code, inner.end - inner.body, movie.m_pData + inner.body);
     });
 }
@@ -634,24 +646,24 @@ bool SaveFrameMovie(CSWFParse& movie, const char* path, CSWFFrame* frame, const 
         out.Define(entry.second);
     // A video frame may depend on the ones before it: all up to the one shown.
     for (auto& [value, node] : shown)
-        if (node->m_tagPair.type == 60)
+        if (node->m_tagPair.type == kTagDefineVideoStream)
             for (CSWFTag* videoFrame : node->m_childList)
-                if (videoFrame && videoFrame->m_tagPair.type == 61 &&
+                if (videoFrame && videoFrame->m_tagPair.type == kTagVideoFrame &&
                     videoFrame->m_tagPair.num <= value->m_nRatio)
                     out.Copy(videoFrame, true);
     for (CSWFTag* control : frame->m_controlTags) {
         if (!control)
             continue;
         Record rec;
-        if (control->m_tagPair.type == 15 &&
+        if (control->m_tagPair.type == kTagStartSound &&
             ReadRecord(movie, control->m_tagPair.offset, movie.m_nDataLength, rec) &&
             rec.end - rec.body >= 2) {
             CSWFTag* sound = out.Definition(Word(movie.m_pData + rec.body));
-            if (!sound || sound->m_tagPair.type != 14)
+            if (!sound || sound->m_tagPair.type != kTagDefineSound)
                 continue;
             out.Define(sound);
             out.Copy(control, true);
-        } else if (control->m_tagPair.type == 89) {
+        } else if (control->m_tagPair.type == kTagStartSound2) {
             out.Copy(control, true);
         }
     }
@@ -691,11 +703,11 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
     const unsigned short id = tag->m_tagPair.id;
 
     switch (code) {
-    case 2: case 22: case 32: case 83:
+    case kTagDefineShape: case kTagDefineShape2: case kTagDefineShape3: case kTagDefineShape4:
         for (CSWFTag* child : tag->m_childList) {
             if (!child)
                 continue;
-            if (child->m_tagPair.type == 6)
+            if (child->m_tagPair.type == kTagDefineBits)
                 out.CopyJPEGTables();
             out.Copy(child, true);
         }
@@ -705,7 +717,7 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
         out.ShowFrame();
         break;
 
-    case 46: case 84:
+    case kTagDefineMorphShape: case kTagDefineMorphShape2:
         out.Copy(tag, true);
         frame = tag->m_tagPair.rect;
         out.Show(Place(id, false, true, 0, new FMatrix()));
@@ -716,8 +728,13 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
         }
         break;
 
-    case 6: case 20: case 21: case 35: case 36: case 90: {
-        if (code == 6)
+    case kTagDefineBits:
+    case kTagDefineBitsLossless:
+    case kTagDefineBitsJPEG2:
+    case kTagDefineBitsJPEG3:
+    case kTagDefineBitsLossless2:
+    case kTagDefineBitsJPEG4: {
+        if (code == kTagDefineBits)
             out.CopyJPEGTables();
         FDTDefineBlockTag* copy = CreateBlockTag(tag, false);
         if (!copy)
@@ -726,7 +743,7 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
         out.Add(copy);
         long w = 0, h = 0;
         Record rec;
-        if (code == 20 || code == 36) {
+        if (code == kTagDefineBitsLossless || code == kTagDefineBitsLossless2) {
             // Width and height follow the ID and the format byte.
             if (ReadRecord(*this, tag->m_tagPair.offset, m_nDataLength, rec) &&
                 rec.end - rec.body >= 7) {
@@ -762,7 +779,7 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
         break;
     }
 
-    case 14: {
+    case kTagDefineSound: {
         FDTDefineBlockTag* copy = CreateBlockTag(tag, false);
         if (!copy)
             return false;
@@ -773,7 +790,7 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
         break;
     }
 
-    case 18: case 45:
+    case kTagSoundStreamHead: case kTagSoundStreamHead2:
         out.Copy(tag, true);
         for (CSWFTag* block : tag->m_childList) {
             if (!block)
@@ -783,13 +800,13 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
         }
         break;
 
-    case 10: case 13: case 48: case 75:
+    case kTagDefineFont: case kTagDefineFontInfo: case kTagDefineFont2: case kTagDefineFont3:
         if (!AddGlyphSheet(*this, tag, out, frame))
             return false;
         rate = 1.0f;
         break;
 
-    case 11: case 33: case 37: {
+    case kTagDefineText: case kTagDefineText2: case kTagDefineEditText: {
         for (CSWFTag* child : tag->m_childList) {
             if (!child)
                 continue;
@@ -807,7 +824,7 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
         break;
     }
 
-    case 39:
+    case kTagDefineSprite:
         out.CopyJPEGTables();
         frame = tag->m_tagPair.rect;
         {
@@ -820,13 +837,13 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
         ReplaySprite(*this, tag, out, keepActions);
         break;
 
-    case 7: case 34: {
+    case kTagDefineButton: case kTagDefineButton2: {
         out.CopyJPEGTables();
         frame = tag->m_tagPair.rect;
         CSWFTag* sound = nullptr;
         if (m_pRootTag)
             for (CSWFTag* t : m_pRootTag->m_childList)
-                if (t && t->m_tagPair.type == 17 && t->m_tagPair.num == id) {
+                if (t && t->m_tagPair.type == kTagDefineButtonSound && t->m_tagPair.num == id) {
                     sound = t;
                     break;
                 }
@@ -850,7 +867,7 @@ bool CSWFParse::SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bo
         break;
     }
 
-    case 60:
+    case kTagDefineVideoStream:
         frame = tag->m_tagPair.rect;
         out.Copy(tag, true);
         out.Show(Place(id, false, false, 0, new FMatrix()));
