@@ -1,6 +1,7 @@
 // The movie model's readers over hostile bytes: the library stream (every
 // object class it knows), a timeline stream, and the raw-tag byte and bit
-// reader, under each document version's layouts.
+// reader, under each document version's layouts; and the shape and
+// morph-shape parsers over one tag record.
 #include <cstring>
 #include <vector>
 
@@ -8,7 +9,9 @@
 #include "VAVIza/CSWFLib/kroBinStream.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
+#include "VAVIza/CSWFLib/kroMorphShape.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
+#include "VAVIza/CSWFLib/kroShapeParser.h"
 
 namespace {
 
@@ -68,6 +71,36 @@ void WalkTags(const std::vector<uint8_t>& bytes)
     }
 }
 
+// A DefineShape record goes to the shape parser; any other record's body
+// after its first two bytes is read as both morph-shape versions, and the
+// whole input as a glyph.
+void ParseShapes(const std::vector<uint8_t>& bytes)
+{
+    // An image for id 1, so bitmap fills resolve and the id walk writes.
+    auto* image = kroDataKeeper::Instance()->GetLibrary()->CreateObjByType(kroTypeImage);
+    image->m_id = 1;
+    kroDataKeeper::Instance()->GetLibrary()->AddObj(image, false);
+    kroShapeParser parser;
+    kroShape shape;
+    const int r = parser.Parse(bytes.data(), bytes.size(), &shape);
+    std::unique_ptr<kroObj> copy(shape.Clone());
+    oBinStream out;
+    copy->WriteToBinStream(out);
+    if (r == kroShapeParser::kNotAShape && bytes.size() > 4) {
+        for (uint8_t version : {1, 2}) {
+            kroMorphShape morph;
+            morph.m_version = version;
+            morph.SetData(bytes.data() + 4, static_cast<uint32_t>(bytes.size() - 4));
+            morph.ParseMorphShape();
+            morph.UpdateMorphShapeData();
+            std::unique_ptr<kroObj> clone(morph.Clone());
+            clone->WriteToBinStream(out);
+        }
+    }
+    kroShape glyph;
+    kroShapeParser().ParseFontShape(bytes.data(), bytes.size(), &glyph);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -80,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     switch ((mode >> 3) & 3) {
     case 0: ReadLibrary(bytes); break;
     case 1: ReadTimeline(bytes); break;
-    default: WalkTags(bytes); break;
+    case 2: WalkTags(bytes); break;
+    default: ParseShapes(bytes); break;
     }
     kroDataKeeper::ReleaseInstance();
     return 0;

@@ -12,6 +12,7 @@
 #include "VAVIza/CSWFLib/kroObj.h"
 #include "VAVIza/CSWFLib/kroImage.h"
 #include "VAVIza/CSWFLib/kroResNames.h"
+#include "VAVIza/CSWFLib/kroMorphShape.h"
 #include "VAVIza/CSWFLib/kroShape.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct TypeRow {
 const TypeRow kTypeRows[] = {
     {kroTypeImage, [] { return static_cast<kroObj*>(new kroImage()); }},
     {kroTypeShape, [] { return static_cast<kroObj*>(new kroShape()); }},
+    {kroTypeMorphShape, [] { return static_cast<kroObj*>(new kroMorphShape()); }},
     {kroTypeSprite, [] { return static_cast<kroObj*>(new kroSprite()); }},
     {kroTypeSpriteExt, [] { return static_cast<kroObj*>(new kroSprite()); }},
 };

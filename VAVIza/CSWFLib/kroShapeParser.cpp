@@ -70,6 +70,19 @@ int kroShapeParser::ParseFontShape(const unsigned char* data, unsigned long leng
     return ParseShapeRecord(1, shape);
 }
 
+int kroShapeParser::ParseMorphEdges(const unsigned char* data, uint32_t length, uint32_t pos, kroShape* shape)
+{
+    if (!data || !shape || pos > length) return kBadData;
+    m_in.Reset(data, length, pos);
+    m_version = 1;
+    m_morph = true;
+    m_fillBits = m_in.GetBits(4);
+    m_lineBits = m_in.GetBits(4);
+    const int result = ParseShapeRecord(1, shape);
+    m_morph = false;
+    return result;
+}
+
 int kroShapeParser::ParseDefineShape(int version, kroShape* shape)
 {
     Word();  // character id
@@ -216,7 +229,7 @@ int kroShapeParser::ParseShapeRecord(int version, kroShape* shape)
                 change->m_lineStyle = m_in.GetBits(static_cast<long>(m_lineBits));
                 change->m_hasLineStyle = 1;
             }
-            if (flags & 0x10) {
+            if ((flags & 0x10) && !m_morph) {
                 change->m_newStyles = 1;
                 const bool styles = ParseFillStyles(version, &change->m_fillStyles) == kParsed &&
                                     ParseLineStyles(version, &change->m_lineStyles) == kParsed;

@@ -26,6 +26,10 @@ public:
     int Parse(const unsigned char* data, unsigned long length, kroShape* shape);
     // Glyph SHAPE bytes: index bit counts, then records.
     int ParseFontShape(const unsigned char* data, unsigned long length, kroShape* shape);
+    // The edges of a morph shape at pos: index bit counts, then records up to
+    // the end record or the end of the bytes. Morph edges carry no new styles,
+    // so the new-styles flag is not interpreted.
+    int ParseMorphEdges(const unsigned char* data, uint32_t length, uint32_t pos, kroShape* shape);
 
     int ParseDefineShape(int version, kroShape* shape);
     int ParseFillStyles(int version, std::vector<std::unique_ptr<kroFillStyle>>* list);
@@ -56,4 +60,5 @@ private:
     uint32_t m_version = 0;
     uint32_t m_fillBits = 0;
     uint32_t m_lineBits = 0;
+    bool m_morph = false;
 };
