@@ -1,5 +1,7 @@
 #include "VAVIza/CSWFLib/kroShape.h"
 
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
+
 #include <algorithm>
 
 #include "VAVIza/CSWFLib/kroBinStream.h"
@@ -143,10 +145,10 @@ int kroShape::GetShapeType() const
 {
     if (m_bMorphPart) return 3;
     switch (m_tagCode) {
-    case 2: return 1;
-    case 22: return 2;
-    case 32: return 3;
-    case 83: return 4;
+    case kTagDefineShape: return 1;
+    case kTagDefineShape2: return 2;
+    case kTagDefineShape3: return 3;
+    case kTagDefineShape4: return 4;
     default: break;
     }
     int type = 1;

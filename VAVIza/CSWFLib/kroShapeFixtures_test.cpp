@@ -4,6 +4,7 @@
 
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 #include "VAVIza/CSWFLib/kroModel_test.h"
 #include "VAVIza/CSWFLib/kroMorphShape.h"
 #include "VAVIza/CSWFLib/kroShapeParser.h"
@@ -27,16 +28,16 @@ void ParseShapesOf(const std::string& path, Counts& counts)
     for (uint32_t recordStart = in.m_pos; in.GetTagHeader(code, length) && code != 0; recordStart = in.m_pos) {
         const uint32_t body = in.m_pos;
         if (static_cast<uint64_t>(body) + length > movie.m_nDataLength) break;
-        if (code == 2 || code == 22 || code == 32 || code == 83) {
+        if (code == kTagDefineShape || code == kTagDefineShape2 || code == kTagDefineShape3 || code == kTagDefineShape4) {
             kroShapeParser parser;
             kroShape shape;
             const int r = parser.Parse(movie.m_pData + recordStart, body + length - recordStart, &shape);
             EXPECT_TRUE(r == kroShapeParser::kParsed || r == kroShapeParser::kRanOut) << path << " @" << recordStart;
             ++counts.shapes;
             counts.shapesWhole += r == kroShapeParser::kParsed;
-        } else if ((code == 46 || code == 84) && length >= 2) {
+        } else if ((code == kTagDefineMorphShape || code == kTagDefineMorphShape2) && length >= 2) {
             kroMorphShape morph;
-            morph.m_version = code == 84 ? 2 : 1;
+            morph.m_version = code == kTagDefineMorphShape2 ? 2 : 1;
             morph.SetData(movie.m_pData + body + 2, length - 2);
             const int r = morph.ParseMorphShape();
             EXPECT_EQ(morph.m_startShape->GetFillStyleCount(), morph.m_endShape->GetFillStyleCount()) << path;

@@ -1,5 +1,7 @@
 #include "VAVIza/CSWFLib/kroShapeParser.h"
 
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
+
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroImage.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
@@ -9,10 +11,10 @@ namespace {
 int VersionOfCode(uint16_t code)
 {
     switch (code) {
-    case 2: return 1;
-    case 22: return 2;
-    case 32: return 3;
-    case 83: return 4;
+    case kTagDefineShape: return 1;
+    case kTagDefineShape2: return 2;
+    case kTagDefineShape3: return 3;
+    case kTagDefineShape4: return 4;
     default: return 0;
     }
 }
