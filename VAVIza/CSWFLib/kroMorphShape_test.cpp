@@ -1,6 +1,6 @@
 #include "VAVIza/CSWFLib/kroMorphShape.h"
 
-#include "SWFBase/SWFParse/SWFParseTestMovie.h"
+#include "SWFBase/SWFParse/SWFParseTestMovie_test.h"
 #include "VAVIza/CSWFLib/kroBinStream.h"
 #include "VAVIza/CSWFLib/kroImage.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
