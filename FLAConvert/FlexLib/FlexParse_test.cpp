@@ -7,11 +7,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "FLAConvert/FlexLib/FlexExport.h"
 #include "FLAConvert/FlexLib/FlexMethodCode.h"
 #include "FLAConvert/FlexLib/FlexTreeDump_test.h"
 #include "FLAConvert/FlexLib/VovoruParse.h"
@@ -190,6 +192,75 @@ TEST_F(GeneratedMovies, FacadesNumberThemselves)
     EXPECT_EQ(b.m_nRef, a.m_nRef + 1);
     EXPECT_FALSE(a.ParseSymbolClass());
     EXPECT_FALSE(a.ParseFlexSWF(nullptr));
+}
+
+std::vector<std::pair<int, int>> g_reports;
+
+long* Record(ExportProgressFlags flag, int value)
+{
+    g_reports.emplace_back(flag, value);
+    return nullptr;
+}
+
+std::vector<std::pair<int, int>> Steps(std::vector<int> positions)
+{
+    std::vector<std::pair<int, int>> out = {{0, 100}, {1, 5}, {1, 10}, {1, 50}, {1, 60}};
+    for (int p : positions)
+        out.emplace_back(1, p);
+    out.emplace_back(2, 0);
+    return out;
+}
+
+TEST_F(GeneratedMovies, ExportReportsProgressAndWritesEveryDocument)
+{
+    std::vector<int> fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty.push_back(std::min(61 + i, 100));
+    const struct {
+        const char* movie;
+        std::vector<std::pair<int, int>> reports;
+    } cases[] = {
+        {"flex_two_apps", Steps({})},
+        {"flex_components_3", Steps({70, 80, 90})},
+        {"flex_components_50", Steps(fifty)},
+    };
+    for (const auto& c : cases) {
+        for (bool withHook : {true, false}) {
+            CSWFParse movie;
+            ASSERT_TRUE(movie.ParseFileStructure(Movie(c.movie).c_str(), false));
+            CFlexParse flex;
+            ASSERT_TRUE(flex.ParseFlexSWF(&movie));
+            vex::test::ScratchDir out;
+            CFlexExport writer;
+            g_reports.clear();
+            ASSERT_TRUE(writer.ExportFlexProject(&flex, reinterpret_cast<const unsigned char*>(out.path().c_str()),
+                                                 reinterpret_cast<const unsigned char*>("P"),
+                                                 withHook ? Record : nullptr, 3, false));
+            const std::vector<std::pair<int, int>> none;
+            EXPECT_EQ(g_reports, withHook ? c.reports : none) << c.movie;
+            size_t documents = 0;
+            for (const auto& e : std::filesystem::directory_iterator(out.file("P/src")))
+                documents += e.path().extension() == ".mxml";
+            EXPECT_EQ(documents, ExpectedOf(c.movie).lines.size()) << c.movie;
+        }
+    }
+}
+
+TEST_F(GeneratedMovies, ScriptBlockHoldsOnlyTheClassesOwnMembers)
+{
+    CSWFParse movie;
+    ASSERT_TRUE(movie.ParseFileStructure(Movie("flex_app").c_str(), false));
+    CFlexParse flex;
+    ASSERT_TRUE(flex.ParseFlexSWF(&movie));
+    ASSERT_TRUE(flex.ParseFlexClass(flex.m_pAppClass));
+    const std::string script = flex.GetFlexScript();
+    EXPECT_EQ(script.rfind("\r\n", 0), 0u);
+    EXPECT_NE(script.find("public var  title:String = \"Demo\";"), std::string::npos) << script;
+    EXPECT_NE(script.find("public static const  VERSION:String = \"1.0\";"), std::string::npos) << script;
+    EXPECT_NE(script.find("\r\n        public function refresh()"), std::string::npos) << script;
+    for (const char* generated : {"counter", "_Main_Array1_c", "___Main_Button1_click", "initialize", "_documentDescriptor_"})
+        EXPECT_EQ(script.find(generated), std::string::npos) << generated << "\n" << script;
+    EXPECT_EQ(script.substr(script.size() - 4), "    ");
 }
 
 // Every shared movie answers "not a Flex application"; none decodes a

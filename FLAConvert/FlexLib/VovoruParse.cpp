@@ -64,7 +64,9 @@ bool CVovoruParse::ParseFlexClass(AS3Class* cls)
         return true;
     ClassifyVarFun(cls);
     ParseConstruction(cls);
-    // Bindings, styles and embedded class ids are read by the project export.
+    ParseBindingSetup();
+    ParseStyle();
+    MergeEmbedClassId();
     return true;
 }
 

@@ -45,9 +45,11 @@ public:
     explicit CVovoruParse(FlexMethodSource* source = nullptr);
     ~CVovoruParse();
 
-    void ParseSymbolClass(CSWFParse*) override {}
+    void ParseSymbolClass(CSWFParse* swf) override;
     bool ParseFlexClass(AS3Class* cls) override;
-    void ExportResAndClass(CSWFParse*, std::string) override {}
+    std::string GetFlexScript() override;
+    std::string GetFlexStyle() override;
+    void ExportResAndClass(CSWFParse* swf, std::string folder) override;
 
     void ReleaseComponentRes();
     void ReleaseGlobalRes();
@@ -73,6 +75,20 @@ public:
     std::string GetEventsFunc(const std::string& handler);
     std::string GetEventsFunction(std::list<MemberFunction>& list, const std::string& handler);
 
+    // Bindings and style sheets.
+    void ParseBindingSetup();
+    void ParseBind2ndFunction(uint32_t method, const std::string& name, FlexElementStyle*& record);
+    static CFlexIObject* AddBindingStylesByID(CFlexIObject* element, FlexElementStyle* record);
+    void ParseStyle();
+
+    // Embedded resources. File names come from the movie: each is made one
+    // safe path component inside the folder; names written once are not
+    // written again.
+    bool ExportImage(EmbededResource& res, CSWFTag* tag, CSWFParse* swf, const std::string& folder);
+    bool ExportBinaryData(EmbededResource& res, CSWFTag* tag, CSWFParse* swf, const std::string& folder);
+    static AS3Class* FindClassByName(CSWFParse* swf, const std::string& name);
+    void MergeEmbedClassId();
+
     // The namespace of MXML 2006 documents, bound to the prefix mx.
     static const char* const kMxmlNamespace;
 
@@ -93,6 +109,13 @@ private:
     std::string TraitName(const AS3Trait& trait) const;
     // Shared by both handler inliners.
     std::string InlineHandler(const AS3Trait* trait, const std::string& name);
+    // The first member function with that flag, or null.
+    MemberFunction* FunctionWithFlag(int flag);
+    // Writes the class that embeds an asset file; false when nothing was written.
+    bool WriteEmbedClass(CSWFParse* swf, const std::string& className, const std::string& metadata,
+                         const std::string& folder);
+    // Component names of files written by this export, to skip collisions.
+    std::set<std::string> m_writtenFiles;
 
     FlexMethodSource* m_pSource;
     std::unique_ptr<FlexMethodSource> m_ownSource;

@@ -467,3 +467,101 @@ TEST(FlexMembers, SetFlexVersionKeepsThreeOrFour)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- bindings and styles
+
+namespace {
+
+St Binding(const std::string& destination, int source)
+{
+    const Op call{"new Binding(this, " + Fn(source).text + ", null, \"" + destination + "\")",
+                  {{"this", {}}, Fn(source), {"null", {}}, Str(destination)}};
+    return {0x6D, "_loc_1[0] = " + call.text, {{"_loc_1[0]", {}}, call}};
+}
+
+TEST(FlexBindings, BindingsBecomeAttributesOfTheirTargets)
+{
+    Fixture fx;
+    fx.Trait("_Main_bindingsSetup", AS3Trait::Method, 20);
+    fx.source.methods[0] = {Set("this.d", Desc({{"type", {"Application", {}}}, {"propertiesFactory", Fn(2)}}))};
+    fx.source.methods[2] = {Return(Obj({{"childDescriptors",
+                                         Array({Desc({{"type", {"Label", {}}}, {"id", Str("title")}}),
+                                                Desc({{"type", {"Image", {}}}, {"id", Str("logo")}})})}}))};
+    fx.source.methods[20] = {
+        Binding("title.text", 21),       // dotted expression
+        Binding("title.toolTip", 22),    // bare name
+        Binding("logo.source", 23),      // source is always braced
+        Binding("title.color", 24),      // colour rule
+        Binding("nodot", 21),            // no element
+        Binding("missing.text", 21),     // no element
+        {0x6D, "x = new Binding(this)", {{"x", {}}, {"new Binding(this)", {{"this", {}}}}}},
+        {0x61, "y = new Binding(a, b, c, \"title.alpha\")", {}},  // not a slot assignment
+    };
+    fx.source.methods[21] = {{0x48, "return user.name", {{"user.name", {}}}}};
+    fx.source.methods[22] = {{99, "var _loc_1:* = hint", {{"_loc_1", {}}, {"hint", {}}}}, Return({"_loc_1", {}})};
+    fx.source.methods[23] = {{0x48, "return picture", {{"picture", {}}}}};
+    fx.source.methods[24] = {{0x48, "return 255", {{"255", {}}}}};
+    EXPECT_EQ(fx.Tree(), "mx:Application xmlns:mx=\"http://www.adobe.com/2006/mxml\"\n"
+                         "  mx:Label id=\"title\" text=\"{user.name}\" toolTip=\"hint\" color=\"#000000ff\"\n"
+                         "  mx:Image id=\"logo\" source=\"{picture}\"\n");
+    EXPECT_EQ(fx.parse.m_listElementStyle.size(), 7u);
+    EXPECT_EQ(fx.parse.m_listMemberFunc.front().m_nFlag, 24);
+}
+
+TEST(FlexStyles, StylesInitBecomesStyleSheetText)
+{
+    Fixture fx;
+    fx.Trait("_Main_StylesInit", AS3Trait::Method, 20);
+    fx.parse.m_listEmbedRes.emplace_back("Main__embed_css_logo_png", 3);
+    fx.parse.m_listEmbedRes.back().m_szRefName = "_embed_css_logo_png";
+    fx.source.methods[20] = {
+        {0x6D, "_loc_1 = StyleManager.getStyleDeclaration(\".box\")", {}},
+        Set("_loc_2", Fn(21)),
+        {0x6D, "_loc_1 = StyleManager.getStyleDeclaration(\"\")", {}},     // empty selector
+        Set("_loc_2", Fn(22)),
+        {0x6D, "_loc_1 = StyleManager.getStyleDeclaration(\")", {}},      // too short: skipped
+        {0x6D, "_loc_1 = StyleManager.getStyleDeclaration(\"Button\")", {}},
+        Set("_loc_2", Fn(999)),                                             // no such method: no rule
+    };
+    fx.source.methods[21] = {Set("this.fillColors", {"[\"#ff0000\", \"#00ff00\"]", {}}),
+                             Set("this.skin", {"null", {}}),
+                             Set("fontFamily", Str("Arial")),
+                             Set("this.icon", {"_embed_css_logo_png", {}}),
+                             {0x61, "odd", {{"odd", {}}}},
+                             ReturnVoid(),
+                             Set("this.late", {"1", {}})};
+    fx.source.methods[22] = {Set("this.color", {"255", {}})};
+    fx.parse.ParseFlexClass(fx.cls);
+    EXPECT_TRUE(fx.parse.HasStyle());
+    EXPECT_EQ(fx.parse.GetFlexStyle(), "\r\n        .box\r\n        {\r\n"
+                                       "            fillColors : \"#ff0000\", \"#00ff00\";\r\n"
+                                       "            skin : ClassReference(null);\r\n"
+                                       "            fontFamily : Arial;\r\n"
+                                       "            icon : ClassReference(\"Main__embed_css_logo_png\");\r\n"
+                                       "        }\r\n    "
+                                       "\r\n        \r\n        {\r\n"
+                                       "            color : 255;\r\n"
+                                       "        }\r\n    ");
+}
+
+TEST(FlexStyles, NoStylesGiveNoText)
+{
+    Fixture fx;
+    fx.parse.ParseFlexClass(fx.cls);
+    EXPECT_FALSE(fx.parse.HasStyle());
+    EXPECT_EQ(fx.parse.GetFlexStyle(), "");
+}
+
+TEST(FlexResources, HolderNamesBecomeClassReferences)
+{
+    Fixture fx;
+    fx.parse.m_listEmbedRes.emplace_back("Main_logo", 3);
+    fx.parse.m_listEmbedRes.back().m_szRefName = "_embed_mxml_logo_png";
+    fx.parse.m_listEmbedRes.emplace_back("Main_unused", 4);  // no holder: finds nothing
+    fx.source.methods[0] = {Set("this.d", Desc({{"type", {"Image", {}}}, {"propertiesFactory", Fn(2)}}))};
+    fx.source.methods[2] = {Return(Obj({{"source", {"_embed_mxml_logo_png", {}}}, {"alt", {"_embed_mxml_logo_png", {}}}}))};
+    EXPECT_EQ(fx.Tree(), "mx:Image xmlns:mx=\"http://www.adobe.com/2006/mxml\" source=\"{Main_logo}\" "
+                         "alt=\"_embed_mxml_logo_png\"\n");
+}
+
+}  // namespace

@@ -600,6 +600,21 @@ def components_only_movie():
     return movie(abc, 'PartA'), [], {}
 
 
+def components_movie(count):
+    """An application with `count` plain component classes."""
+    abc = Abc()
+    app_super = abc.pool.qname('mx.core', 'Application')
+    box = abc.pool.qname('mx.containers', 'VBox')
+    names = ['Part%02d' % i for i in range(count)]
+    for name, super_mn in [('App', app_super)] + [(n, box) for n in names]:
+        fc = FlexClass(abc, name, super_mn)
+        code = constructor_start(fc)
+        fc.descriptor(code, Element('VBox'), type_mn=super_mn)
+        code.init(abc.private('_documentDescriptor_')).super0().ret()
+        fc.finish(abc.method(code, locals_=1))
+    return movie(abc, 'App'), ['application App'] + ['component ' + n for n in names], {}
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write(__doc__)
@@ -607,7 +622,9 @@ def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     for name, build in (('flex_app', application_movie), ('flex_two_apps', two_applications_movie),
-                        ('flex_components_only', components_only_movie)):
+                        ('flex_components_only', components_only_movie),
+                        ('flex_components_3', lambda: components_movie(3)),
+                        ('flex_components_50', lambda: components_movie(50))):
         data, lines, trees = build()
         with open(os.path.join(folder, name + '.swf'), 'wb') as f:
             f.write(data)
