@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-std::string ShortestDoubleText(double value)
+namespace {
+
+template <typename T>
+std::string Shortest(T value)
 {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
@@ -19,3 +22,9 @@ std::string ShortestDoubleText(double value)
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
+
+}  // namespace
+
+std::string ShortestDoubleText(double value) { return Shortest(value); }
+
+std::string ShortestFloatText(float value) { return Shortest(value); }

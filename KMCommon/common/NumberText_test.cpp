@@ -37,6 +37,19 @@ TEST(NumberText, ShortestTextOfDoubles)
     for (const auto& c : cases) EXPECT_EQ(ShortestDoubleText(c.value), c.text) << c.text;
 }
 
+TEST(NumberText, ShortestTextOfFloats)
+{
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {0.1f, "0.1"}, {0.5f, "0.5"}, {-2.25f, "-2.25"}, {3.0f, "3"}, {16777216.0f, "16777216"},
+        {1e-10f, "1e-10"}, {3.4028235e38f, "340282346638528859811704183484516925440"},
+        {std::numeric_limits<float>::infinity(), "Infinity"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShortestFloatText(c.value), c.text) << c.text;
+}
+
 TEST(NumberText, FractionsReadBackExactly)
 {
     const double values[] = {1.0 / 3, 2.0 / 3, 1e300 / 7, 123456.789e-200, 0.30000000000000004};

@@ -9,6 +9,7 @@
 #include "SWFBase/ASDecompile/AS3DecompilerLimits.h"
 #include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
+#include "SWFBase/ASDecompile/OperandBuild.h"
 #include "SWFBase/ASDecompile/SWFStatement.h"
 
 namespace {
@@ -57,13 +58,8 @@ CSWFOperand* AS3CloneBounded(const CSWFOperand* op) {
     if (op->m_depth <= kAS3MaxCloneDepth && op->m_text.size() <= kAS3MaxCloneText)
         return op->Clone();
     // A copy of a large tree keeps its text only, so repeated copies stay linear.
-    auto* flat = new CSWFOperand();
-    flat->m_kind = op->m_kind;
-    flat->m_valueType = op->m_valueType;
-    flat->m_value = op->m_value;
-    flat->m_typeName = op->m_typeName;
-    flat->m_operator = op->m_operator;
-    flat->m_untouched = op->m_untouched;
+    CSWFOperand* flat = op->CloneNode();
+    flat->m_depth = 1;
     flat->m_text = op->m_text.size() <= kAS3MaxCloneText
                        ? op->m_text
                        : op->m_text.substr(0, kAS3MaxCloneText) + " ...";
@@ -227,15 +223,15 @@ int32_t CAS3Decompiler::GetS24() {
 
 void CAS3Decompiler::PushOp(CSWFOperand* op) {
     // Keep trees shallow and texts short: such nodes keep their text only.
-    const bool tooLong = op->m_text.size() > kAS3MaxOperandText;
-    if (op->m_depth > kAS3MaxTreeDepth || tooLong) {
+    const bool tooLong = op->m_text.size() > kMaxOperandText;
+    if (op->m_depth > kMaxOperandDepth || tooLong) {
         op->DeleteChildren();
         op->m_depth = 1;
         op->m_kind = static_cast<uint16_t>(op->m_kind & ~kKindExp);
         op->m_operator = kOpNone;
     }
     if (tooLong) {
-        op->m_text.resize(kAS3MaxOperandText);
+        op->m_text.resize(kMaxOperandText);
         op->m_text += " ...";
     }
     m_textBudget += op->m_text.size();
@@ -273,7 +269,7 @@ CSWFStatement* CAS3Decompiler::InsertBefore(size_t index, CSWFStatement* st) {
 
 bool CAS3Decompiler::DumpASCode() {
     while (true) {
-        if (m_pos >= m_length || m_textBudget > kAS3MaxBodyText) {
+        if (m_pos >= m_length || m_textBudget > kMaxBlockText) {
             if (m_pos < m_length) {
                 // A body whose text would grow without bound stops here.
                 m_curOffset = m_pos;
@@ -344,27 +340,8 @@ void CAS3Decompiler::BuildConditional() {
     if (cond == nullptr) cond = NewNull();
     CSWFOperand* b = PopTopOp();
     CSWFOperand* a = PopTopOp();
-    auto wrap = [](CSWFOperand* v, const std::string& list) {
-        if (list == v->m_text || (!list.empty() && v->m_text == "undefined"))
-            v->m_text = "(" + list + ")";
-        else if (!list.empty())
-            v->m_text = "(" + list + ", " + v->m_text + ")";
-        else
-            v->m_text = "(" + v->m_text + ")";
-    };
-    wrap(b, listB);
-    wrap(a, listA);
-    CSWFOperand* c = cond->GetNotExp()->GetBeautyExp();
-    auto* op = new CSWFOperand();
-    op->m_child1 = c;
-    op->m_child2 = a;
-    op->m_child3 = b;
-    op->m_operator = kOpCond;
-    op->m_kind = kKindExp;
-    op->m_text = c->m_text + " ? " + a->m_text + " : " + b->m_text;
-    op->UpdateDepth();
-    m_pCurOp = op;
-    PushOp(op);
+    m_pCurOp = BuildConditionalExp(cond->GetNotExp()->GetBeautyExp(), a, listA, b, listB);
+    PushOp(m_pCurOp);
     if (!m_ternaryStartStack.empty()) m_ternaryStartStack.pop_back();
     if (!m_ternaryElseStack.empty()) m_ternaryElseStack.pop_back();
     m_ternaryEndStack.pop_back();
@@ -518,51 +495,22 @@ void CAS3Decompiler::DoBranchExpParse(uint8_t op, bool negate, uint8_t opcode, i
     CSWFOperand* left = PopTopOp();
     const int level = OperatorLevel(op);
     const std::string text =
-        left->ProcessPrec(level, false) + " " + optrStr[op] + " " + right->ProcessPrec(level, true);
+        left->ProcessPrec(level, false) + " " + OperatorText(op) + " " + right->ProcessPrec(level, true);
     CSWFOperand* cond = AS3ExpNode(op, right, left, text);
     if (negate) cond = AS3ExpNode(kOpNot, cond, nullptr, "!(" + text + ")");
     ConditionalBranch(opcode, cond, offset);
 }
 
 void CAS3Decompiler::DoExp1Parse(uint8_t op, bool prefix) {
-    CSWFOperand* x = PopTopOp();
-    const int level = OperatorLevel(op);
-    const char* text = op < kOperatorCount ? optrStr[op] : "";
-    CSWFOperand* node =
-        AS3ExpNode(op, x, nullptr, prefix ? text + x->ProcessPrec(level, true) : x->ProcessPrec(level, false) + text);
-    node->m_prefix = prefix;
-    CSWFOperand* result = op == kOpNot ? node->GetBeautyExp() : node;
-    m_pCurOp = result;
-    PushOp(result);
+    m_pCurOp = BuildUnaryExp(op, PopTopOp(), prefix);
+    PushOp(m_pCurOp);
 }
 
 void CAS3Decompiler::DoExp2Parse(uint8_t op, bool stringToValue) {
     CSWFOperand* right = PopTopOp();
     CSWFOperand* left = PopTopOp();
-    CSWFOperand* node = AS3ExpNode(op, right, left, "");
-    if (stringToValue) {
-        for (CSWFOperand* side : {left, right}) {
-            const std::string v = side->StringToVal();
-            if (v != side->m_text) {
-                side->m_text = v;
-                side->m_valueType = kValComputed;
-            }
-        }
-    }
-    const int level = OperatorLevel(op);
-    const std::string lt = left->ProcessPrec(level, false);
-    const std::string rt = right->ProcessPrec(level, true);
-    if (op == kOpSub && lt == "0") {
-        node->m_text = "-" + rt;
-        node->m_kind = 0;
-    } else {
-        node->m_text = lt + " " + (op < kOperatorCount ? optrStr[op] : "") + " " + rt;
-    }
-    node->UpdateDepth();
-    CSWFOperand* result = node;
-    if (level == 6 || (level == 8 && op != kOpStrictEq)) result = node->GetBeautyExp();
-    m_pCurOp = result;
-    PushOp(result);
+    m_pCurOp = BuildBinaryExp(op, left, right, stringToValue, false);
+    PushOp(m_pCurOp);
 }
 
 void CAS3Decompiler::_setlocal(uint32_t reg) {
@@ -575,7 +523,7 @@ void CAS3Decompiler::_setlocal(uint32_t reg) {
         const uint8_t op = v->m_operator;
         CSWFOperand* t = m_opStack.empty() ? nullptr : m_opStack.back();
         if (t != nullptr && t->m_text == v->m_text) {
-            const std::string prefixText = std::string(optrStr[op]) + v->m_child1->m_text;
+            const std::string prefixText = OperatorText(op) + v->m_child1->m_text;
             t->m_text = prefixText;
             v->m_text = prefixText;
             m_env.SetRegister(reg, v);

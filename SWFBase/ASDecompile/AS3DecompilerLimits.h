@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "SWFBase/ASDecompile/OperandLimits.h"
+
 class CSWFOperand;
 
 // Local registers per method (the count comes from the file).
@@ -12,11 +14,8 @@ inline constexpr uint32_t kAS3MaxRegisters = 65536;
 // Copies of deeper or longer operands keep their text only (cut to the limit).
 inline constexpr uint32_t kAS3MaxCloneDepth = 64;
 inline constexpr size_t kAS3MaxCloneText = 4096;
-// Operands on the stack: deeper trees are flattened, longer texts cut.
-inline constexpr uint32_t kAS3MaxTreeDepth = 256;
-inline constexpr size_t kAS3MaxOperandText = 64 * 1024;
-// Text one body may produce before decoding stops.
-inline constexpr uint64_t kAS3MaxBodyText = 32u * 1024 * 1024;
+// Operands on the stack are bounded by OperandLimits.h: deeper trees are
+// flattened, longer texts cut, and a body stops decoding at the block limit.
 // Statements of one body beyond which it is printed without structuring.
 inline constexpr size_t kAS3MaxStructuredStatements = 20000;
 inline constexpr uint32_t kAS3MaxSwitchCases = 4096;

@@ -54,12 +54,12 @@ bool CSWFActionDecompiler::IsRegisterOperand(const CSWFOperand* op, int32_t reg)
 bool CSWFActionDecompiler::ClassIfFollows(uint32_t& testOffset) const
 {
     // The existence test is followed by If, or by Not, Not and If.
-    if (ByteAt(m_pos) == 0x9D && InBlock(m_pos)) {
+    if (ByteAt(m_pos) == kActionIf && InBlock(m_pos)) {
         testOffset = m_pos;
         return true;
     }
-    if (InBlock(static_cast<int64_t>(m_pos) + 2) && ByteAt(m_pos) == 0x12 && ByteAt(m_pos + 1) == 0x12 &&
-        ByteAt(m_pos + 2) == 0x9D) {
+    if (InBlock(static_cast<int64_t>(m_pos) + 2) && ByteAt(m_pos) == kActionNot && ByteAt(m_pos + 1) == kActionNot &&
+        ByteAt(m_pos + 2) == kActionIf) {
         testOffset = m_pos + 2;
         return true;
     }
@@ -106,7 +106,7 @@ bool CSWFActionDecompiler::ClassGetMember(CSWFOperand* name, CSWFOperand* object
 
     std::string member = name->StringToVal();
     if (m_classFuncDepth == 0 && member == "prototype" && InBlock(static_cast<int64_t>(m_pos) + 3) &&
-        ByteAt(m_pos) == 0x87 && ByteAt(m_pos + 1) == 0x01 && ByteAt(m_pos + 2) == 0x00)
+        ByteAt(m_pos) == kActionStoreRegister && ByteAt(m_pos + 1) == 0x01 && ByteAt(m_pos + 2) == 0x00)
         m_protoRegister = ByteAt(m_pos + 3);
 
     bool isClass = IsRegisterOperand(object, m_classRegister);
@@ -187,7 +187,7 @@ bool CSWFActionDecompiler::ClassSetMember()
                                                                     : std::string();
         m_hasExtends = true;
         m_extends.push_back(base);
-        if (!m_statements.empty() && m_statements.back()->m_code == 0x87) {
+        if (!m_statements.empty() && m_statements.back()->m_code == kActionStoreRegister) {
             m_protoRegister = ByteAt(static_cast<int64_t>(m_pos) - 2);
             m_statements.back()->m_text = "// " + m_statements.back()->m_text;
             m_statements.back()->m_type = kStHidden;
@@ -202,7 +202,7 @@ bool CSWFActionDecompiler::ClassSetMember()
     std::string path = object->m_text + "." + member;
     if (isFunction && ((object->m_text == "_global" && member == m_className) || path == m_className ||
                        path == "_global." + m_className)) {
-        if (InBlock(static_cast<int64_t>(m_pos) + 1) && ByteAt(m_pos) == 0x17 && ByteAt(m_pos + 1) == 0x00) {
+        if (InBlock(static_cast<int64_t>(m_pos) + 1) && ByteAt(m_pos) == kActionPop && ByteAt(m_pos + 1) == kActionEnd) {
             m_isInterface = true;  // an empty constructor is the whole declaration
         } else {
             if (CSWFStatement* head = value->m_funcStatement) {
@@ -210,7 +210,7 @@ bool CSWFActionDecompiler::ClassSetMember()
                 head->m_type = kStFunction;
             }
             int64_t store = static_cast<int64_t>(m_pos) - 5;
-            if (InBlock(store) && ByteAt(store) == 0x87 && ByteAt(store + 1) == 0x01 && ByteAt(store + 2) == 0x00)
+            if (InBlock(store) && ByteAt(store) == kActionStoreRegister && ByteAt(store + 1) == 0x01 && ByteAt(store + 2) == 0x00)
                 m_classRegister = ByteAt(static_cast<int64_t>(m_pos) - 2);
         }
         discard();
@@ -309,7 +309,7 @@ void CSWFActionDecompiler::ProcAS20()
         CSWFStatement* s = *it;
         if (s->m_type == kStFunction || s->m_type == kStFunctionLit) ++depth;
         if (s->m_type == kStFunctionEnd) --depth;
-        if (depth != 0 || s->m_code != 0x1D || s->m_operands.empty() || !s->m_operands[0]) continue;
+        if (depth != 0 || s->m_code != kActionSetVariable || s->m_operands.empty() || !s->m_operands[0]) continue;
         const std::string& name = s->m_operands[0]->m_text;
         if (staticVars.count(name)) s->m_text = Colour("static", 0) + " " + Colour("var", 0) + " " + s->m_text;
         if (instanceVars.count(name)) s->m_text = Colour("var", 0) + " " + s->m_text;
@@ -327,10 +327,10 @@ void CSWFActionDecompiler::ProcAS20()
     StatementIt insertAt = std::next(start);
     std::string instanceNames = undeclared(m_instanceMembers, instanceVars);
     if (!instanceNames.empty())
-        m_statements.insert(insertAt, new CSWFStatement(kStPlain, 0x3C, 0, Colour("var", 0) + " " + instanceNames + ";", 0));
+        m_statements.insert(insertAt, new CSWFStatement(kStPlain, kActionVar, 0, Colour("var", 0) + " " + instanceNames + ";", 0));
     std::string staticNames = undeclared(m_staticMembers, staticVars);
     if (!staticNames.empty())
-        m_statements.insert(insertAt, new CSWFStatement(kStPlain, 0x3C, 0,
+        m_statements.insert(insertAt, new CSWFStatement(kStPlain, kActionVar, 0,
                                                         Colour("static", 0) + " " + Colour("var", 0) + " " +
                                                             staticNames + ";",
                                                         0));

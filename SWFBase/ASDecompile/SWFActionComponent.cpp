@@ -67,7 +67,7 @@ void CSWFActionDecompiler::DumpComponentInitValue(std::vector<ComponentInitValue
         m_actionOffset = m_pos;
         uint8_t code = m_actionBytes[m_pos++];
         uint32_t declared = 0;
-        if (code >= 0x80) {
+        if (code >= kActionHasLength) {
             declared = ByteAt(m_pos) | (ByteAt(static_cast<int64_t>(m_pos) + 1) << 8);
             m_pos += 2;
         }
@@ -85,15 +85,15 @@ void CSWFActionDecompiler::DumpComponentInitValue(std::vector<ComponentInitValue
         m_bodyEnd = bodyStart + m_actionLength;
 
         switch (code) {
-        case 0x96:
+        case kActionPush:
             while (m_pos < m_bodyEnd) stack.push_back(Operand(ComponentPushValue(pool)));
             break;
-        case 0x88:
+        case kActionConstantPool:
             pool.clear();
             ReadU16();  // the count is not trusted: strings run to the end of the body
             while (m_pos < m_bodyEnd) pool.push_back(GetString());
             break;
-        case 0x1D: {
+        case kActionSetVariable: {
             if (pending && !AppendRecord(record, out)) return;
             record.m_memberNames.clear();
             record.m_memberValues.clear();
@@ -109,7 +109,7 @@ void CSWFActionDecompiler::DumpComponentInitValue(std::vector<ComponentInitValue
             pending = true;
             break;
         }
-        case 0x4E: {
+        case kActionGetMember: {
             if (stack.size() < 2) break;
             Operand member = Pop(stack);
             CSWFOperand& object = *stack.back();
@@ -121,7 +121,7 @@ void CSWFActionDecompiler::DumpComponentInitValue(std::vector<ComponentInitValue
             object.m_kind = kKindVar | kKindMember;
             break;
         }
-        case 0x4F: {
+        case kActionSetMember: {
             if (stack.size() < 3) break;
             Operand value = Pop(stack);
             Operand name = Pop(stack);
@@ -135,11 +135,11 @@ void CSWFActionDecompiler::DumpComponentInitValue(std::vector<ComponentInitValue
             }
             break;
         }
-        case 0x42:
-        case 0x43:
+        case kActionInitArray:
+        case kActionInitObject:
             // The element count becomes the marker of the new array or object.
             if (stack.empty()) break;
-            stack.back()->m_text = code == 0x42 ? "[]" : "{}";
+            stack.back()->m_text = code == kActionInitArray ? "[]" : "{}";
             stack.back()->m_valueType = kValComputed;
             break;
         default: break;  // other actions leave the stack alone

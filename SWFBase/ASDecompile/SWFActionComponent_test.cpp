@@ -96,7 +96,7 @@ TEST(ComponentInitValues, RepeatedPoolEntriesAreBounded)
     a.pool({std::string(60000, 'a')}).act(0x96, refs).op(0x1D);
     auto values = Values(a);
     ASSERT_EQ(values.size(), 1u);
-    EXPECT_EQ(values[0].m_value, CSWFActionDecompiler::kTooLargeMarker);
+    EXPECT_EQ(values[0].m_value, kTooLargeMarker);
 }
 
 TEST(ComponentInitValues, RepeatedStoresAreBounded)

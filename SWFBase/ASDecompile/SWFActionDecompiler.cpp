@@ -6,6 +6,7 @@
 #include "KMCommon/common/CodePage.h"
 #include "KMCommon/common/ScriptString.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
+#include "SWFBase/ASDecompile/OperandBuild.h"
 
 CSWFActionDecompiler::CSWFActionDecompiler(const uint8_t* bytes, uint32_t length, uint32_t version)
     : m_version(version), m_length(bytes ? length : 0)
@@ -154,7 +155,7 @@ CSWFOperand* CSWFActionDecompiler::Limit(CSWFOperand* op)
     // File-driven trees must not grow without bound: too deep, too long or
     // over the block's budget, a node collapses to a text-only node.
     size_t own = op->m_text.size() + 16;
-    if (op->m_depth > kMaxExpressionDepth || op->m_text.size() > kMaxNodeText || own > m_textBudget) {
+    if (op->m_depth > kMaxOperandDepth || op->m_text.size() > kMaxOperandText || own > m_textBudget) {
         Collapse(op);
         return op;
     }
@@ -221,7 +222,7 @@ int CSWFActionDecompiler::PopCount()
 bool CSWFActionDecompiler::IsCommaStatement(const CSWFStatement* s)
 {
     const std::string& t = s->m_text;
-    return s->m_code == 0x1D && t.size() >= 3 && t.front() == '(' && t.compare(t.size() - 2, 2, ");") == 0;
+    return s->m_code == kActionSetVariable && t.size() >= 3 && t.front() == '(' && t.compare(t.size() - 2, 2, ");") == 0;
 }
 
 void CSWFActionDecompiler::BuildOffsetIndex()
@@ -301,16 +302,16 @@ bool CSWFActionDecompiler::CheckActionLength()
     if (m_actionLength < 1 || m_pos < 8) return true;
     uint32_t p = m_pos - 8;
     uint8_t code = ByteAt(p);
-    if ((code != 0x99 && code != 0x9D) || ByteAt(p + 1) != 2 || ByteAt(p + 2) != 0) return true;
+    if ((code != kActionJump && code != kActionIf) || ByteAt(p + 1) != 2 || ByteAt(p + 2) != 0) return true;
     int32_t d = static_cast<int16_t>(ByteAt(p + 3) | (ByteAt(p + 4) << 8));
     if (d < 1 || static_cast<int64_t>(d) >= static_cast<int64_t>(m_actionLength) + 3) return true;
     // The branch lands inside this action, so it is not a real action.
-    if (code == 0x9D) {
+    if (code == kActionIf) {
         StatementIt it = m_statements.end();
         while (it != m_statements.begin() && (*std::prev(it))->m_offset >= p) --it;
         if (it != m_statements.end()) {
             (*it)->m_type = kStHidden;
-            (*it)->m_code = 1;
+            (*it)->m_code = kActionNop;
             (*it)->m_text.clear();
         }
     }
@@ -342,7 +343,7 @@ void CSWFActionDecompiler::DumpActionStatement(bool decodeOnly)
         m_actionOffset = m_pos;
         uint8_t code = m_actionBytes[m_pos++];
         m_actionLength = 0;
-        if (code >= 0x80) {
+        if (code >= kActionHasLength) {
             if (static_cast<uint64_t>(m_pos) + 2 > m_length) break;
             m_actionLength = m_actionBytes[m_pos] | (m_actionBytes[m_pos + 1] << 8);
             m_pos += 2;
@@ -396,7 +397,7 @@ void CSWFActionDecompiler::CloseFunctions()
         int32_t saved = m_tellTargetStack.back();
         size_t base = static_cast<size_t>(m_opBaseStack.back());
         for (int32_t i = saved; i < m_tellTargetDepth; ++i)
-            Append(kStTellTargetEnd, 0x8B, m_actionOffset, Colour("// End of TellTarget", 1), m_pos);
+            Append(kStTellTargetEnd, kActionSetTarget, m_actionOffset, Colour("// End of TellTarget", 1), m_pos);
         // tellTargets opened inside the body end with it; the outer ones stay open.
         if (saved < m_tellTargetDepth) m_tellTargetDepth = saved;
         Append(kStFunctionEnd, 0, m_pos, Colour("// End of the function", 1), m_pos);
@@ -463,24 +464,7 @@ void CSWFActionDecompiler::CloseConditionals()
                                 : NullOperand();
         CSWFOperand* valueTrue = PopTopOp();
         CSWFOperand* valueFalse = PopTopOp();
-        auto rewrite = [](CSWFOperand* v, const std::string& s) {
-            if (s == v->m_text || (!s.empty() && Plain(v->m_text) == "undefined"))
-                v->m_text = "(" + s + ")";
-            else if (!s.empty())
-                v->m_text = "(" + s + ", " + v->m_text + ")";
-            else
-                v->m_text = "(" + v->m_text + ")";
-        };
-        rewrite(valueTrue, sideTrue);
-        rewrite(valueFalse, sideFalse);
-        auto* node = new CSWFOperand();
-        node->m_child1 = cond;
-        node->m_child2 = valueTrue;
-        node->m_child3 = valueFalse;
-        node->m_operator = kOpCond;
-        node->m_kind = kKindExp;
-        node->m_text = cond->m_text + " ? " + valueTrue->m_text + " : " + valueFalse->m_text;
-        node->UpdateDepth();
+        CSWFOperand* node = BuildConditionalExp(cond, valueTrue, sideTrue, valueFalse, sideFalse);
         PushOp(node);
         m_condIfOffsets.pop_back();
         m_condJumpOffsets.pop_back();
@@ -495,7 +479,7 @@ void CSWFActionDecompiler::CloseTries()
         bool hasCatch = t.m_catchEnd != t.m_tryEnd;
         bool hasFinally = t.m_finallyEnd != t.m_catchEnd;
         if (m_pos == t.m_tryEnd) {
-            if (!m_statements.empty() && m_statements.back()->m_code == 0x99) m_statements.back()->m_code = 0;
+            if (!m_statements.empty() && m_statements.back()->m_code == kActionJump) m_statements.back()->m_code = 0;
             Append(kStTryEnd, 0, m_pos, Colour("// End of try", 1), m_pos);
             if (!hasCatch) {
                 if (hasFinally) Append(kStFinally, 0, m_pos, Colour("finally", 0), m_pos);
@@ -582,46 +566,9 @@ std::array<CSWFActionDecompiler::Handler, 256> CSWFActionDecompiler::BuildDispat
     using D = CSWFActionDecompiler;
     std::array<Handler, 256> t;
     t.fill(&D::ParseActionUnknown);
-    const std::pair<uint8_t, Handler> entries[] = {
-        {0x00, &D::ParseActionEnd}, {0x01, &D::ParseActionNop}, {0x04, &D::ParseActionNextFrame},
-        {0x05, &D::ParseActionPrevFrame}, {0x06, &D::ParseActionPlay}, {0x07, &D::ParseActionStop},
-        {0x08, &D::ParseActionToggleQuality}, {0x09, &D::ParseActionStopSounds}, {0x0A, &D::ParseActionAdd},
-        {0x0B, &D::ParseActionSubtract}, {0x0C, &D::ParseActionMultiply}, {0x0D, &D::ParseActionDivide},
-        {0x0E, &D::ParseActionEquals}, {0x0F, &D::ParseActionLess}, {0x10, &D::ParseActionAnd},
-        {0x11, &D::ParseActionOr}, {0x12, &D::ParseActionNot}, {0x13, &D::ParseActionStringEquals},
-        {0x14, &D::ParseActionStringLength}, {0x15, &D::ParseActionStringExtract}, {0x17, &D::ParseActionPop},
-        {0x18, &D::ParseActionToInteger}, {0x1C, &D::ParseActionGetVariable}, {0x1D, &D::ParseActionSetVariable},
-        {0x20, &D::ParseActionSetTarget2}, {0x21, &D::ParseActionStringAdd}, {0x22, &D::ParseActionGetProperty},
-        {0x23, &D::ParseActionSetProperty}, {0x24, &D::ParseActionCloneSprite},
-        {0x25, &D::ParseActionRemoveSprite}, {0x26, &D::ParseActionTrace}, {0x27, &D::ParseActionStartDrag},
-        {0x28, &D::ParseActionEndDrag}, {0x29, &D::ParseActionStringLess}, {0x2A, &D::ParseActionThrow},
-        {0x2B, &D::ParseActionCast}, {0x2C, &D::ParseActionImplements}, {0x2D, &D::ParseActionFLCmd},
-        {0x30, &D::ParseActionRandomNumber}, {0x31, &D::ParseActionMBStringLength},
-        {0x32, &D::ParseActionCharToAscii}, {0x33, &D::ParseActionAsciiToChar}, {0x34, &D::ParseActionGetTime},
-        {0x35, &D::ParseActionMBStringExtract}, {0x36, &D::ParseActionMBCharToAscii},
-        {0x37, &D::ParseActionMBAsciiToChar}, {0x3A, &D::ParseActionDelete}, {0x3B, &D::ParseActionDelete2},
-        {0x3C, &D::ParseActionVar}, {0x3D, &D::ParseActionCallFunction}, {0x3E, &D::ParseActionReturn},
-        {0x3F, &D::ParseActionModulo}, {0x40, &D::ParseActionNew}, {0x41, &D::ParseActionVar2},
-        {0x42, &D::ParseActionInitArray}, {0x43, &D::ParseActionInitObject}, {0x44, &D::ParseActionTypeof},
-        {0x45, &D::ParseActionTargetPath}, {0x46, &D::ParseActionEnumerate}, {0x47, &D::ParseActionAdd2},
-        {0x48, &D::ParseActionLess2}, {0x49, &D::ParseActionEquals2}, {0x4A, &D::ParseActionToNumber},
-        {0x4B, &D::ParseActionToString}, {0x4C, &D::ParseActionDup}, {0x4D, &D::ParseActionSwap},
-        {0x4E, &D::ParseActionGetMember}, {0x4F, &D::ParseActionSetMember}, {0x50, &D::ParseActionIncrement},
-        {0x51, &D::ParseActionDecrement}, {0x52, &D::ParseActionCallMethod}, {0x53, &D::ParseActionNewMethod},
-        {0x54, &D::ParseActionInstanceOf}, {0x55, &D::ParseActionEnumerate2},
-        {0x60, &D::ParseActionBitwiseAnd}, {0x61, &D::ParseActionBitwiseOr}, {0x62, &D::ParseActionBitwiseXor},
-        {0x63, &D::ParseActionShiftLeft}, {0x64, &D::ParseActionShiftRight},
-        {0x65, &D::ParseActionShiftRight2}, {0x66, &D::ParseActionStrictEquals},
-        {0x67, &D::ParseActionGreater}, {0x68, &D::ParseActionStringGreater}, {0x69, &D::ParseActionExtends},
-        {0x81, &D::ParseActionGotoFrame}, {0x83, &D::ParseActionGetURL}, {0x87, &D::ParseActionStoreRegister},
-        {0x88, &D::ParseActionConstantPool}, {0x8A, &D::ParseActionWaitForFrame},
-        {0x8B, &D::ParseActionSetTarget}, {0x8C, &D::ParseActionGotoLabel},
-        {0x8D, &D::ParseActionWaitForFrame2}, {0x8E, &D::ParseActionDefineFunction2},
-        {0x8F, &D::ParseActionTry}, {0x94, &D::ParseActionWith}, {0x96, &D::ParseActionPush},
-        {0x99, &D::ParseActionJump}, {0x9A, &D::ParseActionGetURL2}, {0x9B, &D::ParseActionDefineFunction},
-        {0x9D, &D::ParseActionIf}, {0x9E, &D::ParseActionCall}, {0x9F, &D::ParseActionGotoFrame2},
-    };
-    for (const auto& [code, handler] : entries) t[code] = handler;
+#define SWF_ACTION(code, name, pcode) t[kAction##name] = &D::ParseAction##name;
+#include "SWFBase/ASDecompile/SWFActionList.inc"
+#undef SWF_ACTION
     return t;
 }
 

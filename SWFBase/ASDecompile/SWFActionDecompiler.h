@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "SWFBase/ASDecompile/OperandLimits.h"
+#include "SWFBase/ASDecompile/SWFActionCodes.h"
 #include "SWFBase/ASDecompile/SWFStatement.h"
 
 struct tryInfo {
@@ -44,14 +46,11 @@ public:
     static constexpr int kRegisterCount = 256;
     // Open function definitions beyond this nesting decode as plain actions.
     static constexpr size_t kMaxFunctionNesting = 256;
-    // Expression nodes deeper or longer than this collapse to a marked text.
-    static constexpr uint32_t kMaxExpressionDepth = 500;
-    static constexpr size_t kMaxNodeText = 64 * 1024;
-    // Text a block may build in operands before every further node collapses.
-    static constexpr size_t kTextBudget = 32u * 1024 * 1024;
+    // Operand nodes deeper or longer than the shared limits collapse to the
+    // marker; once a block has built kTextBudget of text every node does.
+    static constexpr size_t kTextBudget = kMaxBlockText;
     // Statement-list steps the structuring passes may take per block.
     static constexpr uint64_t kWalkBudget = 200u * 1000 * 1000;
-    static constexpr char kTooLargeMarker[] = "/* expression too large */";
 
     CSWFActionDecompiler(const uint8_t* bytes, uint32_t length, uint32_t version);
     virtual ~CSWFActionDecompiler();
@@ -239,16 +238,16 @@ private:
     // Statements and flow.
     void ParseActionEnd();
     void ParseActionNop();
-    void ParseActionNextFrame() { DoStatFunParse(0x04, "nextFrame", 0); }
-    void ParseActionPrevFrame() { DoStatFunParse(0x05, "prevFrame", 0); }
-    void ParseActionPlay() { DoStatFunParse(0x06, "play", 0); }
-    void ParseActionStop() { DoStatFunParse(0x07, "stop", 0); }
-    void ParseActionToggleQuality() { DoStatFunParse(0x08, "toggleHighQuality", 0); }
-    void ParseActionStopSounds() { DoStatFunParse(0x09, "stopAllSounds", 0); }
-    void ParseActionRemoveSprite() { DoStatFunParse(0x25, "removeMovieClip", 1); }
+    void ParseActionNextFrame() { DoStatFunParse(kActionNextFrame, "nextFrame", 0); }
+    void ParseActionPrevFrame() { DoStatFunParse(kActionPrevFrame, "prevFrame", 0); }
+    void ParseActionPlay() { DoStatFunParse(kActionPlay, "play", 0); }
+    void ParseActionStop() { DoStatFunParse(kActionStop, "stop", 0); }
+    void ParseActionToggleQuality() { DoStatFunParse(kActionToggleQuality, "toggleHighQuality", 0); }
+    void ParseActionStopSounds() { DoStatFunParse(kActionStopSounds, "stopAllSounds", 0); }
+    void ParseActionRemoveSprite() { DoStatFunParse(kActionRemoveSprite, "removeMovieClip", 1); }
     void ParseActionTrace();
-    void ParseActionEndDrag() { DoStatFunParse(0x28, "stopDrag", 0); }
-    void ParseActionReturn() { DoStatFunParse(0x3E, "return", 1); }
+    void ParseActionEndDrag() { DoStatFunParse(kActionEndDrag, "stopDrag", 0); }
+    void ParseActionReturn() { DoStatFunParse(kActionReturn, "return", 1); }
     void ParseActionThrow();
     void ParseActionCall();
     void ParseActionGotoFrame2();

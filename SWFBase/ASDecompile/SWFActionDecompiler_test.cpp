@@ -171,12 +171,12 @@ TEST(ActionFrame, NestingAndExpressionBudgets)
     Asm doubling = Asm().var("x");
     for (int i = 0; i < 4000; ++i) doubling.op(0x4C).op(0x47);
     std::string text = Code(Trace(doubling));
-    EXPECT_NE(text.find(CSWFActionDecompiler::kTooLargeMarker), std::string::npos);
+    EXPECT_NE(text.find(kTooLargeMarker), std::string::npos);
     EXPECT_LT(text.size(), 200u * 1024);
 
     Asm chain = Asm().var("x");
     for (int i = 0; i < 20000; ++i) chain.op(0x12).op(0x50);
-    EXPECT_NE(Code(Trace(chain)).find(CSWFActionDecompiler::kTooLargeMarker), std::string::npos);
+    EXPECT_NE(Code(Trace(chain)).find(kTooLargeMarker), std::string::npos);
 }
 
 TEST(ActionFrame, CountsAreClampedToTheStack)

@@ -2,56 +2,16 @@
 #include <algorithm>
 
 #include "SWFBase/ASDecompile/SWFActionDecompiler.h"
+#include "SWFBase/ASDecompile/OperandBuild.h"
 
 void CSWFActionDecompiler::DoExp2Parse(uint8_t op, bool strip)
 {
     CSWFOperand* right = PopTopOp();
     CSWFOperand* left = PopTopOp();
-    auto* node = new CSWFOperand();
-    node->m_operator = op;
-    node->m_child1 = right;
-    node->m_child2 = left;
-    node->m_kind = kKindExp;
-    node->UpdateDepth();
-    if (strip) {
-        for (CSWFOperand* side : {left, right}) {
-            std::string v = side->StringToVal();
-            if (v != side->m_text) {
-                side->m_text = v;
-                side->m_valueType = kValComputed;
-            }
-        }
-    }
-    int level = OperatorLevel(op);
-    std::string lt = left->ProcessPrec(level, false);
-    std::string rt = right->ProcessPrec(level, true);
-    if (op == kOpSub && lt == "0") {
-        node->m_text = "-" + rt;
-        node->m_kind = 0;
-    } else {
-        if (left->m_valueType == kValString && left->m_kind == 0) lt = Colour(lt, 2);
-        if (right->m_valueType == kValString && right->m_kind == 0) rt = Colour(rt, 2);
-        node->m_text = lt + " " + optrStr[op] + " " + rt;
-    }
-    if (node->m_kind == kKindExp && (level == 6 || (level == 8 && op != kOpStrictEq)))
-        node = node->GetBeautyExp();
-    PushOp(node);
+    PushOp(BuildBinaryExp(op, left, right, strip, true));
 }
 
-void CSWFActionDecompiler::DoExp1Parse(uint8_t op, bool prefix)
-{
-    CSWFOperand* a = PopTopOp();
-    auto* node = new CSWFOperand();
-    node->m_operator = op;
-    node->m_child1 = a;
-    node->m_kind = kKindExp;
-    node->m_prefix = prefix;
-    node->UpdateDepth();
-    std::string at = a->ProcessPrec(OperatorLevel(op), false);
-    node->m_text = prefix ? optrStr[op] + at : at + optrStr[op];
-    if (op == kOpNot) node = node->GetBeautyExp();
-    PushOp(node);
-}
+void CSWFActionDecompiler::DoExp1Parse(uint8_t op, bool prefix) { PushOp(BuildUnaryExp(op, PopTopOp(), prefix)); }
 
 void CSWFActionDecompiler::DoExpFunParse(const std::string& name, int argc, bool inOrder)
 {
@@ -137,15 +97,15 @@ void CSWFActionDecompiler::ParseActionDup()
 {
     // m_pos is the offset of the next action.
     auto u16At = [this](int64_t at) { return static_cast<uint32_t>(ByteAt(at) | (ByteAt(at + 1) << 8)); };
-    if (InBlock(static_cast<int64_t>(m_pos) + 5) && ByteAt(m_pos) == 0x9D && ByteAt(m_pos + 5) == 0x17) {
+    if (InBlock(static_cast<int64_t>(m_pos) + 5) && ByteAt(m_pos) == kActionIf && ByteAt(m_pos + 5) == kActionPop) {
         m_logicOps.push_back(kOpOr);
         m_logicEnds.push_back(m_pos + 5 + u16At(m_pos + 3));
         m_skipBytes = 6;
         m_actionCount += 2;
         return;
     }
-    if (InBlock(static_cast<int64_t>(m_pos) + 6) && ByteAt(m_pos) == 0x12 && ByteAt(m_pos + 1) == 0x9D &&
-        ByteAt(m_pos + 6) == 0x17) {
+    if (InBlock(static_cast<int64_t>(m_pos) + 6) && ByteAt(m_pos) == kActionNot && ByteAt(m_pos + 1) == kActionIf &&
+        ByteAt(m_pos + 6) == kActionPop) {
         m_logicOps.push_back(kOpAnd);
         m_logicEnds.push_back(m_pos + 6 + u16At(m_pos + 4));
         m_skipBytes = 7;

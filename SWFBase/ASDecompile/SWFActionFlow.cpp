@@ -31,19 +31,19 @@ void CSWFActionDecompiler::DoStatFunParse(uint8_t code, const std::string& name,
     s->m_text = std::move(text);
 }
 
-void CSWFActionDecompiler::ParseActionTrace() { DoStatFunParse(0x26, Colour("trace", 0), 1); }
+void CSWFActionDecompiler::ParseActionTrace() { DoStatFunParse(kActionTrace, Colour("trace", 0), 1); }
 
 void CSWFActionDecompiler::ParseActionThrow()
 {
     CSWFOperand* op = PopTopOp();
-    CSWFStatement* s = AppendPlain(0x2A, Colour("throw", 0) + " " + op->m_text + ";");
+    CSWFStatement* s = AppendPlain(kActionThrow, Colour("throw", 0) + " " + op->m_text + ";");
     s->m_operands.push_back(op);
 }
 
 void CSWFActionDecompiler::ParseActionCall()
 {
     CSWFOperand* op = PopTopOp();
-    AppendPlain(0x9E, "call(" + op->m_text + ");");
+    AppendPlain(kActionCall, "call(" + op->m_text + ");");
     delete op;
 }
 
@@ -53,14 +53,14 @@ void CSWFActionDecompiler::ParseActionGotoFrame2()
     if (flags & 0x02) ReadU16();  // scene bias, never printed
     CSWFOperand* frame = PopTopOp();
     std::string prefix = (flags & 0x01) ? "gotoAndPlay(" : "gotoAndStop(";
-    CSWFStatement* s = AppendPlain(0x9F, prefix + frame->m_text + ");");
+    CSWFStatement* s = AppendPlain(kActionGotoFrame2, prefix + frame->m_text + ");");
     s->m_operands.push_back(frame);
 }
 
 void CSWFActionDecompiler::ParseActionGotoLabel()
 {
     std::string label = Escaped(GetString());
-    CSWFStatement* s = AppendPlain(0x8C, "gotoAndStop(" + Colour("\"" + label + "\"", 2) + ");");
+    CSWFStatement* s = AppendPlain(kActionGotoLabel, "gotoAndStop(" + Colour("\"" + label + "\"", 2) + ");");
     auto* op = new CSWFOperand();
     op->m_valueType = kValString;
     op->m_text = label;
@@ -72,7 +72,7 @@ void CSWFActionDecompiler::ParseActionPop()
     CSWFOperand* op = PopTopOp();
     std::string plain = Plain(op->m_text);
     bool prototype = plain.size() >= 9 && plain.compare(plain.size() - 9, 9, "prototype") == 0;
-    if (op->m_valueType != kValRegister && !prototype) AppendPlain(0x17, op->m_text + ";");
+    if (op->m_valueType != kValRegister && !prototype) AppendPlain(kActionPop, op->m_text + ";");
     delete op;
 }
 
@@ -94,10 +94,10 @@ void CSWFActionDecompiler::ParseActionIf()
     if (target < 0) target = 0;
     std::string text = Colour("if", 0) + " (" + cond->m_text + ") " + Colour("goto", 0) + " " +
                        std::to_string(target);
-    CSWFStatement* s = AppendPlain(0x9D, text);
+    CSWFStatement* s = AppendPlain(kActionIf, text);
     s->m_target = static_cast<uint32_t>(target);
     s->m_operands.push_back(cond);
-    if (target > 4 && ByteAt(target - 5) == 0x99) {
+    if (target > 4 && ByteAt(target - 5) == kActionJump) {
         m_ifDepths.push_back(static_cast<uint32_t>(m_opStack.size()));
         m_ifJumps.push_back(static_cast<uint32_t>(after + offset - 5));
         m_ifStatements.push_back(s);
@@ -119,32 +119,32 @@ void CSWFActionDecompiler::ParseActionJump()
         bool matched = false;
         if (offset >= 4 && target + 4 < end && target >= 4) {
             bool ok = true;
-            for (int64_t i = target - 4; i < target && ok; ++i) ok = ByteAt(i) == 0x01;
-            ok = ok && ByteAt(target) == 0x87 && ByteAt(target + 1) == 0x01 && ByteAt(target + 2) == 0x00 &&
+            for (int64_t i = target - 4; i < target && ok; ++i) ok = ByteAt(i) == kActionNop;
+            ok = ok && ByteAt(target) == kActionStoreRegister && ByteAt(target + 1) == 0x01 && ByteAt(target + 2) == 0x00 &&
                  ByteAt(target + 3) == 0x00 && ByteAt(target + 4) == 0x01;
             if (ok) {
                 matched = true;
-                if (offset == 5 && InBlock(m_pos) && ByteAt(m_pos) == 0x17) {
-                    m_actionBytes[m_pos] = 0x01;
+                if (offset == 5 && InBlock(m_pos) && ByteAt(m_pos) == kActionPop) {
+                    m_actionBytes[m_pos] = kActionNop;
                     flag = true;
                 } else {
-                    flag = offset > 8 && ByteAt(target - 9) == 0x99 && ByteAt(target - 5) >= 0x80;
+                    flag = offset > 8 && ByteAt(target - 9) == kActionJump && ByteAt(target - 5) >= kActionHasLength;
                 }
-                DoStatFunParse(0x3E, "return", 1);
+                DoStatFunParse(kActionReturn, "return", 1);
             }
         }
         if (!matched && target >= 0 && target < end) {
             bool allNop = true;
-            for (int64_t i = target; i < end && allNop; ++i) allNop = ByteAt(i) == 0x01;
+            for (int64_t i = target; i < end && allNop; ++i) allNop = ByteAt(i) == kActionNop;
             if (allNop) {
                 matched = true;
-                Append(kStPlain, 0x3E, m_actionOffset, Colour("return", 0) + ";", target32);
+                Append(kStPlain, kActionReturn, m_actionOffset, Colour("return", 0) + ";", target32);
             }
         }
         if (matched) {
             if ((offset == 4 || flag) && target + 5 < end)
                 for (int64_t i = target + 5; i < end; ++i)
-                    if (m_actionBytes[static_cast<size_t>(i)] == 0x3E) m_actionBytes[static_cast<size_t>(i)] = 0x01;
+                    if (m_actionBytes[static_cast<size_t>(i)] == kActionReturn) m_actionBytes[static_cast<size_t>(i)] = kActionNop;
             if (m_ifJumps.empty() || m_ifJumps.back() != m_pos) return;
         }
     }
@@ -165,7 +165,7 @@ void CSWFActionDecompiler::ParseActionJump()
         m_ifJumps.pop_back();
         return;
     }
-    Append(kStPlain, 0x99, m_actionOffset, text, target32);
+    Append(kStPlain, kActionJump, m_actionOffset, text, target32);
 }
 
 void CSWFActionDecompiler::ParseActionTry()
@@ -192,14 +192,14 @@ void CSWFActionDecompiler::ParseActionTry()
     info->m_catchEnd = info->m_tryEnd + catchSize;
     info->m_finallyEnd = info->m_catchEnd + finallySize;
     m_tryStack.push_back(std::move(info));
-    Append(kStTry, 0x8F, m_pos, Colour("try", 0), m_pos);
+    Append(kStTry, kActionTry, m_pos, Colour("try", 0), m_pos);
 }
 
 void CSWFActionDecompiler::ParseActionWith()
 {
     uint16_t size = ReadU16();
     CSWFOperand* object = PopTopOp();
-    CSWFStatement* s = Append(kStWith, 0x94, m_actionOffset,
+    CSWFStatement* s = Append(kStWith, kActionWith, m_actionOffset,
                               Colour("with", 0) + " (" + object->StringToVal() + ")", m_pos);
     s->m_operands.push_back(object);
     uint64_t end = static_cast<uint64_t>(m_pos) + size;
@@ -211,7 +211,7 @@ void CSWFActionDecompiler::ParseActionWaitForFrame()
 {
     uint32_t frame = ReadU16();
     uint8_t skip = ReadU8();
-    Append(kStIfFrameLoaded, 0x8A, m_actionOffset, "ifFrameLoaded(" + std::to_string(frame + 1) + ")", m_pos);
+    Append(kStIfFrameLoaded, kActionWaitForFrame, m_actionOffset, "ifFrameLoaded(" + std::to_string(frame + 1) + ")", m_pos);
     m_waitRemaining = skip;
 }
 
@@ -219,7 +219,7 @@ void CSWFActionDecompiler::ParseActionWaitForFrame2()
 {
     uint8_t skip = ReadU8();
     CSWFOperand* frame = PopTopOp();
-    Append(kStIfFrameLoaded, 0x8D, m_actionOffset, "ifFrameLoaded(" + frame->m_text + ")", m_pos);
+    Append(kStIfFrameLoaded, kActionWaitForFrame2, m_actionOffset, "ifFrameLoaded(" + frame->m_text + ")", m_pos);
     m_waitRemaining = skip;
     delete frame;
 }
@@ -228,11 +228,11 @@ void CSWFActionDecompiler::ParseActionSetTarget()
 {
     std::string name = Escaped(GetString());
     if (name.empty()) {
-        Append(kStTellTargetEnd, 0x8B, m_actionOffset, Colour("// End of TellTarget", 1), m_pos);
+        Append(kStTellTargetEnd, kActionSetTarget, m_actionOffset, Colour("// End of TellTarget", 1), m_pos);
         --m_tellTargetDepth;
     } else {
         CSWFStatement* s =
-            Append(kStTellTarget, 0x8B, m_actionOffset, "tellTarget(" + Colour("\"" + name + "\"", 2) + ")", m_pos);
+            Append(kStTellTarget, kActionSetTarget, m_actionOffset, "tellTarget(" + Colour("\"" + name + "\"", 2) + ")", m_pos);
         // The target travels with the statement, as a goto label does, for readers
         // of the unstructured list.
         auto* target = new CSWFOperand();
@@ -247,10 +247,10 @@ void CSWFActionDecompiler::ParseActionSetTarget2()
 {
     CSWFOperand* target = PopTopOp();
     if (target->m_text.empty()) {
-        Append(kStTellTargetEnd, 0x20, m_actionOffset, "// End of TellTarget", m_pos);
+        Append(kStTellTargetEnd, kActionSetTarget2, m_actionOffset, "// End of TellTarget", m_pos);
         --m_tellTargetDepth;
     } else if (target->m_text != "_target") {
-        CSWFStatement* s = Append(kStTellTarget, 0x20, m_actionOffset, "tellTarget(" + target->m_text + ")", m_pos);
+        CSWFStatement* s = Append(kStTellTarget, kActionSetTarget2, m_actionOffset, "tellTarget(" + target->m_text + ")", m_pos);
         s->m_operands.push_back(target);
         ++m_tellTargetDepth;
         return;

@@ -17,33 +17,9 @@ std::array<std::string, 256> BuildPCodeNames()
 {
     std::array<std::string, 256> names;
     names.fill("_unknown");
-    static const std::pair<uint8_t, const char*> kNames[] = {
-        {0x00, "_end"}, {0x01, "_nop"}, {0x04, "_nextFrame"}, {0x05, "_prevFrame"}, {0x06, "_play"},
-        {0x07, "_stop"}, {0x08, "_toggleQuality"}, {0x09, "_stopSounds"}, {0x0A, "_add"}, {0x0B, "_subtract"},
-        {0x0C, "_multiply"}, {0x0D, "_divide"}, {0x0E, "_equals"}, {0x0F, "_less"}, {0x10, "_and"},
-        {0x11, "_or"}, {0x12, "_not"}, {0x13, "_stringEquals"}, {0x14, "_stringLength"},
-        {0x15, "_stringExtract"}, {0x17, "_pop"}, {0x18, "_toInteger"}, {0x1C, "_getVariable"},
-        {0x1D, "_setVariable"}, {0x20, "_setTarget2"}, {0x21, "_stringAdd"}, {0x22, "_getProperty"},
-        {0x23, "_setProperty"}, {0x24, "_cloneSprite"}, {0x25, "_removeSprite"}, {0x26, "_trace"},
-        {0x27, "_startDrag"}, {0x28, "_endDrag"}, {0x29, "_stringLess"}, {0x2A, "_throw"}, {0x2B, "_cast"},
-        {0x2C, "_implements"}, {0x2D, "_flcmd"}, {0x30, "_randomNumber"}, {0x31, "_mbStringLength"},
-        {0x32, "_charToAscii"}, {0x33, "_asciiToChar"}, {0x34, "_getTime"}, {0x35, "_mbStringExtract"},
-        {0x36, "_mbCharToAscii"}, {0x37, "_mbAsciiToChar"}, {0x3A, "_delete"}, {0x3B, "_delete2"},
-        {0x3C, "_var"}, {0x3D, "_callFunction"}, {0x3E, "_return"}, {0x3F, "_modulo"}, {0x40, "_new"},
-        {0x41, "_var2"}, {0x42, "_initArray"}, {0x43, "_initObject"}, {0x44, "_typeof"},
-        {0x45, "_targetPath"}, {0x46, "_enumerate"}, {0x47, "_add2"}, {0x48, "_less2"}, {0x49, "_equals2"},
-        {0x4A, "_toNumber"}, {0x4B, "_toString"}, {0x4C, "_dup"}, {0x4D, "_swap"}, {0x4E, "_getMember"},
-        {0x4F, "_setMember"}, {0x50, "_increment"}, {0x51, "_decrement"}, {0x52, "_callMethod"},
-        {0x53, "_newMethod"}, {0x54, "_instanceof"}, {0x55, "_enumerate2"}, {0x60, "_bitwiseAnd"},
-        {0x61, "_bitwiseOr"}, {0x62, "_bitwiseXor"}, {0x63, "_shiftLeft"}, {0x64, "_shiftRight"},
-        {0x65, "_shiftRight2"}, {0x66, "_strictEquals"}, {0x67, "_greater"}, {0x68, "_stringGreater"},
-        {0x69, "_extends"}, {0x81, "_gotoFrame"}, {0x83, "_getURL"}, {0x87, "_storeRegister"},
-        {0x88, "_constantPool"}, {0x8A, "_waitForFrame"}, {0x8B, "_setTarget"}, {0x8C, "_gotoLabel"},
-        {0x8D, "_waitForFrame2"}, {0x8E, "_defineFunction2"}, {0x8F, "_try"}, {0x94, "_with"},
-        {0x96, "_push"}, {0x99, "_jump"}, {0x9A, "_getURL2"}, {0x9B, "_defineFunction"},
-        {0x9D, "_if true"}, {0x9E, "_call"}, {0x9F, "_gotoFrame2"},
-    };
-    for (const auto& [code, name] : kNames) names[code] = name;
+#define SWF_ACTION(code, name, pcode) names[kAction##name] = pcode;
+#include "SWFBase/ASDecompile/SWFActionList.inc"
+#undef SWF_ACTION
     return names;
 }
 
@@ -138,15 +114,15 @@ std::string CSWFActionDecompiler::PCodeOperands(uint8_t code, std::vector<std::s
 {
     std::string text;
     switch (code) {
-    case 0x81: text = " " + std::to_string(ReadU16() + 1u); break;
-    case 0x83: {
+    case kActionGotoFrame: text = " " + std::to_string(ReadU16() + 1u); break;
+    case kActionGetURL: {
         std::string url = PCodeText(GetString());
         std::string window = PCodeText(GetString());
         text = " '" + url + "' '" + window + "'";
         break;
     }
-    case 0x87: text = " " + std::to_string(ReadU8()); break;
-    case 0x88: {
+    case kActionStoreRegister: text = " " + std::to_string(ReadU8()); break;
+    case kActionConstantPool: {
         ReadU16();  // the count is not trusted: strings run to the end of the body
         pool.clear();
         size_t nextBreak = kListingLineWidth;
@@ -162,19 +138,19 @@ std::string CSWFActionDecompiler::PCodeOperands(uint8_t code, std::vector<std::s
         }
         break;
     }
-    case 0x8A: {
+    case kActionWaitForFrame: {
         uint16_t frame = ReadU16();
         countdown = ReadU8();
         text = " " + std::to_string(static_cast<uint16_t>(frame + 1)) + " else goto ";
         break;
     }
-    case 0x8B: text = " '" + PCodeText(GetString()) + "'"; break;
-    case 0x8C: text = " '" + PCodeText(GetString()) + "'"; break;
-    case 0x8D:
+    case kActionSetTarget: text = " '" + PCodeText(GetString()) + "'"; break;
+    case kActionGotoLabel: text = " '" + PCodeText(GetString()) + "'"; break;
+    case kActionWaitForFrame2:
         countdown = ReadU8();
         text = " else goto ";
         break;
-    case 0x8E: {
+    case kActionDefineFunction2: {
         std::string name = PCodeText(GetString());
         uint16_t count = ReadU16();
         uint8_t registers = ReadU8();
@@ -190,7 +166,7 @@ std::string CSWFActionDecompiler::PCodeOperands(uint8_t code, std::vector<std::s
         MarkLabel(target);
         break;
     }
-    case 0x8F: {
+    case kActionTry: {
         uint8_t flags = ReadU8();
         uint16_t trySize = ReadU16(), catchSize = ReadU16(), finallySize = ReadU16();
         text = " (flag[0x" + Hex(flags) + "], block size[" + std::to_string(trySize) + ", " +
@@ -209,23 +185,23 @@ std::string CSWFActionDecompiler::PCodeOperands(uint8_t code, std::vector<std::s
         target = finallyEnd;
         break;
     }
-    case 0x94: {
+    case kActionWith: {
         uint16_t size = ReadU16();
         text = " end offset is ";
         target = m_pos + size;
         MarkLabel(target);
         break;
     }
-    case 0x96: text = PCodePushValues(pool); break;
-    case 0x99: {
+    case kActionPush: text = PCodePushValues(pool); break;
+    case kActionJump: {
         int16_t offset = ReadS16();
         text = " to ";
         target = static_cast<uint32_t>(static_cast<int64_t>(m_pos) + offset);
         MarkLabel(target);
         break;
     }
-    case 0x9A: text = " flag " + std::to_string(ReadU8()); break;
-    case 0x9B: {
+    case kActionGetURL2: text = " flag " + std::to_string(ReadU8()); break;
+    case kActionDefineFunction: {
         std::string name = PCodeText(GetString());
         uint16_t count = ReadU16();
         text = " '" + name + "' [" + std::to_string(count) + " params](";
@@ -236,7 +212,7 @@ std::string CSWFActionDecompiler::PCodeOperands(uint8_t code, std::vector<std::s
         MarkLabel(target);
         break;
     }
-    case 0x9D: {
+    case kActionIf: {
         int16_t offset = ReadS16();
         text = " goto ";
         int64_t to = static_cast<int64_t>(m_pos) + offset;
@@ -248,7 +224,7 @@ std::string CSWFActionDecompiler::PCodeOperands(uint8_t code, std::vector<std::s
         }
         break;
     }
-    case 0x9F: {
+    case kActionGotoFrame2: {
         uint8_t flags = ReadU8();
         text = " flag is: " + std::to_string(flags);
         // Bit 1 alone says a scene bias follows, whatever the play bit.
@@ -286,7 +262,7 @@ void CSWFActionDecompiler::BuildPCodeListing(bool raw)
         uint8_t code = m_actionBytes[m_pos++];
         if (countdown >= 1) --countdown;
         uint32_t declared = 0;
-        if (code >= 0x80) {
+        if (code >= kActionHasLength) {
             declared = ByteAt(m_pos) | (ByteAt(static_cast<int64_t>(m_pos) + 1) << 8);
             m_pos += 2;
         }
@@ -328,7 +304,7 @@ void CSWFActionDecompiler::BuildPCodeListing(bool raw)
 
         auto* statement = new CSWFStatement(kStHidden, code, offset, raw ? dump + "\r\n\t" + line : line, target);
         m_pcodeStatements.push_back(statement);
-        if (code == 0x8A || code == 0x8D) waiting = statement;
+        if (code == kActionWaitForFrame || code == kActionWaitForFrame2) waiting = statement;
         ++serial;
         m_pos = static_cast<uint32_t>(std::min<uint64_t>(next, m_length));
     }

@@ -211,7 +211,7 @@ TEST(ActionPCode, RepeatedPoolEntriesAreBounded)
     auto lines = Listing(Asm().pool({std::string(60000, 'a')}).act(0x96, refs).bytes());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_LT(lines[1].text.size(), CSWFActionDecompiler::kTextBudget);
-    EXPECT_NE(lines[1].text.find(CSWFActionDecompiler::kTooLargeMarker), std::string::npos);
+    EXPECT_NE(lines[1].text.find(kTooLargeMarker), std::string::npos);
 }
 
 TEST(ActionPCode, RandomBytesNeverFail)

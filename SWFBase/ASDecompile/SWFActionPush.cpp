@@ -174,9 +174,9 @@ void CSWFActionDecompiler::ParseActionStoreRegister()
     };
     if (Plain(v->m_text) == "undefined") {
         if (first) {
-            AppendPlain(0x87, "var " + s.m_text + ";");
+            AppendPlain(kActionStoreRegister, "var " + s.m_text + ";");
         } else {
-            copies(AppendPlain(0x87, s.m_text + " = " + v->m_text + ";"));
+            copies(AppendPlain(kActionStoreRegister, s.m_text + " = " + v->m_text + ";"));
         }
         v->m_valueType = kValRegister;
         return;
@@ -186,7 +186,7 @@ void CSWFActionDecompiler::ParseActionStoreRegister()
     uint8_t incOp = v->m_operator;
     if (v->IsExp() && (incOp == kOpInc || incOp == kOpDec) && v->m_child1 &&
         (v->m_child1->IsLocalVar() || v->m_child1->IsParam()) && v->m_child1->m_text == s.m_text) {
-        emit = m_pos < m_length && ByteAt(m_pos) == 0x17;
+        emit = m_pos < m_length && ByteAt(m_pos) == kActionPop;
         if (m_opStack.size() > 1 && OperandsAboveBase() > 0 && m_opStack.back() == v) {
             m_opStack.pop_back();
             if (OperandsAboveBase() > 0 && m_opStack.back()->m_text == v->m_child1->m_text) {
@@ -198,14 +198,14 @@ void CSWFActionDecompiler::ParseActionStoreRegister()
         }
         increment = true;
     }
-    if (increment && static_cast<int64_t>(m_pos) < static_cast<int64_t>(m_length) - 4 && ByteAt(m_pos) == 0x87) {
-        v->m_text = std::string(optrStr[incOp]) + s.m_text;
+    if (increment && static_cast<int64_t>(m_pos) < static_cast<int64_t>(m_length) - 4 && ByteAt(m_pos) == kActionStoreRegister) {
+        v->m_text = OperatorText(incOp) + s.m_text;
         return;
     }
     if (!increment || emit) {
         std::string text = first ? "var " : "";
         text += increment ? v->m_text + ";" : s.m_text + " = " + v->m_text + ";";
-        copies(AppendPlain(0x87, text));
+        copies(AppendPlain(kActionStoreRegister, text));
         bool refersToItself = v->ContainRegisterVar(r);  // looked at before the value is marked
         v->m_valueType = kValRegister;
         if (refersToItself) v->m_text = s.m_text;
@@ -251,13 +251,13 @@ void CSWFActionDecompiler::DefineFunctionCommon(bool version2)
     uint32_t funcEnd = bodyStart + bodySize;
 
     if (!name.empty()) {
-        Append(kStFunction, 0x9B, m_actionOffset, head, bodyStart);
+        Append(kStFunction, kActionDefineFunction, m_actionOffset, head, bodyStart);
     } else {
         auto* op = new CSWFOperand();
         op->m_kind = kKindDefFun;
         size_t n = m_funcCount++;
         op->m_text = MakeFuncPlaceholder(head, n);
-        CSWFStatement* s = Append(kStFunctionLit, 0x9B, m_actionOffset, op->m_text, bodyStart);
+        CSWFStatement* s = Append(kStFunctionLit, kActionDefineFunction, m_actionOffset, op->m_text, bodyStart);
         op->m_funcStatement = s;
         m_funcHeads.push_back(s);
         m_funcEnds.push_back(funcEnd);
@@ -302,7 +302,7 @@ void CSWFActionDecompiler::RewriteFunctionBody(uint32_t b, uint32_t size)
     // actions out. Every byte touched lies inside the body, which lies inside the block.
     if (size < 5 || static_cast<uint64_t>(b) + size >= m_length) return;
     uint8_t* body = m_actionBytes.data() + b;
-    if (body[0] != 0x96 || body[3] != 4) return;
+    if (body[0] != kActionPush || body[3] != 4) return;
     uint32_t pushLength = body[1] | (body[2] << 8);
     if (3 + static_cast<uint64_t>(pushLength) > size) return;
     uint32_t k = 0;
@@ -312,21 +312,21 @@ void CSWFActionDecompiler::RewriteFunctionBody(uint32_t b, uint32_t size)
     body[1] = static_cast<uint8_t>(rest & 0xFF);
     body[2] = static_cast<uint8_t>(rest >> 8);
     std::memmove(body + 3, body + 3 + k, rest);
-    std::memset(body + 3 + rest, 0x01, k);
+    std::memset(body + 3 + rest, kActionNop, k);
 
-    static const uint8_t kTail[6] = {0x96, 0x02, 0x00, 0x04, 0x00, 0x3E};
+    static const uint8_t kTail[6] = {kActionPush, 0x02, 0x00, 0x04, 0x00, kActionReturn};
     bool tail = size >= 6 && std::memcmp(body + size - 6, kTail, 6) == 0;
     uint32_t e = tail ? size - 6 : size;
     uint32_t groups = 5 * (k / 2);
     if (e > 0 && groups <= e && e - groups >= 3 + rest) {
-        std::memset(body + e - groups, 0x01, groups);
+        std::memset(body + e - groups, kActionNop, groups);
         e -= groups;
     } else {
         return;  // body too short for its restores: leave it as it is
     }
-    static const uint8_t kReturnUndefined[9] = {0x96, 0x01, 0x00, 0x03, 0x87, 0x01, 0x00, 0x00, 0x17};
+    static const uint8_t kReturnUndefined[9] = {kActionPush, 0x01, 0x00, 0x03, kActionStoreRegister, 0x01, 0x00, 0x00, kActionPop};
     if (tail && e >= 9 && std::memcmp(body + e - 9, kReturnUndefined, 9) == 0) {
-        std::memset(body + e - 9, 0x01, 4);
-        body[e - 1] = 0x01;
+        std::memset(body + e - 9, kActionNop, 4);
+        body[e - 1] = kActionNop;
     }
 }

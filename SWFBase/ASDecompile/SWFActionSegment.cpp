@@ -351,7 +351,7 @@ void CSWFActionSegment::PrintStatement(CSWFActionDecompiler& d, int level, CSWFS
         m_output += "\r\n";
         return;
     }
-    if (s->m_code == 0x99 && CHTMLTag::Instance()->RemoveHTMLTags(t).compare(0, 2, "//") == 0) {
+    if (s->m_code == kActionJump && CHTMLTag::Instance()->RemoveHTMLTags(t).compare(0, 2, "//") == 0) {
         m_output += "\r\n";
         return;
     }

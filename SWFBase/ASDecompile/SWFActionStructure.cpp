@@ -68,7 +68,7 @@ void CSWFActionDecompiler::ProcDo()
 {
     for (StatementIt it = m_statements.begin(); it != m_statements.end() && CanWalk();) {
         CSWFStatement* s = *it;
-        if (s->m_code != 0x9D || !s->IsJumpBack()) {
+        if (s->m_code != kActionIf || !s->IsJumpBack()) {
             ++it;
             continue;
         }
@@ -96,7 +96,7 @@ void CSWFActionDecompiler::ProcWhile()
 {
     for (StatementIt it = m_statements.begin(); it != m_statements.end() && CanWalk(); ++it) {
         CSWFStatement* s = *it;
-        if (s->m_code != 0x9D || !s->IsJumpForward()) continue;
+        if (s->m_code != kActionIf || !s->IsJumpForward()) continue;
         StatementIt e = FindStatEntry(it, s->m_target);
         if (e == m_statements.end()) continue;
         StatementIt p = StepBackOverEnds(e);
@@ -160,7 +160,7 @@ void CSWFActionDecompiler::ProcForIn()
         StatementIt n = std::next(it);
         if (n == m_statements.end()) continue;
         CSWFStatement* ns = *n;
-        if ((ns->m_code != 0x1D && ns->m_code != 0x3C && ns->m_code != 0x87) || ns->m_operands.size() < 2 ||
+        if ((ns->m_code != kActionSetVariable && ns->m_code != kActionVar && ns->m_code != kActionStoreRegister) || ns->m_operands.size() < 2 ||
             !ns->m_operands[0] || !ns->m_operands[1] || !ns->m_operands[1]->IsObj())
             continue;
         StatementIt e = FindStatEntry(it, w->m_endOffset);
@@ -171,7 +171,7 @@ void CSWFActionDecompiler::ProcForIn()
         ns->m_type = kStHidden;
         CSWFOperand* var = ns->m_operands[0]->Clone();
         var->m_kind = kKindVar;
-        if (ns->m_code == 0x3C || ns->m_code == 0x87) var->m_text = Colour("var", 0) + " " + var->m_text;
+        if (ns->m_code == kActionVar || ns->m_code == kActionStoreRegister) var->m_text = Colour("var", 0) + " " + var->m_text;
         delete c->m_child1;
         c->m_child1 = var;
         ChangeStatement(it, kStForIn);
@@ -189,8 +189,8 @@ void CSWFActionDecompiler::ProcFor()
         StatementIt u = StepBackOverEnds(e);
         if (u == m_statements.end()) continue;
         CSWFStatement* update = *u;
-        bool registers = init->m_code == 0x87 && update->m_code == 0x87;
-        bool variables = init->m_code == 0x1D && update->m_code == 0x1D;
+        bool registers = init->m_code == kActionStoreRegister && update->m_code == kActionStoreRegister;
+        bool variables = init->m_code == kActionSetVariable && update->m_code == kActionSetVariable;
         if ((!registers && !variables) || init->m_operands.size() < 2 || update->m_operands.size() < 2) continue;
         if (!init->m_operands[0] || !update->m_operands[0] || !init->m_operands[1] || !update->m_operands[1] ||
             init->m_operands[0]->m_text != update->m_operands[0]->m_text || w->m_operands.empty() ||
@@ -205,7 +205,7 @@ void CSWFActionDecompiler::ProcFor()
         (*e)->m_type = kStForEnd;
         (*e)->m_text = Colour("// end of for", 1);
         std::string initText = init->m_text + " ";
-        if (init->m_code == 0x87 && Plain(init->m_text).find("var") == std::string::npos)
+        if (init->m_code == kActionStoreRegister && Plain(init->m_text).find("var") == std::string::npos)
             initText = Colour("var", 0) + " " + initText;
         std::string updateText = update->m_text.empty() ? std::string()
                                                         : update->m_text.substr(0, update->m_text.size() - 1);
@@ -238,7 +238,7 @@ void CSWFActionDecompiler::ProcJump()
         }
         // A loop may start at offset 0: being inside one is its own state.
         bool inLoop = !starts.empty();
-        if (!inLoop || x->m_code != 0x99) continue;
+        if (!inLoop || x->m_code != kActionJump) continue;
         if (x->IsJumpForward()) {
             if (x->m_target > curEnd) {
                 ChangeStatement(it, kStBreak);
@@ -264,23 +264,23 @@ void CSWFActionDecompiler::ProcSwitch()
     };
     for (StatementIt it = m_statements.begin(); it != m_statements.end() && CanWalk(); ++it) {
         CSWFStatement* s = *it;
-        if (s->m_code != 0x9D || !s->IsJumpForward() || !s->IsCaseBranch()) continue;
+        if (s->m_code != kActionIf || !s->IsJumpForward() || !s->IsCaseBranch()) continue;
         std::vector<Entry> entries;
         std::vector<CSWFStatement*> tests;
         bool hasDefault = false, ok = true;
         for (StatementIt j = it;; ++j) {
             if (j == m_statements.end() || (*j)->m_offset == s->m_target || !CanWalk()) break;
             CSWFStatement* t = *j;
-            if (t->m_code == 0x9D && t->IsJumpForward() && t->IsCaseBranch()) {
+            if (t->m_code == kActionIf && t->IsJumpForward() && t->IsCaseBranch()) {
                 const CSWFOperand* value = t->m_operands[0]->m_child1;
                 entries.push_back({t->m_target, value ? value->m_text : std::string(), false});
                 tests.push_back(t);
-            } else if (t->m_code == 0x99 && t->IsJumpForward()) {
+            } else if (t->m_code == kActionJump && t->IsJumpForward()) {
                 entries.push_back({t->m_target, std::string(), true});
                 tests.push_back(t);
                 hasDefault = true;
                 break;
-            } else if (t->m_code == 0x3E && entries.size() >= 2) {
+            } else if (t->m_code == kActionReturn && entries.size() >= 2) {
                 entries.push_back({t->m_target, std::string(), true});
                 tests.push_back(t);
                 hasDefault = true;
@@ -302,14 +302,14 @@ void CSWFActionDecompiler::ProcSwitch()
         StatementIt limit = FindStatEntry(it, last);
         for (StatementIt j = first; j != m_statements.end() && j != limit && CanWalk(); ++j) {
             CSWFStatement* x = *j;
-            if (x->m_code == 0x99 && x->IsJumpForward() && x->m_target >= last) {
+            if (x->m_code == kActionJump && x->IsJumpForward() && x->m_target >= last) {
                 ChangeStatement(j, kStBreak);
                 end = last = x->m_target;
                 limit = FindStatEntry(j, x->m_target);
             }
         }
         std::string expr = s->m_operands[0]->m_child2 ? s->m_operands[0]->m_child2->m_text : std::string("null");
-        m_statements.insert(first, new CSWFStatement(kStSwitch, 0x9D, s->m_offset,
+        m_statements.insert(first, new CSWFStatement(kStSwitch, kActionIf, s->m_offset,
                                                      Colour("switch", 0) + " (" + expr + ")", s->m_offset));
         for (size_t i = 0; i < n; ++i) {
             uint32_t t = entries[i].target;
@@ -325,7 +325,7 @@ void CSWFActionDecompiler::ProcSwitch()
             bool isDefault = entries[i].isDefault && hasDefault;
             std::string text = isDefault ? Colour("default", 0) + ":" : Colour("case", 0) + " " + label + ":";
             m_statements.insert(FindStatEntry(it, t),
-                                new CSWFStatement(isDefault ? kStDefault : kStCase, 0x9D, t, text, t));
+                                new CSWFStatement(isDefault ? kStDefault : kStCase, kActionIf, t, text, t));
             m_statements.insert(FindStatEntry(it, t2),
                                 new CSWFStatement(isDefault ? kStDefaultEnd : kStCaseEnd, 1, t2 - 1, "", end));
         }
@@ -338,7 +338,7 @@ void CSWFActionDecompiler::ProcBranch()
 {
     for (StatementIt it = m_statements.begin(); it != m_statements.end() && CanWalk(); ++it) {
         CSWFStatement* x = *it;
-        if (x->m_code != 0x9D || !x->IsJumpForward()) continue;
+        if (x->m_code != kActionIf || !x->IsJumpForward()) continue;
         uint32_t t = x->m_target;
         StatementIt y = FindStatEntry(it, t);
         if (y == m_statements.end()) continue;
@@ -365,7 +365,7 @@ void CSWFActionDecompiler::ProcBranch()
             }
         }
         StatementIt next = std::next(it);
-        if (x->m_code != 0x99 || !x->IsJumpForward() || x->m_target <= static_cast<uint64_t>(x->m_offset) + 5 ||
+        if (x->m_code != kActionJump || !x->IsJumpForward() || x->m_target <= static_cast<uint64_t>(x->m_offset) + 5 ||
             next == m_statements.end() || (*next)->m_type != kStIfEnd || openEnds.empty() ||
             openEnds.back() != *next)
             continue;
@@ -459,7 +459,7 @@ void CSWFActionDecompiler::ProcExpression()
 {
     for (StatementIt it = m_statements.begin(); it != m_statements.end() && CanWalk(); ++it) {
         CSWFStatement* x = *it;
-        if (x->m_code == 0x1D && x->m_operands.size() >= 2 && x->m_operands[0] && x->m_operands[1]) {
+        if (x->m_code == kActionSetVariable && x->m_operands.size() >= 2 && x->m_operands[0] && x->m_operands[1]) {
             const CSWFOperand* v = x->m_operands[1];
             if ((v->m_operator == kOpInc || v->m_operator == kOpDec) && v->m_child1 &&
                 x->m_operands[0]->m_text == v->m_child1->m_text)
@@ -481,12 +481,12 @@ void CSWFActionDecompiler::ProcGotoAndPlay()
 {
     for (StatementIt it = m_statements.begin(); it != m_statements.end() && CanWalk(); ++it) {
         CSWFStatement* x = *it;
-        if (x->m_code != 0x81 && x->m_code != 0x8C && x->m_code != 0x9F) continue;
+        if (x->m_code != kActionGotoFrame && x->m_code != kActionGotoLabel && x->m_code != kActionGotoFrame2) continue;
         StatementIt n = std::next(it);
-        if (n == m_statements.end() || (*n)->m_code != 6 || x->m_operands.empty() || !x->m_operands[0]) continue;
+        if (n == m_statements.end() || (*n)->m_code != kActionPlay || x->m_operands.empty() || !x->m_operands[0]) continue;
         const CSWFOperand* f = x->m_operands[0];
         std::string frame;
-        if (x->m_code == 0x8C)
+        if (x->m_code == kActionGotoLabel)
             frame = Colour("\"" + f->m_text + "\"", 2);
         else if (f->m_kind == 0 && f->m_valueType == kValString)
             frame = Colour(f->m_text, 2);
@@ -503,14 +503,14 @@ void CSWFActionDecompiler::ProcTellTarget()
 {
     int64_t tell = 0, frames = 0;
     for (const CSWFStatement* s : m_statements) {
-        if (s->m_code == 0x20 || s->m_code == 0x8B) tell += s->m_type == kStTellTarget ? 1 : -1;
+        if (s->m_code == kActionSetTarget2 || s->m_code == kActionSetTarget) tell += s->m_type == kStTellTarget ? 1 : -1;
         if (s->m_type == kStIfFrameLoaded) ++frames;
         if (s->m_type == kStIfFrameLoadedEnd) --frames;
     }
     uint32_t offset = m_actionOffset ? m_actionOffset - 1 : 0;
     for (int64_t i = 0; i < tell; ++i)
         m_statements.push_back(
-            new CSWFStatement(kStTellTargetEnd, 0x8B, offset, "// End of TellTarget", m_actionOffset));
+            new CSWFStatement(kStTellTargetEnd, kActionSetTarget, offset, "// End of TellTarget", m_actionOffset));
     for (int64_t i = 0; i < frames; ++i)
         m_statements.push_back(
             new CSWFStatement(kStIfFrameLoadedEnd, 0, offset, "// End of ifFrameLoaded", m_actionOffset));

@@ -81,23 +81,23 @@ void CSWFActionDecompiler::ParseActionSetVariable()
 
     // A StoreRegister 0 just before this action keeps the assignment as a value.
     int64_t store = static_cast<int64_t>(m_pos) - 5;
-    if (InBlock(store) && ByteAt(store) == 0x87 && ByteAt(static_cast<int64_t>(m_pos) - 2) == 0) {
+    if (InBlock(store) && ByteAt(store) == kActionStoreRegister && ByteAt(static_cast<int64_t>(m_pos) - 2) == 0) {
         CSWFOperand& reg0 = m_registers[0];
         reg0.m_kind = kKindExp;
-        bool pushReg0 = InBlock(static_cast<int64_t>(m_pos) + 6) && ByteAt(m_pos) == 0x96 &&
+        bool pushReg0 = InBlock(static_cast<int64_t>(m_pos) + 6) && ByteAt(m_pos) == kActionPush &&
                         ByteAt(m_pos + 3) == 4 && ByteAt(m_pos + 4) == 0;
-        bool popAfter = pushReg0 && ByteAt(m_pos + 5) == 0x17;
+        bool popAfter = pushReg0 && ByteAt(m_pos + 5) == kActionPop;
         if (increment) {
-            reg0.m_text = std::string(optrStr[value->m_operator]) + name->m_text;
+            reg0.m_text = OperatorText(value->m_operator) + name->m_text;
             delete value;
             delete name;
-            if (popAfter) AppendPlain(0x17, "(" + reg0.m_text + ");");
+            if (popAfter) AppendPlain(kActionPop, "(" + reg0.m_text + ");");
         } else if (pushReg0) {
             reg0.DeleteChildren();
             reg0.m_text = name->m_text + " = " + value->m_text;
             reg0.m_operator = kOpAssign;
             if (popAfter) {
-                CSWFStatement* s = AppendPlain(0x1D, "(" + reg0.m_text + ");");
+                CSWFStatement* s = AppendPlain(kActionSetVariable, "(" + reg0.m_text + ");");
                 s->m_operands = {name, value};
             } else {
                 delete value;
@@ -105,15 +105,15 @@ void CSWFActionDecompiler::ParseActionSetVariable()
             }
         } else {
             // No value use follows: keep the assignment as a statement.
-            CSWFStatement* s = AppendPlain(0x1D, text);
+            CSWFStatement* s = AppendPlain(kActionSetVariable, text);
             s->m_operands = {name, value};
         }
         reg0.m_valueType = kValRegister;
         return;
     }
 
-    if (increment) text = name->m_text + optrStr[value->m_operator] + ";";
-    CSWFStatement* s = AppendPlain(0x1D, text);
+    if (increment) text = name->m_text + OperatorText(value->m_operator) + ";";
+    CSWFStatement* s = AppendPlain(kActionSetVariable, text);
     s->m_operands = {name, value};
 }
 
@@ -136,7 +136,7 @@ void CSWFActionDecompiler::ParseActionSetProperty()
     CSWFOperand* value = PopTopOp();
     CSWFOperand* index = PopTopOp();
     CSWFOperand* target = PopTopOp();
-    CSWFStatement* s = AppendPlain(0x23, "setProperty(" + target->m_text + ", " + PropertyName(index) + ", " +
+    CSWFStatement* s = AppendPlain(kActionSetProperty, "setProperty(" + target->m_text + ", " + PropertyName(index) + ", " +
                                              value->m_text + ");");
     s->m_operands = {target, index, value};
 }
@@ -147,7 +147,7 @@ void CSWFActionDecompiler::ParseActionVar()
     CSWFOperand* name = PopTopOp();
     name->ChangeToVar();
     CSWFStatement* s =
-        AppendPlain(0x3C, Colour("var", 0) + " " + name->m_text + " = " + LiteralText(value) + ";");
+        AppendPlain(kActionVar, Colour("var", 0) + " " + name->m_text + " = " + LiteralText(value) + ";");
     s->m_operands = {name, value};
 }
 
@@ -155,7 +155,7 @@ void CSWFActionDecompiler::ParseActionVar2()
 {
     CSWFOperand* name = PopTopOp();
     name->ChangeToVar();
-    CSWFStatement* s = AppendPlain(0x3C, Colour("var", 0) + " " + name->m_text + ";");
+    CSWFStatement* s = AppendPlain(kActionVar, Colour("var", 0) + " " + name->m_text + ";");
     s->m_operands = {name};
 }
 
@@ -311,7 +311,7 @@ void CSWFActionDecompiler::ParseActionInitObject()
 
 void CSWFActionDecompiler::ParseActionCloneSprite()
 {
-    CSWFStatement* s = AppendPlain(0x24, "");
+    CSWFStatement* s = AppendPlain(kActionCloneSprite, "");
     CSWFOperand* depth = PopTopOp();
     CSWFOperand* target = PopTopOp();
     CSWFOperand* source = PopTopOp();
@@ -351,13 +351,13 @@ void CSWFActionDecompiler::ParseActionStartDrag()
         count = 6;
     }
     delete constrain;
-    DoStatFunParse(0x27, "startDrag", count);
+    DoStatFunParse(kActionStartDrag, "startDrag", count);
 }
 
 void CSWFActionDecompiler::ParseActionGotoFrame()
 {
     uint32_t n = static_cast<uint32_t>(ReadU16()) + 1;
-    CSWFStatement* s = AppendPlain(0x81, "gotoAndStop(" + std::to_string(n) + ");");
+    CSWFStatement* s = AppendPlain(kActionGotoFrame, "gotoAndStop(" + std::to_string(n) + ");");
     auto* frame = new CSWFOperand();
     frame->m_valueType = kValInt;
     frame->m_value.i = static_cast<int32_t>(n);
@@ -390,7 +390,7 @@ void CSWFActionDecompiler::ParseActionGetURL()
     } else {
         text = "getURL(" + Colour(u, 2) + ", " + Colour(t, 2) + ");";
     }
-    CSWFStatement* s = AppendPlain(0x83, text);
+    CSWFStatement* s = AppendPlain(kActionGetURL, text);
     auto* op = new CSWFOperand();
     op->m_valueType = kValString;
     op->m_text = Escaped(url);
@@ -437,7 +437,7 @@ void CSWFActionDecompiler::ParseActionGetURL2()
         text = name + "(" + tt2 + ");";
     else
         text = name + "(" + ut + ", " + tt2 + ");";
-    AppendPlain(0x9A, text);
+    AppendPlain(kActionGetURL2, text);
     delete target;
     delete url;
 }

@@ -2,6 +2,7 @@
 
 #include "SWFBase/ASDecompile/AS3Opcodes.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
+#include "SWFBase/ASDecompile/SWFActionCodes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,7 @@ const uint8_t optrLevel[kOperatorCount] = {
 
 uint8_t OperatorLevel(unsigned op) { return op < kOperatorCount ? optrLevel[op] : 0; }
 
-static const char* OperatorText(unsigned op) { return op < kOperatorCount ? optrStr[op] : ""; }
+std::string OperatorText(unsigned op) { return op < kOperatorCount ? optrStr[op] : ""; }
 
 // ---- CSWFOperand -------------------------------------------------------
 
@@ -309,24 +310,27 @@ CSWFOperand* CSWFOperand::GetBeautyExp()
     return this;
 }
 
+CSWFOperand* CSWFOperand::CloneNode() const
+{
+    auto* to = new CSWFOperand();
+    to->m_kind = m_kind;
+    to->m_text = m_text;
+    to->m_valueType = m_valueType;
+    to->m_value = m_value;
+    to->m_prefix = m_prefix;
+    to->m_typeName = m_typeName;
+    to->m_operator = m_operator;
+    to->m_funcStatement = m_funcStatement;
+    to->m_untouched = m_untouched;
+    to->m_depth = m_depth;
+    to->m_weight = m_weight;
+    return to;
+}
+
 CSWFOperand* CSWFOperand::Clone() const
 {
     // Iterative deep copy: file-driven trees may be deep.
-    auto copyOne = [](const CSWFOperand* from) {
-        CSWFOperand* to = new CSWFOperand();
-        to->m_kind = from->m_kind;
-        to->m_text = from->m_text;
-        to->m_valueType = from->m_valueType;
-        to->m_value = from->m_value;
-        to->m_prefix = from->m_prefix;
-        to->m_typeName = from->m_typeName;
-        to->m_operator = from->m_operator;
-        to->m_funcStatement = from->m_funcStatement;
-        to->m_untouched = from->m_untouched;
-        to->m_depth = from->m_depth;
-        to->m_weight = from->m_weight;
-        return to;
-    };
+    auto copyOne = [](const CSWFOperand* from) { return from->CloneNode(); };
     CSWFOperand* root = copyOne(this);
     std::vector<std::pair<const CSWFOperand*, CSWFOperand*>> pending{{this, root}};
     while (!pending.empty()) {
@@ -352,22 +356,9 @@ CSWFOperand* CSWFOperand::Clone() const
 CSWFOperand& CSWFOperand::operator=(const CSWFOperand& other)
 {
     if (this == &other) return *this;
-    CSWFOperand* copy = other.Clone();  // other may live inside this tree
-    DeleteChildren();
-    m_kind = copy->m_kind;
-    m_text = std::move(copy->m_text);
-    m_valueType = copy->m_valueType;
-    m_value = copy->m_value;
-    m_prefix = copy->m_prefix;
-    m_operator = copy->m_operator;
-    m_child1 = copy->m_child1;
-    m_child2 = copy->m_child2;
-    m_child3 = copy->m_child3;
-    copy->m_child1 = copy->m_child2 = copy->m_child3 = nullptr;
-    m_funcStatement = copy->m_funcStatement;
-    m_untouched = copy->m_untouched;
-    m_depth = copy->m_depth;
-    m_weight = copy->m_weight;
+    // Copy first: other may live inside this tree.
+    CSWFOperand* copy = other.Clone();
+    Swap(*copy);
     delete copy;
     return *this;
 }
@@ -465,7 +456,7 @@ uint16_t CSWFStatement::GetMatchedEndType(uint16_t type)
 
 bool CSWFStatement::IsCaseBranch() const
 {
-    if (m_code != 0x9D || m_operands.empty() || !m_operands[0]) return false;
+    if (m_code != kActionIf || m_operands.empty() || !m_operands[0]) return false;
     const CSWFOperand* c = m_operands[0];
     return c->IsExp() && c->m_untouched && (c->m_operator == kOpEq || c->m_operator == kOpStrictEq);
 }

@@ -12,7 +12,8 @@ class CSWFStatement;
 inline constexpr int kOperatorCount = 40;
 extern const char* const optrStr[kOperatorCount];
 extern const uint8_t optrLevel[kOperatorCount];
-uint8_t OperatorLevel(unsigned op);  // 0 for an index outside the table
+uint8_t OperatorLevel(unsigned op);         // 0 for an index outside the table
+std::string OperatorText(unsigned op);  // empty for an index outside the table
 
 // Value types of CSWFOperand::m_valueType.
 enum : uint8_t {
@@ -102,6 +103,8 @@ public:
     CSWFOperand* GetNotExp();
     CSWFOperand* GetBeautyExp();
     CSWFOperand* Clone() const;
+    // The node alone, without children or arguments.
+    CSWFOperand* CloneNode() const;
     bool IsNumber() const;
     bool IsIncDec() const;
     bool operator==(const CSWFOperand& other) const;
