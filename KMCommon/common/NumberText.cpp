@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -11,15 +10,12 @@ std::string Shortest(T value)
 {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    // Whole numbers in full digits, as scripts write them; "%.0f" of a whole
-    // double is exact, so it reads back unchanged.
-    if (value == std::floor(value)) {
-        char buffer[400];  // the largest double has 309 digits
-        std::snprintf(buffer, sizeof buffer, "%.0f", value);
-        return buffer;
-    }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Whole numbers in plain digits, as scripts write them; other values in
+    // whichever of the plain and the exponent form is shorter.
+    char buffer[400];  // the largest double has 309 digits
+    const auto result = value == std::floor(value)
+                            ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                            : std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
 

@@ -8,27 +8,18 @@
 #include <deque>
 #include <memory>
 
+#include "KMCommon/common/NumberText.h"
 #include "SWFBase/ASDecompile/SWFActionDecompiler.h"
 
 namespace {
 
 using Operand = std::unique_ptr<CSWFOperand>;
 
-std::string Printf(const char* format, double value)
-{
-    char buffer[512];  // "%f" of the largest float fits easily
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
 std::string DoubleText(double d)
 {
-    if (d >= -DBL_EPSILON && d <= DBL_EPSILON) return "0";
     if (d == DBL_MAX) return "Number.MAX_VALUE";
     if (d == -DBL_MAX) return "-Number.MAX_VALUE";
-    // Beyond the float range (infinities, huge values) and NaN print in exponent form.
-    if (std::isnan(d) || d < -3.4028234663852886e+38 || d > 3.4028234663852886e+38) return Printf("%E", d);
-    return Printf("%f", d);
+    return ShortestDoubleText(d);
 }
 
 Operand Pop(std::deque<Operand>& stack)
@@ -171,7 +162,7 @@ CSWFOperand* CSWFActionDecompiler::ComponentPushValue(const std::vector<std::str
     case 1: {
         uint32_t bits = ReadU32();
         std::memcpy(&op->m_value.f, &bits, sizeof bits);
-        op->m_text = Printf("%f", op->m_value.f);
+        op->m_text = ShortestFloatText(op->m_value.f);
         break;
     }
     case 2: op->m_text = "null"; break;

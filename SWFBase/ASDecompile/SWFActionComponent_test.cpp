@@ -53,12 +53,14 @@ TEST(ComponentInitValues, Cases)
          {{3, "x", "{}", {"a"}, {"1"}}}},
         {"array", Asm().push({S("list"), I(0)}).op(0x42).op(0x1D), {{2, "list", "[]"}}},
         {"integer", Asm().push({S("n"), I(12)}).op(0x1D), {{6, "n", "12"}}},
-        {"float", Asm().push({S("n"), F(0.5f)}).op(0x1D), {{6, "n", "0.500000"}}},
+        {"float", Asm().push({S("n"), F(0.5f)}).op(0x1D), {{6, "n", "0.5"}}},
         {"boolean", Asm().push({S("on"), B(true)}).op(0x1D), {{7, "on", "true"}}},
         {"doubles",
          Asm().push({S("a"), D(1e-17)}).op(0x1D).push({S("b"), D(1.7976931348623157e308)}).op(0x1D)
-             .push({S("c"), Dbits(0x7FF00000, 0)}).op(0x1D).push({S("d"), D(-2.25)}).op(0x1D),
-         {{6, "a", "0"}, {6, "b", "Number.MAX_VALUE"}, {6, "c", "INF"}, {6, "d", "-2.250000"}}},
+             .push({S("c"), Dbits(0x7FF00000, 0)}).op(0x1D).push({S("d"), D(-2.25)}).op(0x1D)
+             .push({S("e"), D(0.99999999999)}).op(0x1D).push({S("f"), D(1e39)}).op(0x1D),
+         {{6, "a", "1e-17"}, {6, "b", "Number.MAX_VALUE"}, {6, "c", "Infinity"}, {6, "d", "-2.25"},
+          {6, "e", "0.99999999999"}, {6, "f", "999999999999999939709166371603178586112"}}},
         {"two stores in order", Asm().push({S("a"), S("1")}).op(0x1D).push({S("b"), B(false)}).op(0x1D),
          {{5, "a", "1"}, {7, "b", "false"}}},
         {"null keeps type", Asm().push({S("a"), I(3)}).op(0x1D).push({S("b"), Null()}).op(0x1D),

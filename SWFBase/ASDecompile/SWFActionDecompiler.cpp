@@ -203,7 +203,8 @@ CSWFOperand* CSWFActionDecompiler::PopTopOp()
 CSWFOperand* CSWFActionDecompiler::GetTopOp()
 {
     if (m_opStack.empty()) {
-        m_orphans.push_back(new CSWFOperand());
+        // Like a pop from an empty stack, a missing operand reads as null.
+        m_orphans.push_back(NullOperand());
         return m_orphans.back();
     }
     return m_opStack.back();
@@ -476,7 +477,7 @@ void CSWFActionDecompiler::CloseTries()
 {
     while (!m_tryStack.empty()) {
         tryInfo& t = *m_tryStack.back();
-        bool hasCatch = t.m_catchEnd != t.m_tryEnd;
+        bool hasCatch = t.m_hasCatch;
         bool hasFinally = t.m_finallyEnd != t.m_catchEnd;
         if (m_pos == t.m_tryEnd) {
             if (!m_statements.empty() && m_statements.back()->m_code == kActionJump) m_statements.back()->m_code = 0;
@@ -509,7 +510,7 @@ void CSWFActionDecompiler::CloseWiths()
 void CSWFActionDecompiler::CloseLogic()
 {
     while (!m_logicEnds.empty() && m_logicEnds.back() == m_pos) {
-        DoExp2Parse(m_logicOps.back(), false);
+        DoExp2Parse(m_logicOps.back());
         m_logicEnds.pop_back();
         m_logicOps.pop_back();
     }

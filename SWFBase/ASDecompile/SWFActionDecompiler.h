@@ -24,6 +24,7 @@ struct tryInfo {
     uint32_t m_finallyEnd = 0;
     std::string m_catchName;
     uint8_t m_catchRegister = 0;
+    bool m_hasCatch = false;  // an empty catch has no bytes but still catches
 };
 
 // ---- component parameter record (filled by DumpComponentInitValue) ----
@@ -96,7 +97,7 @@ public:
     static bool IsCommaStatement(const CSWFStatement* statement);
 
     // ---- builders shared by the handlers ----
-    void DoExp2Parse(uint8_t op, bool strip);
+    void DoExp2Parse(uint8_t op);
     void DoExp1Parse(uint8_t op, bool prefix);
     void DoExpFunParse(const std::string& name, int argc, bool inOrder);
     void DoStatFunParse(uint8_t code, const std::string& name, int argc);
@@ -164,32 +165,33 @@ private:
     void ParseActionImplements();
     void ParseActionSwap();
     void ParseActionEnumerate2();
-    // Expressions.
-    void ParseActionAdd() { DoExp2Parse(kOpAdd, true); }
-    void ParseActionSubtract() { DoExp2Parse(kOpSub, true); }
-    void ParseActionMultiply() { DoExp2Parse(kOpMul, true); }
-    void ParseActionDivide() { DoExp2Parse(kOpDiv, true); }
-    void ParseActionEquals() { DoExp2Parse(kOpEq, true); }
-    void ParseActionLess() { DoExp2Parse(kOpLt, true); }
-    void ParseActionAnd() { DoExp2Parse(kOpAnd, true); }
-    void ParseActionOr() { DoExp2Parse(kOpOr, true); }
-    void ParseActionStringEquals() { DoExp2Parse(kOpStrEq, false); }
-    void ParseActionStringAdd() { DoExp2Parse(kOpAddStr, false); }
-    void ParseActionStringLess() { DoExp2Parse(kOpStrLt, false); }
-    void ParseActionModulo() { DoExp2Parse(kOpMod, false); }
-    void ParseActionAdd2() { DoExp2Parse(kOpAdd, false); }
-    void ParseActionLess2() { DoExp2Parse(kOpLt, false); }
-    void ParseActionEquals2() { DoExp2Parse(kOpEq, false); }
-    void ParseActionInstanceOf() { DoExp2Parse(kOpInstanceOf, false); }
-    void ParseActionBitwiseAnd() { DoExp2Parse(kOpBitAnd, false); }
-    void ParseActionBitwiseOr() { DoExp2Parse(kOpBitOr, false); }
-    void ParseActionBitwiseXor() { DoExp2Parse(kOpBitXor, false); }
-    void ParseActionShiftLeft() { DoExp2Parse(kOpShl, false); }
-    void ParseActionShiftRight() { DoExp2Parse(kOpShr, false); }
-    void ParseActionShiftRight2() { DoExp2Parse(kOpUShr, false); }
-    void ParseActionStrictEquals() { DoExp2Parse(kOpStrictEq, false); }
-    void ParseActionGreater() { DoExp2Parse(kOpGt, false); }
-    void ParseActionStringGreater() { DoExp2Parse(kOpStrGt, false); }
+    // Expressions. The oldest operators keep their string operands quoted:
+    // "ab" + "cd" adds two strings, it does not name two variables.
+    void ParseActionAdd() { DoExp2Parse(kOpAdd); }
+    void ParseActionSubtract() { DoExp2Parse(kOpSub); }
+    void ParseActionMultiply() { DoExp2Parse(kOpMul); }
+    void ParseActionDivide() { DoExp2Parse(kOpDiv); }
+    void ParseActionEquals() { DoExp2Parse(kOpEq); }
+    void ParseActionLess() { DoExp2Parse(kOpLt); }
+    void ParseActionAnd() { DoExp2Parse(kOpAnd); }
+    void ParseActionOr() { DoExp2Parse(kOpOr); }
+    void ParseActionStringEquals() { DoExp2Parse(kOpStrEq); }
+    void ParseActionStringAdd() { DoExp2Parse(kOpAddStr); }
+    void ParseActionStringLess() { DoExp2Parse(kOpStrLt); }
+    void ParseActionModulo() { DoExp2Parse(kOpMod); }
+    void ParseActionAdd2() { DoExp2Parse(kOpAdd); }
+    void ParseActionLess2() { DoExp2Parse(kOpLt); }
+    void ParseActionEquals2() { DoExp2Parse(kOpEq); }
+    void ParseActionInstanceOf() { DoExp2Parse(kOpInstanceOf); }
+    void ParseActionBitwiseAnd() { DoExp2Parse(kOpBitAnd); }
+    void ParseActionBitwiseOr() { DoExp2Parse(kOpBitOr); }
+    void ParseActionBitwiseXor() { DoExp2Parse(kOpBitXor); }
+    void ParseActionShiftLeft() { DoExp2Parse(kOpShl); }
+    void ParseActionShiftRight() { DoExp2Parse(kOpShr); }
+    void ParseActionShiftRight2() { DoExp2Parse(kOpUShr); }
+    void ParseActionStrictEquals() { DoExp2Parse(kOpStrictEq); }
+    void ParseActionGreater() { DoExp2Parse(kOpGt); }
+    void ParseActionStringGreater() { DoExp2Parse(kOpStrGt); }
     void ParseActionNot() { DoExp1Parse(kOpNot, true); }
     void ParseActionIncrement() { DoExp1Parse(kOpInc, true); }
     void ParseActionDecrement() { DoExp1Parse(kOpDec, true); }

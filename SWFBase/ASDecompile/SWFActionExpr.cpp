@@ -4,11 +4,11 @@
 #include "SWFBase/ASDecompile/SWFActionDecompiler.h"
 #include "SWFBase/ASDecompile/OperandBuild.h"
 
-void CSWFActionDecompiler::DoExp2Parse(uint8_t op, bool strip)
+void CSWFActionDecompiler::DoExp2Parse(uint8_t op)
 {
     CSWFOperand* right = PopTopOp();
     CSWFOperand* left = PopTopOp();
-    PushOp(BuildBinaryExp(op, left, right, strip, true));
+    PushOp(BuildBinaryExp(op, left, right, false, true));
 }
 
 void CSWFActionDecompiler::DoExp1Parse(uint8_t op, bool prefix) { PushOp(BuildUnaryExp(op, PopTopOp(), prefix)); }

@@ -190,6 +190,7 @@ void CSWFActionDecompiler::ParseActionTry()
     }
     info->m_tryEnd = m_pos + trySize;
     info->m_catchEnd = info->m_tryEnd + catchSize;
+    info->m_hasCatch = (flags & 0x01) || catchSize != 0;
     info->m_finallyEnd = info->m_catchEnd + finallySize;
     m_tryStack.push_back(std::move(info));
     Append(kStTry, kActionTry, m_pos, Colour("try", 0), m_pos);

@@ -58,6 +58,15 @@ TEST(ActionHandlers, VariablesPropertiesMembers)
          "trace ((a + b).length);\n"},
         {"numeric member", T(Asm().var("o").push({I(0)}).op(0x4E)), "trace (o[0]);\n"},
         {"spaced member", T(Asm().var("o").push({S("a b")}).op(0x4E)), "trace (o[\"a b\"]);\n"},
+        {"colon member", T(Asm().var("ns").push({S("attributes")}).op(0x4E).push({S("xmlns:n1")}).op(0x4E)),
+         "trace (ns.attributes[\"xmlns:n1\"]);\n"},
+        {"hash member", Asm().var("o").push({S("a#b")}).var("v").op(0x4F), "o[\"a#b\"] = v;\n"},
+        {"non-ASCII member", T(Asm().var("o").push({S("caf\xc3\xa9")}).op(0x4E)), "trace (o.caf\xc3\xa9);\n"},
+        {"eval of a register", T(Asm().push({R(3)}).op(0x1C)), "trace (eval(_loc3));\n"},
+        {"eval of a call", T(Asm().push({I(0), S("f")}).op(0x3D).op(0x1C)), "trace (eval(f()));\n"},
+        {"eval of a parameter",
+         Asm().function2("g", {{1, "name"}}, 0, 0, 7).push({R(1)}).op(0x1C).op(0x26),
+         "function g(name)\ntrace (eval(name));\n"},
         {"literal object get", T(Asm().push({S("abc"), S("x")}).op(0x4E)), "trace (\"abc\".x);\n"},
         {"literal object set", Asm().push({S("abc"), S("x")}).var("v").op(0x4F), "abc.x = v;\n"},
     });
@@ -69,7 +78,12 @@ TEST(ActionHandlers, CallsObjectsClipsUrls)
         {"call undefined method", T(Asm().var("a").push({I(1)}).var("o").push({Undef()}).op(0x52)),
          "trace (o(a));\n"},
         {"numeric method", T(Asm().push({I(0)}).var("o").push({I(0)}).op(0x52)), "trace (o[0]());\n"},
-        {"spaced method", T(Asm().push({I(0)}).var("o").push({S("a b")}).op(0x52)), "trace (o[a b]());\n"},
+        {"spaced method", T(Asm().push({I(0)}).var("o").push({S("a b")}).op(0x52)), "trace (o[\"a b\"]());\n"},
+        {"call empty method name", T(Asm().push({I(0)}).var("o").push({S("")}).op(0x52)), "trace (o());\n"},
+        {"new undefined method", T(Asm().push({I(0)}).var("cls").push({Undef()}).op(0x53)), "trace (new cls());\n"},
+        {"new empty method name", T(Asm().var("a").push({I(1)}).var("cls").push({S("")}).op(0x53)),
+         "trace (new cls(a));\n"},
+        {"new spaced method", T(Asm().push({I(0)}).var("o").push({S("a b")}).op(0x53)), "trace (new o[\"a b\"]());\n"},
         {"new", T(Asm().push({I(0), S("Date")}).op(0x40)), "trace (new Date());\n"},
         {"new method", T(Asm().push({I(0)}).var("o").push({S("m")}).op(0x53)), "trace (new o.m());\n"},
         {"array", T(Asm().push({S("a"), I(2), I(1), I(3)}).op(0x42)), "trace ([1, 2, \"a\"]);\n"},
@@ -130,6 +144,18 @@ TEST(ActionHandlers, CatchIntoARegisterNamesIt)
     std::string all;
     for (const CSWFStatement* s : d.m_statements) all += s->m_text + "\n";
     EXPECT_EQ(all, "try\nstop ();\n// End of try\ncatch (_loc2)\nvar e = _loc2;\n// End of catch\n// End of the action\n");
+}
+
+TEST(ActionHandlers, EmptyCatchIsKept)
+{
+    // catch (e) {} has no bytes, only the flag: dropping it would let the error through.
+    Asm a = Asm().act(0x8F, {0x01, 1, 0, 0, 0, 0, 0, 'e', 0}).op(0x07).op(0x06).op(0);
+    const Bytes& b = a.bytes();
+    CSWFActionDecompiler d(b.data(), static_cast<uint32_t>(b.size()), 6);
+    d.DumpActionStatement(true);
+    std::string all;
+    for (const CSWFStatement* s : d.m_statements) all += s->m_text + "\n";
+    EXPECT_EQ(all, "try\nstop ();\n// End of try\ncatch (e)\n// End of catch\nplay ();\n// End of the action\n");
 }
 
 TEST(ActionHandlers, TellTargetsKeepTheirTarget)

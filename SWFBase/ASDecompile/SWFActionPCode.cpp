@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "KMCommon/common/NumberText.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
 #include "SWFBase/ASDecompile/SWFActionDecompiler.h"
 
@@ -27,13 +28,6 @@ std::string Hex(unsigned value, int width = 0)
 {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%0*x", width, value);
-    return buffer;
-}
-
-std::string General(double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%g", value);
     return buffer;
 }
 
@@ -75,7 +69,7 @@ std::string CSWFActionDecompiler::PCodePushValues(const std::vector<std::string>
             uint32_t bits = ReadU32();
             float f;
             std::memcpy(&f, &bits, sizeof f);
-            text += " " + General(f);
+            text += " " + ShortestFloatText(f);
             break;
         }
         case 2: text += " NULL"; break;
@@ -89,7 +83,7 @@ std::string CSWFActionDecompiler::PCodePushValues(const std::vector<std::string>
             uint64_t bits = (high << 32) | low;
             double d;
             std::memcpy(&d, &bits, sizeof d);
-            text += " " + General(d);
+            text += " " + ShortestDoubleText(d);
             break;
         }
         case 7: text += " " + std::to_string(ReadU32()); break;

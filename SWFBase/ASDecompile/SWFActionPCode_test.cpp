@@ -84,6 +84,8 @@ TEST(ActionPCode, OperandTexts)
          Asm().pool({"x", "y"}).push({C8(1), {9, 0, 0}, C8(2)}).bytes(), "_constantPool \"x\" \"y\""},
         {"values", Asm().push({F(0.5f), Null(), Undef(), R(3), B(true), B(false), D(2.5), {12}}).bytes(),
          "_push 0.5 NULL undefined register3 true false 2.5"},
+        {"numbers in full", Asm().push({D(10485760.5), D(4294967295.0), D(1e-15), F(0.1f), D(127.99609375)}).bytes(),
+         "_push 10485760.5 4294967295 1e-15 0.1 127.99609375"},
         {"goto frame 0", Asm().act(0x81, Le16(0)).bytes(), "_gotoFrame 1"},
         {"get url", Asm().act(0x83, Cat({Str("http://a"), Str("_blank")})).bytes(),
          "_getURL 'http://a' '_blank'"},

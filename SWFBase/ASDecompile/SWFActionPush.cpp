@@ -1,20 +1,15 @@
 // Push, registers and function definitions.
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "KMCommon/common/NumberText.h"
 #include "SWFBase/ASDecompile/SWFActionDecompiler.h"
 
 namespace {
-
-std::string Format(const char* format, double value)
-{
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
 
 std::string DoubleText(uint32_t high, uint32_t low, double value)
 {
@@ -27,19 +22,19 @@ std::string DoubleText(uint32_t high, uint32_t low, double value)
     };
     for (const auto& n : kNamed)
         if (n.high == high && n.low == low) return n.text;
-    const double eps = 2.220446049250313e-16;
-    if (value >= -eps && value <= eps) return "0";
-    return Format("%f", value);
+    return ShortestDoubleText(value);
 }
 
-// The whole text is a base-10 integer as strtol reads it.
+// The text is a 32-bit integer written the way it prints ("7", "-12"; not
+// "010", "+1" or " 5", which stay strings).
 bool WholeInteger(const std::string& text, long& value)
 {
-    if (text.empty()) return false;
+    if (text.empty() || text.size() > 11) return false;
     errno = 0;
     char* end = nullptr;
     value = std::strtol(text.c_str(), &end, 10);
-    return end != text.c_str() && *end == '\0' && end == text.c_str() + text.size();
+    if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
+    return std::to_string(value) == text;
 }
 
 // A movie string must not pose as a function placeholder: its "@%@" is written
@@ -90,7 +85,7 @@ void CSWFActionDecompiler::ParseActionPush()
             float f;
             std::memcpy(&f, &bits, sizeof f);
             op->m_value.f = f;
-            op->m_text = Format("%f", f);
+            op->m_text = ShortestFloatText(f);
             break;
         }
         case 2: op->m_text = Colour("null", 0); break;
@@ -99,6 +94,8 @@ void CSWFActionDecompiler::ParseActionPush()
             uint8_t r = ReadU8();
             delete op;
             op = CloneCharged(&m_registers[r]);
+            // A register read before any store gets the name a store would give it.
+            if (op->m_text.empty()) op->m_text = "_loc" + std::to_string(r);
             op->m_valueType = kValRegister;
             op->m_value = {};
             op->m_value.i = r;
@@ -155,8 +152,11 @@ void CSWFActionDecompiler::ParseActionStoreRegister()
     }
     if (m_inClass) {
         std::string plain = Plain(v->m_text);
-        if (r == m_protoRegister && plain.size() >= 9 && plain.compare(plain.size() - 9, 9, "prototype") == 0)
+        if (r == m_protoRegister && plain.size() >= 9 && plain.compare(plain.size() - 9, 9, "prototype") == 0) {
+            // Later reads of the register name the prototype.
+            s.m_text = v->m_text;
             return;
+        }
         if (r == 1 && m_classFuncDepth == 0 && v->m_funcStatement) return;
     }
     bool first = false;

@@ -1,6 +1,7 @@
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -133,8 +134,16 @@ std::string CSWFActionSegment::GetKeyCode(int code)
     case 32: return "<Space>";
     case 34: return "\\\"";
     case 92: return "\\\\";
-    default: return std::string(1, static_cast<char>(code));
+    default: break;
     }
+    // Other control codes and bytes outside ASCII are written as escapes, so
+    // that a code such as 10 does not break the line.
+    if (code < 32 || code >= 127) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(code) & 0xFF);
+        return escape;
+    }
+    return std::string(1, static_cast<char>(code));
 }
 
 int CSWFActionSegment::GetFunNumber(const std::string& text, unsigned k)

@@ -21,6 +21,19 @@ std::string PropertyName(const CSWFOperand* index)
     return std::to_string(i);
 }
 
+// A method name of undefined, null or the empty string: the call goes to the
+// object itself.
+bool IsNoName(const CSWFOperand* method)
+{
+    if (method->m_kind != 0) return false;
+    switch (method->m_valueType) {
+    case kValNull:
+    case kValUndefined: return true;
+    case kValString: return method->m_text == "\"\"";
+    default: return false;
+    }
+}
+
 bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
 {
     size_t n = std::strlen(prefix);
@@ -35,8 +48,15 @@ void CSWFActionDecompiler::ParseActionGetVariable()
 {
     NoteClassCandidate();
     CSWFOperand* top = GetTopOp();
+    // A constant names the variable; any other value (a register, a call, a
+    // parameter) holds the name, read back as eval(value). Variables and
+    // expressions get their eval() from ChangeToVar.
+    const bool named = top->m_kind & (kKindExp | kKindVar);
+    const bool constant = top->m_kind == 0 && top->m_valueType != kValRegister && top->m_valueType != kValComputed;
     top->ChangeToVar();
-    if (top->m_text == "/:$version") {
+    if (!named && !constant) {
+        top->m_text = "eval(" + top->m_text + ")";
+    } else if (top->m_text == "/:$version") {
         top->m_text = "getVersion()";
         top->m_kind = kKindFun;
     } else if (!CSWFOperand::IsIdentifierStr(top->m_text)) {
@@ -214,7 +234,7 @@ void CSWFActionDecompiler::ParseActionCallMethod()
     int n = PopCount();
     std::string objectText = object->IsExp() ? "(" + object->StringToVal() + ")" : object->m_text;
     std::string callee;
-    if (method->m_kind == 0 && (method->m_valueType == kValNull || method->m_valueType == kValUndefined)) {
+    if (IsNoName(method)) {
         callee = object->m_text;
     } else if (method->IsString()) {
         std::string m = method->StringToVal();
@@ -224,7 +244,7 @@ void CSWFActionDecompiler::ParseActionCallMethod()
             if (objectText == m_className) AddUnique(m_staticMembers, m);
         }
     } else {
-        callee = objectText + "[" + method->StringToVal() + "]";
+        callee = objectText + "[" + method->m_text + "]";
     }
     delete method;
     delete object;
@@ -247,7 +267,9 @@ void CSWFActionDecompiler::ParseActionNewMethod()
     int n = PopCount();
     std::string objectText = object->StringToVal();
     std::string callee = "new " + objectText;
-    if (method->IsString()) {
+    if (IsNoName(method)) {
+        // No method name: the object itself is the constructor.
+    } else if (method->IsString()) {
         std::string m = method->StringToVal();
         callee += "." + m;
         if (m_inClass) {
@@ -255,7 +277,7 @@ void CSWFActionDecompiler::ParseActionNewMethod()
             if (objectText == m_className) AddUnique(m_staticMembers, m);
         }
     } else {
-        callee += "[" + method->StringToVal() + "]";
+        callee += "[" + method->m_text + "]";
     }
     delete method;
     delete object;

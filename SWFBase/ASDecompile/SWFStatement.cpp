@@ -91,9 +91,15 @@ bool CSWFOperand::IsIdentifierStr(const std::string& text)
 bool CSWFOperand::IsString() const
 {
     if (m_kind != 0 || m_valueType != kValString) return false;
-    static const char kBad[] = "~!@^&*()+`-={}|[];'<>?,.\\/ ";
-    if (m_text.find_first_of(kBad) != std::string::npos) return false;
-    return IsIdentifierStr(StringToVal());
+    // Every byte must belong to an identifier, so that the name can follow a
+    // dot: a.b, but a["xmlns:n1"]. Bytes of non-ASCII letters pass.
+    const std::string name = StringToVal();
+    if (!IsIdentifierStr(name) || name.size() + 2 != m_text.size()) return false;
+    for (unsigned char c : name)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
+              c >= 0x80))
+            return false;
+    return true;
 }
 
 bool CSWFOperand::ContainRegisterVar(int reg) const
