@@ -10,8 +10,8 @@
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
 #include "VAVIza/CSWFLib/kroObj.h"
+#include "VAVIza/CSWFLib/kroSound.h"
 #include "VAVIza/CSWFLib/kroSoundInfo.h"
-#include "VAVIza/CSWFLib/kroSoundStream.h"
 #include "VAVIza/CSWFLib/kroTransAdaptor.h"
 
 namespace {
@@ -468,8 +468,8 @@ void kroFrameClip::GetUsedObjs(std::list<kroObj*>& used) const
     auto add = [&used](kroObj* obj) {
         if (obj && std::find(used.begin(), used.end(), obj) == used.end()) used.push_back(obj);
     };
-    // Sounds are not library objects yet, so only the keys' objects count.
     for (const auto& key : m_keys) add(key->m_obj);
+    if (m_sound) add(m_sound->m_soundObj);
 }
 
 kroFrameClip* kroFrameClip::Clone() const
@@ -499,9 +499,9 @@ void kroFrameClip::WriteToBinStream(oBinStream& s, unsigned short first, unsigne
     s << content;
     if (m_action) m_action->WriteToBinStream(s);
     if (m_sound) {
-        kroWriteSoundInstance(s, *m_sound);
+        m_sound->WriteToBinStream(s);
     } else {
-        kroWriteSoundInstance(s, kroSoundInstance());
+        kroSoundInstance().WriteToBinStream(s);
     }
     m_motionParam.WriteToBinStream(s);
 }
@@ -536,7 +536,7 @@ bool kroFrameClip::ReadFromBinStream_cur(iBinStream& s, bool withTween)
         if (!m_action) return false;
     }
     if (!m_sound) m_sound = std::make_unique<kroSoundInstance>();
-    if (!kroReadSoundInstance(s, *m_sound)) return false;
+    if (!m_sound->ReadFromBinStream(s)) return false;
     if (withTween) m_motionParam.ReadFromBinStream(s);
     return s.Good();
 }

@@ -14,6 +14,7 @@
 #include "VAVIza/CSWFLib/kroResNames.h"
 #include "VAVIza/CSWFLib/kroMorphShape.h"
 #include "VAVIza/CSWFLib/kroShape.h"
+#include "VAVIza/CSWFLib/kroSound.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ struct TypeRow {
 
 const TypeRow kTypeRows[] = {
     {kroTypeImage, [] { return static_cast<kroObj*>(new kroImage()); }},
+    {kroTypeSound, [] { return static_cast<kroObj*>(new kroSound()); }},
     {kroTypeShape, [] { return static_cast<kroObj*>(new kroShape()); }},
     {kroTypeMorphShape, [] { return static_cast<kroObj*>(new kroMorphShape()); }},
     {kroTypeSprite, [] { return static_cast<kroObj*>(new kroSprite()); }},

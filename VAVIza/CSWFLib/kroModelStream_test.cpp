@@ -1,8 +1,5 @@
 // Every model class through the object stream: write, read back, compare;
 // hand-made streams of the older layouts; hostile streams.
-#include <cstdlib>
-#include <fstream>
-
 #include "VAVIza/CSWFLib/kroAction.h"
 #include "VAVIza/CSWFLib/kroModel_test.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
@@ -14,16 +11,7 @@ using kro_test::ModelTest;
 
 class StreamTest : public ModelTest {};
 
-// Writes the stream to $VEX_WRITE_SEEDS/<name> when set (fuzz seeds).
-void MaybeSeed(const std::string& name, const std::vector<uint8_t>& prefix, const oBinStream& s)
-{
-    const char* dir = std::getenv("VEX_WRITE_SEEDS");
-    if (!dir) return;
-    std::ofstream out(std::string(dir) + "/" + name, std::ios::binary);
-    const std::vector<uint8_t> bytes = s.ToBytes();
-    out.write(reinterpret_cast<const char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using kro_test::MaybeSeed;
 
 std::unique_ptr<kroAction> Actions(uint8_t kind, std::initializer_list<BinActionSeg> blocks, const char* source)
 {
@@ -128,12 +116,7 @@ TEST_F(StreamTest, RichLibraryRoundTrips)
     MaybeSeed("timeline-rich", {0x08}, timeline);
     const std::vector<uint8_t> written = out.ToBytes();
 
-    // Read into a fresh keeper, so references resolve to the objects read.
-    kroDataKeeper::ReleaseInstance();
-    iBinStream in;
-    in.ReadFromMemory(written.size(), written.data());
-    ASSERT_TRUE(Lib().ReadFromBinStream(in));
-    EXPECT_TRUE(in.AtEnd());
+    ASSERT_TRUE(kro_test::ReloadLibrary(written));
 
     // Everything streamed comes back: writing again gives the same bytes
     // (but for the serial counter, which reading advances once per object).

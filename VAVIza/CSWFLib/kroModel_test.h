@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "VAVIza/CSWFLib/kroBinStream.h"
@@ -55,6 +57,31 @@ template <class T>
     if (!target.ReadFromBinStream(in)) return ::testing::AssertionFailure() << "read failed";
     if (!in.AtEnd()) return ::testing::AssertionFailure() << in.Remaining() << " bytes left";
     return ::testing::AssertionSuccess();
+}
+
+// Reads bytes as the library of a fresh keeper, so references resolve to the
+// objects read; fails when the read fails or leaves bytes.
+inline ::testing::AssertionResult ReloadLibrary(const std::vector<uint8_t>& bytes)
+{
+    kroDataKeeper::ReleaseInstance();
+    iBinStream in;
+    in.ReadFromMemory(bytes.size(), bytes.data());
+    if (!kroDataKeeper::Instance()->GetLibrary()->ReadFromBinStream(in))
+        return ::testing::AssertionFailure() << "read failed";
+    if (!in.AtEnd()) return ::testing::AssertionFailure() << in.Remaining() << " bytes left";
+    return ::testing::AssertionSuccess();
+}
+
+// Writes prefix and the stream to $VEX_WRITE_SEEDS/<name> when set: the
+// model fuzz target's seeds (the prefix picks its reader and version).
+inline void MaybeSeed(const std::string& name, const std::vector<uint8_t>& prefix, const oBinStream& s)
+{
+    const char* dir = std::getenv("VEX_WRITE_SEEDS");
+    if (!dir) return;
+    std::ofstream out(std::string(dir) + "/" + name, std::ios::binary);
+    const std::vector<uint8_t> bytes = s.ToBytes();
+    out.write(reinterpret_cast<const char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace kro_test

@@ -7,6 +7,8 @@
 
 #include "KMCommon/MacCommon/FileUtil.h"
 #include "VAVIza/CSWFLib/SoundTrack.h"
+#include "VAVIza/CSWFLib/kroBinStream.h"
+#include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroADPCMUtils.h"
 #include "VAVIza/CSWFLib/kroMP3Decoder.h"
 #include "VAVIza/CSWFLib/kroMP3Utils.h"
@@ -136,7 +138,10 @@ int64_t DecodeStream(kroMP3Decoder& decoder, Take&& take)
 
 }  // namespace
 
-kroSound::kroSound() = default;
+kroSound::kroSound()
+{
+    m_objType = kroTypeSound;
+}
 
 kroSound::~kroSound()
 {
@@ -266,6 +271,16 @@ uint32_t kroSound::GetMaxPos44() const
     return v >= double(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(v);
 }
 
+uint32_t kroSound::GetImportedSampleCount()
+{
+    if (!m_pData || m_nDataLen < 1)
+        return 0;
+    StartRead(0);
+    GetByte();  // format, rate, size and channel flags
+    const uint32_t count = GetDWord();
+    return ReadFailed() ? 0 : count;
+}
+
 void kroSound::SetCustomExportProperties(uint32_t hz, uint16_t bitRate, uint8_t stereo)
 {
     m_exportSampleRate = GetU8SampleRate(hz);
@@ -364,20 +379,17 @@ bool kroSound::Create5KFromWAV()
 
 uint32_t kroSound::Get5KWaveDataLen()
 {
-    if (m_5kData)
-        return m_5kDataLen;
-    if (!m_temp5kData)
+    if (!m_5kData && !m_temp5kData)
         Create5KWaveData();
-    return m_temp5kDataLen;
+    // An MP3 sound builds its preview into m_5kData.
+    return m_5kData ? m_5kDataLen : m_temp5kDataLen;
 }
 
 const uint8_t* kroSound::Get5KWaveData()
 {
-    if (m_5kData)
-        return m_5kData.get();
-    if (!m_temp5kData)
+    if (!m_5kData && !m_temp5kData)
         Create5KWaveData();
-    return m_temp5kData.get();
+    return m_5kData ? m_5kData.get() : m_temp5kData.get();
 }
 
 std::vector<uint8_t> kroSound::GetStandardMP3(uint32_t hz, uint16_t bitRate, uint8_t stereo) const
@@ -462,4 +474,171 @@ void kroSound::ExchangeRawData(kroSound* other)
     std::swap(m_5kDataLen, other->m_5kDataLen);
     std::swap(m_temp5kData, other->m_temp5kData);
     std::swap(m_temp5kDataLen, other->m_temp5kDataLen);
+}
+
+// --- copies and the object stream ---
+
+int kroSound::Copy(kroObj* target) const
+{
+    auto* dst = dynamic_cast<kroSound*>(target);
+    if (!dst || kroComponent::Copy(target) != 1)
+        return -1;
+    if (dst == this)
+        return 1;
+    // The temporary file stays with this sound alone: two owners would delete
+    // it twice.
+    dst->m_extraString = m_extraString;
+    dst->SetRawData(CopyBytes(m_rawData.get(), m_rawDataLen), m_rawDataLen);
+    dst->m_soundFormat = m_soundFormat;
+    dst->m_soundTime = m_soundTime;
+    dst->m_sampleCount = m_sampleCount;
+    dst->m_sampleSize = m_sampleSize;
+    dst->m_stereo = m_stereo;
+    dst->m_sampleRate = m_sampleRate;
+    dst->m_bitRate = m_bitRate;
+    dst->m_exportSampleSize = m_exportSampleSize;
+    dst->m_exportStereo = m_exportStereo;
+    dst->m_exportSampleRate = m_exportSampleRate;
+    dst->m_exportBitRate = m_exportBitRate;
+    dst->m_5kData = CopyBytes(m_5kData.get(), m_5kDataLen);
+    dst->m_5kDataLen = dst->m_5kData ? m_5kDataLen : 0;
+    dst->m_temp5kData = CopyBytes(m_temp5kData.get(), m_temp5kDataLen);
+    dst->m_temp5kDataLen = dst->m_temp5kData ? m_temp5kDataLen : 0;
+    dst->m_exportMode = m_exportMode;
+    return 1;
+}
+
+kroObj* kroSound::Clone() const
+{
+    return kroCloneAs<kroSound>(*this);
+}
+
+void kroSound::WriteToBinStream(oBinStream& s) const
+{
+    kroComponent::WriteToBinStream(s);
+    s.WriteBlockData(m_rawData.get(), m_rawData ? m_rawDataLen : 0);
+    s << m_soundFormat << m_soundTime << m_sampleCount;
+    s << m_sampleSize << m_stereo << m_sampleRate << m_bitRate;
+    s << m_exportSampleSize << m_exportStereo << m_exportSampleRate << m_exportBitRate;
+    s.WriteBlockData(m_5kData.get(), m_5kData ? m_5kDataLen : 0);
+    s << m_extraString << m_exportMode;
+}
+
+bool kroSound::ReadFromBinStream(iBinStream& s)
+{
+    const kroDataKeeper* keeper = kroDataKeeper::Instance();
+    if (keeper->CheckDocVersion(kroDocVer_1_0) == 0)
+        return ReadFromBinStream_1_0(s);
+    if (keeper->CheckDocVersion(kroDocVer_1_60) <= 0)
+        return ReadFromBinStream_1_60(s);
+    if (keeper->CheckDocVersion(kroDocVer_1_61) <= 0)
+        return ReadFromBinStream_1_61(s);
+    if (keeper->CheckDocVersion(kroDocVer_2_01) <= 0)
+        return ReadFromBinStream_2_01(s);
+    return ReadFromBinStream_cur(s);
+}
+
+namespace {
+
+// A stored block as a new array (null for length 0).
+std::unique_ptr<uint8_t[]> ReadBlock(iBinStream& s, uint32_t& len)
+{
+    std::vector<uint8_t> bytes;
+    s.ReadBlockData(bytes);
+    len = s.Good() ? static_cast<uint32_t>(bytes.size()) : 0;
+    return CopyBytes(bytes.data(), len);
+}
+
+}  // namespace
+
+bool kroSound::ReadSoundHead(iBinStream& s, bool withCount, bool bitRate)
+{
+    if (!kroComponent::ReadFromBinStream(s))
+        return false;
+    uint32_t len = 0;
+    m_rawData = ReadBlock(s, len);
+    m_rawDataLen = m_rawData ? len : 0;
+    s >> m_soundFormat >> m_soundTime;
+    if (withCount)
+        s >> m_sampleCount >> m_sampleSize >> m_stereo >> m_sampleRate;
+    if (bitRate)
+        s >> m_bitRate;
+    return s.Good();
+}
+
+void kroSound::ReadExportRecord(iBinStream& s, bool withBitRate)
+{
+    s >> m_exportSampleSize >> m_exportStereo >> m_exportSampleRate;
+    if (withBitRate)
+        s >> m_exportBitRate;
+    m_5kData = ReadBlock(s, m_5kDataLen);
+    m_5kDataLen = m_5kData ? m_5kDataLen : 0;
+    m_temp5kData.reset();
+    m_temp5kDataLen = 0;
+}
+
+void kroSound::CheckStoredParams()
+{
+    // Older sounds without a count are measured from their bytes. Tracks and
+    // previews size their work by these fields, so a stream that claims more
+    // samples than its bytes hold must not drive them either.
+    uint32_t count = 0;
+    uint8_t size = 0, stereo = 0, rate = 0;
+    uint16_t bitRate = 0;
+    uint8_t format = SOUND_FORMAT_NONE;
+    const uint8_t* data = m_rawData.get();
+    if (kroMP3Utils::GetMP3Params(data, m_rawDataLen, count, size, stereo, rate, bitRate))
+        format = SOUND_FORMAT_MP3;
+    else if (kroADPCMUtils::GetADPCMParams(data, m_rawDataLen, count, size, stereo, rate))
+        format = SOUND_FORMAT_WAV;
+    if (format != m_soundFormat || count != m_sampleCount || size != m_sampleSize || stereo != m_stereo ||
+        rate != m_sampleRate || bitRate != m_bitRate)
+        ParseSoundParams();
+}
+
+bool kroSound::ReadFromBinStream_1_0(iBinStream& s)
+{
+    if (!ReadSoundHead(s, false, false))
+        return false;
+    ParseSoundParams();
+    Create5KWaveData();
+    return true;
+}
+
+bool kroSound::ReadFromBinStream_1_60(iBinStream& s)
+{
+    if (!ReadSoundHead(s, true, false))
+        return false;
+    CheckStoredParams();
+    Create5KWaveData();
+    return true;
+}
+
+bool kroSound::ReadFromBinStream_1_61(iBinStream& s)
+{
+    if (!ReadSoundHead(s, true, false))
+        return false;
+    ReadExportRecord(s, false);
+    CheckStoredParams();
+    return s.Good();
+}
+
+bool kroSound::ReadFromBinStream_2_01(iBinStream& s)
+{
+    return ReadWithTail(s, false);
+}
+
+bool kroSound::ReadFromBinStream_cur(iBinStream& s)
+{
+    return ReadWithTail(s, true);
+}
+
+bool kroSound::ReadWithTail(iBinStream& s, bool exportBitRate)
+{
+    if (!ReadSoundHead(s, true, true))
+        return false;
+    ReadExportRecord(s, exportBitRate);
+    s >> m_extraString >> m_exportMode;
+    CheckStoredParams();
+    return s.Good();
 }

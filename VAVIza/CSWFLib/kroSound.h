@@ -9,19 +9,30 @@
 #include <string>
 #include <vector>
 
+#include "VAVIza/CSWFLib/kroObj.h"
+
 enum IMPORT_SOUND_PROGRESS { kSoundProgressStart = 0, kSoundProgressStep = 1, kSoundProgressEnd = 2 };
 using SoundProgressProc = bool (*)(IMPORT_SOUND_PROGRESS stage, int done, int total, void* data);
 
-class kroSound {
+class kroSound : public kroComponent {
 public:
     enum : uint8_t { SOUND_FORMAT_NONE = 0, SOUND_FORMAT_MP3 = 1, SOUND_FORMAT_WAV = 2 };
     enum : uint8_t { kExportDocument = 0, kExportClosest = 1, kExportCustom = 2 };
-    static constexpr uint16_t kTypeCode = 258;
+    static constexpr uint16_t kTypeCode = kroTypeSound;
 
     kroSound();
-    kroSound(const kroSound&) = delete;
-    kroSound& operator=(const kroSound&) = delete;
-    virtual ~kroSound();
+    ~kroSound() override;
+
+    // Object stream: the component part, the raw file, format, duration,
+    // sample count, the import and export records, the MP3 preview, the extra
+    // text and the export mode. Reading picks the layout by the document
+    // version; parameters the raw bytes contradict are derived from them.
+    void WriteToBinStream(oBinStream& s) const override;
+    bool ReadFromBinStream(iBinStream& s) override;
+    // Everything but the callback and the temporary file; -1 for a null
+    // target or one that is not a sound.
+    int Copy(kroObj* target) const override;
+    kroObj* Clone() const override;
 
     static uint32_t GetU32SampleRate(uint8_t code);
     static uint8_t GetU8SampleRate(uint32_t hz);
@@ -48,6 +59,9 @@ public:
     bool ParseSoundParams();
     // Length in 44.1 kHz samples.
     uint32_t GetMaxPos44() const;
+    // The sample count of the imported DefineSound body kept in m_pData
+    // (flags byte, then the count); 0 when there is none.
+    uint32_t GetImportedSampleCount();
 
     void SetCustomExportProperties(uint32_t hz, uint16_t bitRate, uint8_t stereo);
     void GetClosedExportProperties(uint32_t& hz, uint16_t& bitRate, uint8_t& stereo) const;
@@ -89,6 +103,20 @@ public:
     uint8_t m_exportMode = kExportDocument;
 
 private:
+    bool ReadFromBinStream_1_0(iBinStream& s);
+    bool ReadFromBinStream_1_60(iBinStream& s);
+    bool ReadFromBinStream_1_61(iBinStream& s);
+    bool ReadFromBinStream_2_01(iBinStream& s);
+    bool ReadFromBinStream_cur(iBinStream& s);
+    // The component part up to the import record (withCount: the record is
+    // there; bitRate: it holds m_bitRate).
+    bool ReadSoundHead(iBinStream& s, bool withCount, bool bitRate);
+    void ReadExportRecord(iBinStream& s, bool withBitRate);
+    // 2.01 and later: the export record, the extra text and the export mode.
+    bool ReadWithTail(iBinStream& s, bool exportBitRate);
+    // Re-derives the parameters when the raw bytes do not give those read
+    // (which also measures sounds stored without them).
+    void CheckStoredParams();
     bool Create5KFromMP3();
     bool Create5KFromWAV();
     std::vector<uint8_t> EncodeMP3(uint32_t hz, uint16_t bitRate, uint8_t stereo) const;

@@ -1,8 +1,12 @@
 #include "VAVIza/CSWFLib/kroSoundInfo.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "VAVIza/CSWFLib/kroBinStream.h"
+#include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroSound.h"
+#include "VAVIza/CSWFLib/kroTransAdaptor.h"
 
 void kroSoundEnvelope::Copy(kroSoundEnvelope* dst) const
 {
@@ -16,6 +20,17 @@ void kroSoundEnvelope::Copy(kroSoundEnvelope* dst) const
 kroSoundEnvelope* kroSoundEnvelope::Clone() const
 {
     return new kroSoundEnvelope(m_mark44, m_leftLevel, m_rightLevel);
+}
+
+void kroSoundEnvelope::WriteToBinStream(oBinStream& s) const
+{
+    s << m_mark44 << m_leftLevel << m_rightLevel;
+}
+
+bool kroSoundEnvelope::ReadFromBinStream(iBinStream& s)
+{
+    s >> m_mark44 >> m_leftLevel >> m_rightLevel;
+    return s.Good();
 }
 
 void kroSoundInfo::SetFlag(uint8_t mask, bool on)
@@ -156,4 +171,79 @@ kroSoundInstance* kroSoundInstance::Clone() const
     copy->m_loopCount = m_loopCount;
     copy->m_soundType = m_soundType;
     return copy;
+}
+
+// --- object stream ---
+
+void kroSoundInfo::WriteToBinStream(oBinStream& s) const
+{
+    const uint8_t count = m_envelopes ? m_envCount : 0;
+    s << m_flags << m_inPoint << m_outPoint << m_loopCount << m_effect << count;
+    for (uint8_t i = 0; i < count; ++i)
+        m_envelopes[i].WriteToBinStream(s);
+}
+
+bool kroSoundInfo::ReadFromBinStream(iBinStream& s)
+{
+    if (kroDataKeeper::Instance()->CheckDocVersion(kroDocVer_1_61) > 0)
+        return ReadFromBinStream_cur(s);
+    return ReadFromBinStream_1_61(s);
+}
+
+bool kroSoundInfo::ReadFromBinStream_cur(iBinStream& s)
+{
+    return ReadFields(s, true);
+}
+
+bool kroSoundInfo::ReadFromBinStream_1_61(iBinStream& s)
+{
+    if (!ReadFields(s, false))
+        return false;
+    if (m_envCount)
+        m_effect = kEffectCustom;
+    return true;
+}
+
+bool kroSoundInfo::ReadFields(iBinStream& s, bool withEffect)
+{
+    s >> m_flags >> m_inPoint >> m_outPoint >> m_loopCount;
+    if (withEffect)
+        s >> m_effect;
+    uint8_t count = 0;
+    s >> count;
+    SetEnvelopes(nullptr, 0);
+    if (!s.CheckCount(count, 8))
+        return false;
+    std::vector<kroSoundEnvelope> points(count);
+    for (auto& p : points)
+        p.ReadFromBinStream(s);
+    if (s.Failed())
+        return false;
+    SetEnvelopes(points.data(), count);
+    return true;
+}
+
+void kroSoundInstance::WriteToBinStream(oBinStream& s) const
+{
+    s << m_soundType;
+    if (m_soundType != soundNone)
+        kroTransAdaptor::WriteGObj(s, m_soundObj);
+    m_soundInfo.WriteToBinStream(s);
+    s << m_hasLoops << m_loopCount;
+}
+
+bool kroSoundInstance::ReadFromBinStream(iBinStream& s)
+{
+    s >> m_soundType;
+    m_soundObj = nullptr;
+    // Only a sound may be played: an id naming another kind of object gives none.
+    if (m_soundType != soundNone)
+        m_soundObj = dynamic_cast<kroSound*>(kroTransAdaptor::ReadGObj(s));
+    if (!m_soundInfo.ReadFromBinStream(s))
+        return false;
+    s >> m_hasLoops >> m_loopCount;
+    if (m_hasLoops)
+        m_soundInfo.m_loopCount = static_cast<uint16_t>(m_loopCount);
+    m_soundInfo.SetFlag(kroSoundInfo::kHasLoops, m_hasLoops);
+    return s.Good();
 }

@@ -9,6 +9,8 @@
 
 class kroSound;
 class kroSoundInstance;
+class oBinStream;
+class iBinStream;
 
 class kroSoundEnvelope {
 public:
@@ -19,6 +21,9 @@ public:
 
     void Copy(kroSoundEnvelope* dst) const;
     kroSoundEnvelope* Clone() const;
+    // u32 position, u16 left level, u16 right level.
+    void WriteToBinStream(oBinStream& s) const;
+    bool ReadFromBinStream(iBinStream& s);
     uint32_t m_mark44 = 0;
     uint16_t m_leftLevel = 0;
     uint16_t m_rightLevel = 0;
@@ -77,6 +82,12 @@ public:
     // Custom points, at most 255 (the output needs a closing point).
     void SetEnvelopes(const kroSoundEnvelope* points, uint32_t count);
 
+    // u8 flags, u32 in point, u32 out point, u16 loops, u8 effect, u8 point
+    // count, the points.
+    void WriteToBinStream(oBinStream& s) const;
+    // Layout by document version (the effect byte came after 1.61).
+    bool ReadFromBinStream(iBinStream& s);
+
     kroSoundInstance* m_owner = nullptr;
     uint8_t m_flags = 0;
     uint32_t m_inPoint = 0;
@@ -87,6 +98,11 @@ public:
     std::unique_ptr<kroSoundEnvelope[]> m_envelopes;
     uint8_t m_outputCount = 0;
     kroSoundEnvelope m_output[kMaxOutput];
+
+private:
+    bool ReadFromBinStream_cur(iBinStream& s);
+    bool ReadFromBinStream_1_61(iBinStream& s);
+    bool ReadFields(iBinStream& s, bool withEffect);
 };
 
 class kroSoundInstance {
@@ -102,6 +118,12 @@ public:
     // The sound's length in 44.1 kHz samples times the loops.
     uint32_t GetMaxPos44() const;
     kroSoundInstance* Clone() const;
+    // int type; the sound as a library reference when there is a type; the
+    // info; bool loops flag; int loops. Reading resolves the reference in the
+    // current library (no sound when the id names none) and keeps the info's
+    // loops in step with the instance's.
+    void WriteToBinStream(oBinStream& s) const;
+    bool ReadFromBinStream(iBinStream& s);
 
     uint32_t m_soundType = soundNone;
     kroSound* m_soundObj = nullptr;  // the library's
