@@ -1,7 +1,7 @@
 // Sound file images through the MP3 and WAV readers and the sound object:
 // header checks, frame walks and seeks, RIFF/WAVE parsing, then the bytes
-// taken over as a sound (parameters, preview waveform), played through a
-// track and, when short, re-encoded.
+// taken over as a sound (parameters, preview waveform), through the object
+// stream and back, played through a track and, when short, re-encoded.
 //
 // Input: one header byte (bit 0 stereo output, bits 1-2 output rate
 // 5512/11025/22050/44100 Hz), then the file.
@@ -14,6 +14,7 @@
 #include "SWFBase/SWFSDK/FDTSounds.h"
 #include "VAVIza/CSWFLib/SoundTrack.h"
 #include "VAVIza/CSWFLib/kroADPCMUtils.h"
+#include "VAVIza/CSWFLib/kroBinStream.h"
 #include "VAVIza/CSWFLib/kroMP3Utils.h"
 #include "VAVIza/CSWFLib/kroSound.h"
 #include "VAVIza/CSWFLib/kroSoundInfo.h"
@@ -45,6 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!sound.SetImportData(std::move(copy), len))
         return 0;
     sound.Get5KWaveData();
+    {
+        oBinStream out;
+        sound.WriteToBinStream(out);
+        const std::vector<uint8_t> bytes = out.ToBytes();
+        iBinStream in;
+        in.ReadFromMemory(bytes.size(), bytes.data());
+        kroSound back;
+        if (!back.ReadFromBinStream(in) || back.m_sampleCount != sound.m_sampleCount)
+            __builtin_trap();
+    }
 
     static const uint32_t rates[] = {5512, 11025, 22050, 44100};
     kroSoundInstance instance(&sound);

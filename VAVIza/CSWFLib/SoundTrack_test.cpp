@@ -81,6 +81,29 @@ TEST(CSoundTrack, FilterBanks)
     }
 }
 
+TEST(CSoundTrack, IntegerRatioShortcuts)
+{
+    // Input values straight into a fresh 6-frame mono buffer.
+    const std::vector<float> in{100, 200, 300, 40000, -40000, 600, 700, 800, 900, 1000, 1100, 1200};
+    struct Case {
+        uint32_t soundRate, outRate;
+        std::vector<short> expected;
+    };
+    const Case cases[] = {
+        {11025, 11025, {100, 200, 300, 32767, -32768, 600}},         // equal rates: copied, limited
+        {11025, 22050, {100, 100, 200, 200, 300, 300}},              // each value fills two frames
+        {22050, 11025, {150, 20150, -19700, 750, 950, 1150}},        // means of pairs
+        {44100, 11025, {10150, -9475, 1050, 0, 0, 0}},               // means of fours, then the input runs out
+    };
+    for (const Case& c : cases) {
+        auto sound = WavSound(c.soundRate, 1, Ramp(100));
+        kroSoundInstance instance(sound.get());
+        CSoundTrack track(0, &instance, 0, c.outRate, 0, 6, 1);
+        track.my_filter(in, 0, 0);
+        EXPECT_EQ(track.m_buffer, c.expected) << c.soundRate << " -> " << c.outRate;
+    }
+}
+
 TEST(CSoundTrack, PositionsAndLoops)
 {
     const std::vector<short> ramp = Ramp(3000);
