@@ -219,8 +219,8 @@ int CCocoaSWFParser::GetTagsNames()
                 continue;  // DefineFontInfo belongs to its font
             const unsigned short code = tag->Code();
             if (g == kGroupMisc && (code == kTagExportAssets || code == kTagImportAssets) &&
-                !tag->m_tagPair.propertyValueList.empty()) {
-                const std::string& last = tag->m_tagPair.propertyValueList.back();
+                !tag->PropertyValues().empty()) {
+                const std::string& last = tag->PropertyValues().back();
                 if (std::find(seenAssets.begin(), seenAssets.end(), last) != seenAssets.end())
                     continue;
                 seenAssets.push_back(last);

@@ -222,7 +222,7 @@ TEST(SWFSoundTags, NodesLinksAndExports)
     EXPECT_EQ(mp3->GetProperty("Compressed Format"), "MP3");
     EXPECT_EQ(mp3->GetProperty("Sample Rate"), "44kHz");
     EXPECT_EQ(mp3->GetProperty("Sample Count"), "1152");
-    EXPECT_EQ(mp3->m_tagPair.desc, "idel to over ");
+    EXPECT_EQ(mp3->Desc(), "idel to over ");
     EXPECT_EQ(Export(p, mp3, &CSWFParse::ExportSoundData), (Bytes{0xFF, 0xFB, 0x90, 0x64}));
     CSWFTag* buttonSound = Child(p, 17);
     ASSERT_NE(buttonSound, nullptr);
@@ -240,7 +240,7 @@ TEST(SWFSoundTags, NodesLinksAndExports)
     CSWFTag* spriteNode = p.m_pRootTag->FindTag(40, false);
     ASSERT_NE(spriteNode, nullptr);
     EXPECT_NE(std::find(spriteNode->m_childList.begin(), spriteNode->m_childList.end(), wav), spriteNode->m_childList.end());
-    EXPECT_TRUE(wav->m_userIDs.count(-1));
+    EXPECT_TRUE(wav->UserIDs().count(-1));
 
     std::string file;
     std::string name = "../x";

@@ -145,15 +145,15 @@ void CSWFParse::ParseButtonRecord(char*, unsigned long flags, bool withColorTran
 
     if (characterId == 0 || button == nullptr)
         return;
-    button->m_usedIDs.insert(characterId);
+    button->AddUsedID(characterId);
     // Only the first record naming a character links it.
     if (button->FindTag(characterId, false))
         return;
     CSWFTag* character = m_pRootTag->FindTag(characterId, true);
     if (character == nullptr || character == button)
         return;
-    character->m_userIDs.insert(button->ID());
-    character->m_tagPair.desc = StateText(flags);
+    character->AddUserID(button->ID());
+    character->SetDesc(StateText(flags));
     button->AddTag(character);
     WidenByMapped(button->m_tagPair.rect, character->m_tagPair.rect, matrix);
 }

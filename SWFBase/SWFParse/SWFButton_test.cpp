@@ -103,7 +103,7 @@ TEST_P(ButtonActions, ReadsActionBlocks) {
     ASSERT_NE(p.button, nullptr) << c.name;
     EXPECT_EQ(p.button->m_actionList.size(), c.segments) << c.name;
     EXPECT_EQ(p.button->GetProperty("Track As"), c.track) << c.name;
-    EXPECT_EQ(p.button->m_usedIDs.count(kShape), 1u) << c.name;
+    EXPECT_EQ(p.button->UsedIDs().count(kShape), 1u) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,8 +148,8 @@ TEST(ButtonRecords, FirstRecordLinksAndWidensOnce) {
     EXPECT_EQ(p.button->m_childList.size(), 1u);
     const SRECT& r = p.button->m_tagPair.rect;
     EXPECT_EQ((std::vector<int32_t>{r.xmin, r.xmax, r.ymin, r.ymax}), (std::vector<int32_t>{0, 300, 0, 200}));
-    EXPECT_EQ(p.shape->m_tagPair.desc, "Up");
-    EXPECT_EQ(p.shape->m_userIDs.count(kButton), 1u);
+    EXPECT_EQ(p.shape->Desc(), "Up");
+    EXPECT_EQ(p.shape->UserIDs().count(kButton), 1u);
 }
 
 TEST(ButtonRecords, StateTextAndDefineButton) {
@@ -165,7 +165,7 @@ TEST(ButtonRecords, StateTextAndDefineButton) {
         });
         ASSERT_NE(p.button, nullptr) << r.desc;
         ASSERT_NE(p.shape, nullptr) << r.desc;
-        EXPECT_EQ(p.shape->m_tagPair.desc, r.desc);
+        EXPECT_EQ(p.shape->Desc(), r.desc);
         EXPECT_EQ(p.button->m_actionList.size(), 1u) << r.desc;
         EXPECT_EQ(p.button->Code(), 7);
     }

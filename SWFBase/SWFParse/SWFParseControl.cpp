@@ -21,7 +21,7 @@ void CSWFParse::ParseFrameLabel(char*)
 {
     auto* node = new CSWFTag(0, kTagFrameLabel, 0, m_nTagOffset, m_nTagSize);
     m_pCurFrame->AddControlTag(node);
-    node->m_tagPair.desc = GetTrueString(GetString());
+    node->SetDesc(GetTrueString(GetString()));
     m_labelFrames.push_back(m_pCurFrame);
 }
 
@@ -77,12 +77,12 @@ void CSWFParse::ParseExportAssets(char*, bool firstFrame)
         unsigned short id = GetWord();
         std::string name = GetTrueString(GetString());
         node->m_tagPair.num = id;
-        node->m_tagPair.desc = name;
+        node->SetDesc(name);
         CSWFTag* character = m_pRootTag->FindTag(id, true);
         if (!character || character == m_pRootTag)
             continue;
         node->AddProperty<const char*>("Export in first frame", firstFrame ? "true" : "false");
-        character->m_tagPair.desc = name;
+        character->SetDesc(name);
         node->AddProperty<std::string>("Export",
                                        character->GetName(false, false) + " as \"" + name + "\"");
     }
@@ -102,7 +102,7 @@ void CSWFParse::ParseImportAssets(char*, unsigned char kind)
                                  m_nTagOffset, m_nTagSize);
         m_pRootTag->AddTag(node);
         node->AddProperty<std::string>("From", url);
-        node->m_tagPair.desc = name;
+        node->SetDesc(name);
         node->AddProperty<std::string>("Import",
                                        "Symbol " + std::to_string(id) + " as \"" + name + "\"");
     }

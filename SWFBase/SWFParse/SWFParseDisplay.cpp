@@ -158,13 +158,13 @@ void CSWFParse::ProcessPlaceObject(char* indent, unsigned long frame, unsigned c
 
     // Dependencies.
     if (m_nSpriteIndex != -1 && m_pCurSprite && node->m_nCharacterID != 0) {
-        m_pCurSprite->m_usedIDs.insert(node->m_nCharacterID);
+        m_pCurSprite->AddUsedID(node->m_nCharacterID);
         if (!m_pCurSprite->FindTag(node->m_nCharacterID, false) && character &&
             character != m_pCurSprite)
             m_pCurSprite->AddTag(character);
     }
     if (character)
-        character->m_userIDs.insert(m_nSpriteIndex);
+        character->AddUserID(m_nSpriteIndex);
 
     // Display list.
     DisplayList& list = *m_pDisplayList;

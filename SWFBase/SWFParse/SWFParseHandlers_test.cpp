@@ -158,7 +158,7 @@ TEST(DisplayList, SpriteTimelineBoundsAndDependencies)
     EXPECT_EQ(r.ymin, 0);
     EXPECT_EQ(r.ymax, 500);
     EXPECT_EQ(sprite->FindTag(1, false), m.node(1));
-    EXPECT_EQ(m.node(1)->m_userIDs.count(0), 1u);
+    EXPECT_EQ(m.node(1)->UserIDs().count(0), 1u);
     EXPECT_TRUE(m.root()->m_frameList.empty());
 }
 
@@ -298,17 +298,17 @@ TEST(Shapes, BitmapFillsAndMorphBounds)
     ASSERT_TRUE(m.ok);
     CSWFTag* s = m.node(7);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->m_usedIDs, (std::set<unsigned short>{5}));
+    EXPECT_EQ(s->UsedIDs(), (std::set<unsigned short>{5}));
     ASSERT_EQ(s->m_childList.size(), 1u);
     EXPECT_EQ(s->m_childList[0], m.node(5));
-    EXPECT_EQ(m.node(5)->m_userIDs.count(7), 1u);
+    EXPECT_EQ(m.node(5)->UserIDs().count(7), 1u);
     CSWFTag* ms = m.node(8);
     ASSERT_NE(ms, nullptr);
     EXPECT_EQ(ms->m_tagPair.rect.xmin, -50);
     EXPECT_EQ(ms->m_tagPair.rect.xmax, 100);
     EXPECT_EQ(ms->m_tagPair.rect.ymin, 0);
     EXPECT_EQ(ms->m_tagPair.rect.ymax, 200);
-    EXPECT_EQ(ms->m_usedIDs.count(9), 1u);
+    EXPECT_EQ(ms->UsedIDs().count(9), 1u);
     EXPECT_TRUE(ms->m_childList.empty());
 }
 
@@ -376,7 +376,7 @@ TEST(Texts, StaticTextRebuiltThroughCodeTable)
         ASSERT_TRUE(m.ok);
         CSWFTag* node = m.node(2);
         ASSERT_NE(node, nullptr);
-        const auto& names = node->m_tagPair.propertyNameList;
+        const auto& names = node->PropertyNames();
         ASSERT_EQ(names.size(), 4u);
         EXPECT_EQ(names[0], "Using Font");
         EXPECT_EQ(node->GetProperty("Using Font"), "Arial");
@@ -384,7 +384,7 @@ TEST(Texts, StaticTextRebuiltThroughCodeTable)
         EXPECT_EQ(node->GetProperty("Using Font Height"), "240");
         EXPECT_EQ(node->GetProperty("Text String"), c.text);
         EXPECT_EQ(node->FindTag(1, false), m.node(1));
-        EXPECT_EQ(m.node(1)->m_userIDs.count(2), 1u);
+        EXPECT_EQ(m.node(1)->UserIDs().count(2), 1u);
     }
 }
 
@@ -416,7 +416,7 @@ TEST(Texts, EditTextHtmlFontLinks)
     EXPECT_EQ(node->GetProperty("Veriable Name"), "v");
     EXPECT_NE(node->FindTag(1, false), nullptr);
     EXPECT_NE(node->FindTag(3, false), nullptr);
-    EXPECT_EQ(node->m_usedIDs, (std::set<unsigned short>{1, 3}));
+    EXPECT_EQ(node->UsedIDs(), (std::set<unsigned short>{1, 3}));
 }
 
 TEST(ControlTags, PropertiesTable)
@@ -440,7 +440,7 @@ TEST(ControlTags, PropertiesTable)
     EXPECT_EQ(kids[0]->GetProperty("Access"), "network only");
     EXPECT_EQ(kids[0]->GetProperty("Has Metadata"), "yes");
     EXPECT_EQ(kids[0]->GetProperty("Using Action Script 3.0"), "yes");
-    EXPECT_EQ(kids[1]->m_tagPair.propertyNameList,
+    EXPECT_EQ(kids[1]->PropertyNames(),
               (std::vector<std::string>{"Symbols Count", "Main", "Icon"}));
     EXPECT_EQ(kids[1]->GetProperty("Icon"), "5");
     EXPECT_EQ(kids[2]->m_tagPair.type, 38);
@@ -658,7 +658,7 @@ TEST(Timelines, SpriteWithoutEndInitActionsAndExports)
     ASSERT_NE(exportNode, nullptr);
     EXPECT_EQ(exportNode->m_tagPair.num, 14);
     EXPECT_EQ(exportNode->GetProperty("Export in first frame"), "true");
-    EXPECT_EQ(s14->m_tagPair.desc, "Widget");
+    EXPECT_EQ(s14->Desc(), "Widget");
     EXPECT_EQ(exportNode->GetProperty("Export"), "sprite14 as \"Widget\"");
     // The label after the sprites ends the main timeline as its last frame.
     ASSERT_EQ(m.root()->m_frameList.size(), 1u);

@@ -36,7 +36,7 @@ CSWFParse::~CSWFParse()
         for (CSWFTag* c : m_pRootTag->m_childList)
             delete c;
         m_pRootTag->m_childList.clear();
-        m_pRootTag->m_idMap.clear();
+        m_pRootTag->ClearIdMap();
         delete m_pRootTag;
         m_pRootTag = nullptr;
     }
@@ -268,16 +268,16 @@ void CSWFParse::DependencyFixup()
     if (!m_pRootTag)
         return;
     for (CSWFTag* t : m_pRootTag->m_childList) {
-        for (unsigned short u : t->m_usedIDs) {
+        for (unsigned short u : t->UsedIDs()) {
             if (t->FindTag(u, false))
                 continue;
             if (CSWFTag* node = m_pRootTag->FindTag(u, false); node && node != t &&
                                                                 node != m_pRootTag)
                 t->AddTag(node);
         }
-        if (t->m_tagPair.type == kTagExportAssets && t->m_userIDs.empty()) {
+        if (t->m_tagPair.type == kTagExportAssets && t->UserIDs().empty()) {
             CSWFTag* exported = m_pRootTag->FindTag(t->m_tagPair.num, true);
-            if (exported && exported != m_pRootTag && exported->m_userIDs.empty())
+            if (exported && exported != m_pRootTag && exported->UserIDs().empty())
                 t->ModifyProperty<const char*>("Export in first frame", "true");
         }
     }

@@ -25,11 +25,11 @@ void CSWFParse::AddBitmapDependency(CSWFTag* tag, unsigned short bitmapID)
 {
     if (!tag || bitmapID == 0)
         return;
-    tag->m_usedIDs.insert(bitmapID);
+    tag->AddUsedID(bitmapID);
     CSWFTag* bitmap = m_pRootTag->FindTag(bitmapID, true);
     if (!bitmap || bitmap == m_pRootTag || bitmap == tag)
         return;
-    bitmap->m_userIDs.insert(tag->m_tagPair.id);
+    bitmap->AddUserID(tag->m_tagPair.id);
     if (!tag->FindTag(bitmapID, false))
         tag->AddTag(bitmap);
 }

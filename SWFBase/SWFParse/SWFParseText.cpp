@@ -292,7 +292,7 @@ void CSWFParse::ParseDefineFontName(char*)
     unsigned short fontID = GetWord();
     CSWFTag* font = m_pRootTag->FindTag(fontID, true);
     if (font && font != m_pRootTag && font != node) {
-        node->m_userIDs.insert(fontID);
+        node->AddUserID(fontID);
         font->AddTag(node);
     }
     std::string name = GetTrueString(GetString());
@@ -365,14 +365,14 @@ bool CSWFParse::ParseTextRecord(char*, int glyphBits, int advanceBits, bool alph
         unsigned short fontID = GetWord();
         m_curFontID = fontID;
         if (fontID != 0 && text) {
-            text->m_usedIDs.insert(fontID);
+            text->AddUsedID(fontID);
             CSWFTag* font = m_pRootTag->FindTag(fontID, true);
             if (!font || font == m_pRootTag) {
                 font = new CSWFTag(fontID, kTagDefineFontInfo, static_cast<unsigned short>(m_nFontCount++),
                                    m_nTagOffset, m_nTagSize);
                 m_pRootTag->AddTag(font);
             }
-            font->m_userIDs.insert(text->m_tagPair.id);
+            font->AddUserID(text->m_tagPair.id);
             if (!text->FindTag(fontID, false)) {
                 text->AddTag(font);
                 if (firstRecord)
@@ -439,21 +439,21 @@ void CSWFParse::ParseDefineEditText(char*)
     if (hasFontClass)
         node->AddProperty<std::string>("Using Font Class", GetTrueString(GetString()));
     auto link = [node](CSWFTag* font) {
-        node->m_usedIDs.insert(font->m_tagPair.id);
-        font->m_userIDs.insert(node->m_tagPair.id);
+        node->AddUsedID(font->m_tagPair.id);
+        font->AddUserID(node->m_tagPair.id);
         if (!node->FindTag(font->m_tagPair.id, false))
             node->AddTag(font);
     };
     if (hasFont || hasFontClass) {
         unsigned short height = GetWord();
         if (hasFont && fontID != 0) {
-            node->m_usedIDs.insert(fontID);
+            node->AddUsedID(fontID);
             CSWFTag* font = nullptr;
             for (unsigned char type : {10, 48, 75})
                 if (!font)
                     font = m_pRootTag->FindTag(fontID, type, false);
             if (font && font != node) {
-                font->m_userIDs.insert(id);
+                font->AddUserID(id);
                 if (!node->FindTag(fontID, false))
                     node->AddTag(font);
                 node->AddProperty<std::string>(
@@ -495,10 +495,10 @@ void CSWFParse::ParseDefineEditText(char*)
                         std::string fontName = child->GetProperty("Font Name");
                         if (CUTF8::UTF2WSTR(fontName) == face->second)
                             font = child;
-                    } else if (type == kTagDefineFontName && !child->m_userIDs.empty()) {
+                    } else if (type == kTagDefineFontName && !child->UserIDs().empty()) {
                         std::string fontName = child->GetProperty("Font Name");
                         if (CUTF8::UTF2WSTR(fontName) == face->second) {
-                            int smallest = *child->m_userIDs.begin();
+                            int smallest = *child->UserIDs().begin();
                             font = m_pRootTag->FindTag(static_cast<unsigned short>(smallest), false);
                         }
                     }
@@ -529,8 +529,7 @@ void CSWFParse::ParseScalingGrid(char*)
         return;
     SRECT grid;
     GetRect(&grid);
-    target->m_tagPair.hasGrid = true;
-    target->m_tagPair.grid = grid;
+    target->SetGrid(grid);
     target->AddProperty<std::string>(
         "9-slice scaling grid", "(" + std::to_string(grid.xmin) + "," + std::to_string(grid.ymin) +
                                     ") [" + std::to_string(int64_t(grid.xmax) - grid.xmin) + " x " +

@@ -375,9 +375,9 @@ public:
             }
             Add(copy);
         }
-        if (tag->m_tagPair.hasGrid &&
+        if (tag->HasGrid() &&
             (code == kTagDefineSprite || code == kTagDefineButton || code == kTagDefineButton2))
-            m_waiting.push_back(ScalingGrid(tag->m_tagPair.id, tag->m_tagPair.grid));
+            m_waiting.push_back(ScalingGrid(tag->m_tagPair.id, tag->Grid()));
     }
 
     // The records of a sprite's timeline up to its End tag, in order; the
@@ -529,8 +529,8 @@ bool AddGlyphSheet(CSWFParse& movie, CSWFTag* tag, SmallMovie& out, SRECT& frame
         out.Copy(tag, true);
         if (size >= 2)
             fontId = Word(body);
-        auto info = tag->m_idMap.find(static_cast<unsigned short>(fontId));
-        if (info != tag->m_idMap.end() && info->second &&
+        auto info = tag->IdMap().find(static_cast<unsigned short>(fontId));
+        if (info != tag->IdMap().end() && info->second &&
             info->second->m_tagPair.type == kTagDefineFontInfo)
             out.Copy(info->second, true);
         auto count = movie.m_fontGlyphCounts.find(static_cast<int>(fontId));

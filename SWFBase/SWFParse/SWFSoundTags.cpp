@@ -126,12 +126,12 @@ void CSWFParse::ParseStartSound(char*, unsigned char kind)
     const uint16_t id = body.U16();
     CSWFTag* sound = m_pRootTag->FindTag(id, true);
     if (m_pCurSprite && id) {
-        m_pCurSprite->m_usedIDs.insert(id);
+        m_pCurSprite->AddUsedID(id);
         if (sound && !m_pCurSprite->FindTag(id, false))
             m_pCurSprite->AddTag(sound);
     }
     if (sound)
-        sound->m_userIDs.insert(m_nSpriteIndex);
+        sound->AddUserID(m_nSpriteIndex);
 }
 
 void CSWFParse::ParseDefineButtonSound(char*)
@@ -144,13 +144,13 @@ void CSWFParse::ParseDefineButtonSound(char*)
     m_pRootTag->AddTag(node);
     for (const char* state : kStates) {
         const uint16_t id = body.U16();
-        node->m_usedIDs.insert(id);
+        node->AddUsedID(id);
         if (id == 0)
             continue;
         if (!node->FindTag(id, false)) {
             if (CSWFTag* sound = m_pRootTag->FindTag(id, true)) {
-                sound->m_userIDs.insert(0);
-                sound->m_tagPair.desc = state;
+                sound->AddUserID(0);
+                sound->SetDesc(state);
                 node->AddTag(sound);
             }
         }

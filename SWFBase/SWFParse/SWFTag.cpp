@@ -41,13 +41,70 @@ CSWFTag::CSWFTag(unsigned short id, unsigned short type, unsigned short num,
 
 CSWFTag::~CSWFTag() = default;
 
+CSWFTag::Extras& CSWFTag::Extra()
+{
+    if (!m_extra)
+        m_extra = std::make_unique<Extras>();
+    return *m_extra;
+}
+
+namespace {
+const std::vector<std::string> kNoTexts;
+const std::set<unsigned short> kNoUsedIDs;
+const std::set<int> kNoUserIDs;
+const std::map<unsigned short, CSWFTag*> kNoIdMap;
+}  // namespace
+
+const std::string& CSWFTag::Desc() const
+{
+    static const std::string kNone;
+    return m_extra ? m_extra->desc : kNone;
+}
+
+const std::vector<std::string>& CSWFTag::PropertyNames() const
+{
+    return m_extra ? m_extra->propertyNames : kNoTexts;
+}
+
+const std::vector<std::string>& CSWFTag::PropertyValues() const
+{
+    return m_extra ? m_extra->propertyValues : kNoTexts;
+}
+
+void CSWFTag::SetGrid(const SRECT& grid)
+{
+    Extra().hasGrid = true;
+    m_extra->grid = grid;
+}
+
+const std::set<unsigned short>& CSWFTag::UsedIDs() const
+{
+    return m_extra ? m_extra->usedIDs : kNoUsedIDs;
+}
+
+const std::set<int>& CSWFTag::UserIDs() const
+{
+    return m_extra ? m_extra->userIDs : kNoUserIDs;
+}
+
+const std::map<unsigned short, CSWFTag*>& CSWFTag::IdMap() const
+{
+    return m_extra ? m_extra->idMap : kNoIdMap;
+}
+
+void CSWFTag::ClearIdMap()
+{
+    if (m_extra)
+        m_extra->idMap.clear();
+}
+
 void CSWFTag::AddTag(CSWFTag* child)
 {
     if (!child)
         return;
     m_childList.push_back(child);
     if (child->m_tagPair.id != 0)
-        m_idMap.emplace(child->m_tagPair.id, child);
+        Extra().idMap.emplace(child->m_tagPair.id, child);
 }
 
 // The recursive searches follow links made from IDs in the file, which can
@@ -57,8 +114,8 @@ CSWFTag* CSWFTag::FindTag(unsigned short id, bool recursive)
 {
     if (m_tagPair.id == id)
         return this;
-    auto it = m_idMap.find(id);
-    if (it != m_idMap.end())
+    auto it = IdMap().find(id);
+    if (it != IdMap().end())
         return it->second;
     if (!recursive) {
         for (CSWFTag* c : m_childList)
@@ -94,8 +151,8 @@ CSWFTag* CSWFTag::FindIn(unsigned short id, int type, std::set<const CSWFTag*>& 
         if (!seen.insert(c).second)
             continue;
         if (type < 0) {
-            auto it = c->m_idMap.find(id);
-            if (it != c->m_idMap.end())
+            auto it = c->IdMap().find(id);
+            if (it != c->IdMap().end())
                 return it->second;
         }
         if (CSWFTag* found = c->FindIn(id, type, seen, depth + 1))
@@ -129,7 +186,7 @@ void CSWFTag::CollectUsed(std::list<CSWFTag*>& out, std::set<const CSWFTag*>& on
 std::string CSWFTag::GetDependentStr()
 {
     std::string s;
-    for (auto& [id, tag] : m_idMap) {
+    for (auto& [id, tag] : IdMap()) {
         if (tag->m_tagPair.type == kTagDefineFontInfo || tag->m_tagPair.type == kTagDefineButtonSound)
             continue;
         s += tag->GetName(false, false) + ", ";
@@ -151,8 +208,8 @@ std::string CSWFTag::GetName(bool space, bool withName)
     default: n = m_tagPair.id; break;
     }
     s += std::to_string(n);
-    if (withName && !m_tagPair.desc.empty())
-        s += " (" + m_tagPair.desc + ")";
+    if (withName && !Desc().empty())
+        s += " (" + Desc() + ")";
     return s;
 }
 
@@ -174,17 +231,17 @@ std::string CSWFTag::GetTypeString(unsigned short code)
 template <typename T>
 void CSWFTag::AddProperty(std::string name, T value)
 {
-    m_tagPair.propertyNameList.push_back(name);
-    m_tagPair.propertyValueList.push_back(ToText(value));
+    Extra().propertyNames.push_back(std::move(name));
+    m_extra->propertyValues.push_back(ToText(value));
 }
 
 template <typename T>
 void CSWFTag::ModifyProperty(std::string name, T value)
 {
-    auto& names = m_tagPair.propertyNameList;
+    const auto& names = PropertyNames();
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == name) {
-            m_tagPair.propertyValueList[i] = ToText(value);
+            m_extra->propertyValues[i] = ToText(value);
             return;
         }
     AddProperty(name, value);
@@ -208,10 +265,10 @@ VEX_PROPERTY_TYPE(const char*)
 
 std::string CSWFTag::GetProperty(std::string name) const
 {
-    const auto& names = m_tagPair.propertyNameList;
+    const auto& names = PropertyNames();
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == name)
-            return m_tagPair.propertyValueList[i];
+            return m_extra->propertyValues[i];
     return std::string();
 }
 
@@ -491,6 +548,6 @@ const char* CSWFFrame::GetLabelName() const
 {
     for (CSWFTag* t : m_controlTags)
         if (t->m_tagPair.type == kTagFrameLabel)
-            return t->m_tagPair.desc.c_str();
+            return t->Desc().c_str();
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,19 +19,15 @@ class CSWFFilter;
 class CSWFFrame;
 class FCTPlaceObject2;
 
-// Head record of every tag node.
+// Head record of every tag node. A movie can hold a million tiny tags, so
+// what few tags carry (properties, grids, links) lives apart on demand.
 struct TAGPAIR {
     unsigned short id = 0;    // character ID, 0 for tags without one
     unsigned short type = 0;  // tag code, 255 for the root
     unsigned short num = 0;   // ordinal given by the handler
-    std::string desc;         // exported/class name, label text, ...
     unsigned long offset = 0; // start of the tag record (header) in the movie buffer
     unsigned long length = 0; // record length, header and body
     SRECT rect;               // bounds in twips
-    std::vector<std::string> propertyNameList;
-    std::vector<std::string> propertyValueList;
-    bool hasGrid = false;
-    SRECT grid;
 };
 
 class CSWFTag {
@@ -74,6 +71,27 @@ public:
     unsigned short ID() const { return m_tagPair.id; }
     unsigned short Code() const { return m_tagPair.type; }
 
+    // Exported or class name, label text, button state, ...
+    const std::string& Desc() const;
+    void SetDesc(std::string desc) { Extra().desc = std::move(desc); }
+
+    // Properties in the order they were added.
+    const std::vector<std::string>& PropertyNames() const;
+    const std::vector<std::string>& PropertyValues() const;
+
+    bool HasGrid() const { return m_extra && m_extra->hasGrid; }
+    SRECT Grid() const { return m_extra ? m_extra->grid : SRECT{}; }
+    void SetGrid(const SRECT& grid);
+
+    // Character IDs this tag refers to, and IDs of the tags that refer to it.
+    const std::set<unsigned short>& UsedIDs() const;
+    const std::set<int>& UserIDs() const;
+    void AddUsedID(unsigned short id) { Extra().usedIDs.insert(id); }
+    void AddUserID(int id) { Extra().userIDs.insert(id); }
+    // The first child of each non-zero ID.
+    const std::map<unsigned short, CSWFTag*>& IdMap() const;
+    void ClearIdMap();
+
     // Tag names by code.
     static constexpr const std::array<std::string_view, 256>& m_tagNameString = kSWFTagNames;
 
@@ -81,11 +99,21 @@ public:
     // Under the root: every top-level node, owned by the parser. Elsewhere:
     // links (not owned) to the nodes this one uses.
     std::vector<CSWFTag*> m_childList;
-    std::map<unsigned short, CSWFTag*> m_idMap;
-    std::set<unsigned short> m_usedIDs;  // character IDs this tag refers to
-    std::set<int> m_userIDs;             // IDs of the tags that refer to this one
 
 private:
+    struct Extras {
+        std::string desc;
+        std::vector<std::string> propertyNames;
+        std::vector<std::string> propertyValues;
+        bool hasGrid = false;
+        SRECT grid;
+        std::map<unsigned short, CSWFTag*> idMap;
+        std::set<unsigned short> usedIDs;
+        std::set<int> userIDs;
+    };
+    Extras& Extra();
+
+    std::unique_ptr<Extras> m_extra;
     CSWFTag* FindIn(unsigned short id, int type, std::set<const CSWFTag*>& seen, int depth);
     void CollectUsed(std::list<CSWFTag*>& out, std::set<const CSWFTag*>& onWalk, int depth);
 };

@@ -29,7 +29,7 @@ TEST(TagTree, FindAndNames)
         CSWFTag* tag;
         std::string name;
     };
-    shape->m_tagPair.desc = "hero";
+    shape->SetDesc("hero");
     const Case cases[] = {{shape, "shape 3 (hero)"}, {text, "text 7"}};
     for (const Case& c : cases)
         EXPECT_EQ(c.tag->GetName(true, true), c.name);
@@ -83,7 +83,7 @@ TEST(TagTree, PropertiesAndDisplayTexts)
     t.AddProperty<unsigned short>("Count", 7);
     t.AddProperty<float>("Ratio", 0.5f);
     t.ModifyProperty<const char*>("Export in first frame", "true");
-    EXPECT_EQ(t.m_tagPair.propertyNameList.size(), 3u);
+    EXPECT_EQ(t.PropertyNames().size(), 3u);
     EXPECT_EQ(t.GetProperty("Export in first frame"), "true");
     EXPECT_EQ(t.GetProperty("Count"), "7");
     EXPECT_EQ(t.GetProperty("Ratio"), "0.5");

@@ -16,8 +16,8 @@ void CSWFParse::ParseVideoStreamHead(char*)
     const uint16_t id = body.U16();
     auto* node = new CSWFTag(id, kTagDefineVideoStream, 0, m_nTagOffset, m_nTagSize);
     if (m_pCurSprite) {
-        m_pCurSprite->m_usedIDs.insert(id);
-        node->m_userIDs.insert(m_pCurSprite->m_tagPair.id);
+        m_pCurSprite->AddUsedID(id);
+        node->AddUserID(m_pCurSprite->m_tagPair.id);
         m_pCurSprite->AddTag(node);
     } else {
         m_pVideoStream = node;

@@ -210,7 +210,7 @@ TEST(WriterRoundTrip, RealMoviesRebuiltTagByTag) {
             EXPECT_EQ(a[i]->Code(), b[i]->Code()) << name << " #" << i;
             EXPECT_EQ(a[i]->ID(), b[i]->ID()) << name << " #" << i;
             EXPECT_EQ(Rect(a[i]->m_tagPair.rect), Rect(b[i]->m_tagPair.rect)) << name << " #" << i;
-            EXPECT_EQ(a[i]->m_tagPair.propertyValueList, b[i]->m_tagPair.propertyValueList) << name << " #" << i;
+            EXPECT_EQ(a[i]->PropertyValues(), b[i]->PropertyValues()) << name << " #" << i;
         }
     }
     EXPECT_GT(nodesCompared, 20u);
