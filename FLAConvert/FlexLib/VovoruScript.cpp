@@ -48,10 +48,10 @@ void CVovoruParse::ParseSymbolClass(CSWFParse* swf)
     if (swf == nullptr || swf->m_pRootTag == nullptr)
         return;
     for (CSWFTag* tag : swf->m_pRootTag->m_childList) {
-        if (tag == nullptr || tag->m_tagPair.type != 76 || tag->m_tagPair.propertyNameList.size() < 3)
+        if (tag == nullptr || tag->m_tagPair.type != kTagSymbolClass || tag->PropertyNames().size() < 3)
             continue;
-        const std::vector<std::string>& names = tag->m_tagPair.propertyNameList;
-        const std::vector<std::string>& values = tag->m_tagPair.propertyValueList;
+        const std::vector<std::string>& names = tag->PropertyNames();
+        const std::vector<std::string>& values = tag->PropertyValues();
         for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
             if (names[i].find("Symbols Count") != std::string::npos || names[i].find(kCursorAsset) != std::string::npos)
                 continue;
