@@ -82,8 +82,10 @@ bool CVovoruParse::MethodFromMarker(const std::string& text, uint32_t& method) c
 {
     if (m_pABCSegment == nullptr || text.find(kFuncMark) == std::string::npos)
         return false;
+    // -1: no marker. Method 0 is a method like any other (often the first
+    // factory the compiler wrote).
     const int index = m_pABCSegment->GetMethodIndex(text, 0);
-    if (index < 1 || static_cast<size_t>(index) >= m_pABCSegment->GetMethods().size())
+    if (index < 0 || static_cast<size_t>(index) >= m_pABCSegment->GetMethods().size())
         return false;
     method = static_cast<uint32_t>(index);
     return true;

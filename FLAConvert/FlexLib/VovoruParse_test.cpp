@@ -242,7 +242,9 @@ TEST(FlexTree, FactoryMarkersOutsideTheBlockAreIgnored)
                                                 {"propertiesFactory", Fn(0)},
                                                 {"stylesFactory", Fn(999999)}}))};
     EXPECT_EQ(fx.Tree(), "mx:VBox xmlns:mx=\"http://www.adobe.com/2006/mxml\"\n");
-    EXPECT_EQ(fx.source.asked, (std::vector<uint32_t>{1, 0}));  // static initialiser, constructor
+    // Static initialiser, constructor; method 0 is a method of the block, read
+    // once more as the factory (it returns nothing).
+    EXPECT_EQ(fx.source.asked, (std::vector<uint32_t>{1, 0, 0}));
 }
 
 TEST(FlexTree, FactoriesThatReferToThemselvesEnd)

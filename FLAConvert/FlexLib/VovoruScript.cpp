@@ -55,7 +55,12 @@ void CVovoruParse::ParseSymbolClass(CSWFParse* swf)
         for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
             if (names[i].find("Symbols Count") != std::string::npos || names[i].find(kCursorAsset) != std::string::npos)
                 continue;
-            m_listEmbedRes.emplace_back(names[i], ReadId(values[i]));
+            // ID 0 binds the document class to the main timeline: no asset. Kept,
+            // it would collect every record without an ID below and crowd out
+            // the assets behind them.
+            const int id = ReadId(values[i]);
+            if (id != 0)
+                m_listEmbedRes.emplace_back(names[i], id);
         }
     }
     if (m_listEmbedRes.empty())

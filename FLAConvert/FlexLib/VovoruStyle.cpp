@@ -117,13 +117,13 @@ void CVovoruParse::ParseStyle()
         int index = -1;
         for (; i < list.size(); ++i) {
             index = list[i] != nullptr ? m_pABCSegment->GetMethodIndex(list[i]->m_text, 0) : -1;
-            if (index >= 1)
+            if (index >= 0)
                 break;
         }
         if (i == list.size())
             i = list.size() - 1;
         uint32_t method = 0;
-        if (index < 1 || list[i] == nullptr || !MethodFromMarker(list[i]->m_text, method))
+        if (index < 0 || list[i] == nullptr || !MethodFromMarker(list[i]->m_text, method))
             continue;
         if (std::unique_ptr<FlexMethodCode> factory = Decode(method, FactoryName(method))) {
             for (const CSWFStatement* s : factory->statements) {

@@ -59,6 +59,70 @@ for css in "" "--css"; do
     fi
   done
 done
+# Embedded data and picture, dataProvider and htmlText; names that would leave the folder.
+assets="$dir/assets"
+got="$("$bin" flex "$dir/flex_assets.swf" --out "$assets/out" --name A 2>"$dir/err")"
+if [ $? -ne 0 ] || [ "$got" != "$assets/out/A" ]; then
+  echo "FAILED: flex_assets --out printed '$got'"; cat "$dir/err"; status=1
+fi
+src="$assets/out/A/src"
+outside="$(find "$assets" -type f ! -path "$assets/out/A/*")"
+[ -z "$outside" ] || { echo "FAILED: written outside the project: $outside"; status=1; }
+for f in Assets.mxml Assets_data_bin.dat Assets_data_bin.as Assets_logo_png.as ctl_name.dat; do
+  [ -f "$src/$f" ] || { echo "FAILED: no $f in the project"; status=1; }
+done
+[ "$(find "$src" -name '*escape.dat' | wc -l)" -eq 1 ] || { echo "FAILED: the asset named ../../escape is not in src"; status=1; }
+grep -q 'Embed(source="Assets_data_bin.dat", mimeType="application/octet-stream")' "$src/Assets_data_bin.as" ||
+  { echo "FAILED: Assets_data_bin.as does not embed its data file"; status=1; }
+grep -q 'Embed(source="Assets_logo_png\.' "$src/Assets_logo_png.as" ||
+  { echo "FAILED: Assets_logo_png.as does not embed its picture"; status=1; }
+xmllint --noout "$src/Assets.mxml" || { echo "FAILED: Assets.mxml is not well formed"; status=1; }
+# The data file holds the embedded bytes; Pillow reads the picture back pixel for pixel.
+# Debian's python3 carries Pillow (python3-pil).
+py=/usr/bin/python3; [ -x "$py" ] || py=python3
+"$py" - "$generator" "$src" <<'PY' || status=1
+import glob, importlib.util, sys
+spec = importlib.util.spec_from_file_location('gen', sys.argv[1])
+gen = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(gen)
+src = sys.argv[2]
+if open(src + '/Assets_data_bin.dat', 'rb').read() != gen.ASSET_BYTES:
+    sys.exit('FAILED: Assets_data_bin.dat differs from the embedded bytes')
+try:
+    from PIL import Image
+except ImportError:
+    print('python3-pil missing: the picture is not read back')
+    sys.exit(0)
+pictures = [p for p in glob.glob(src + '/Assets_logo_png.*') if not p.endswith('.as')]
+if len(pictures) != 1:
+    sys.exit('FAILED: pictures written: %s' % pictures)
+image = Image.open(pictures[0]).convert('RGB')
+if image.size != gen.LOGO_SIZE or list(image.getdata()) != gen.LOGO:
+    sys.exit('FAILED: %s is not the embedded picture' % pictures[0])
+PY
+mxml="$("$bin" flex "$dir/flex_assets.swf" --mxml Assets)"
+for want in "<mx:List id=\"choices\" dataProvider='{[\"a\", \"b \\\"c\\\"\", \"d&lt;e\"]}'/>" \
+            "<mx:htmlText><![CDATA[<b>bold</b> & ]]]]><![CDATA[> done]]></mx:htmlText>"; do
+  case "$mxml" in *"$want"*) ;; *) echo "FAILED: no '$want' in:"; echo "$mxml"; status=1 ;; esac
+done
+
+# Component classes named to leave the folder or break the document, one
+# with a property name that would leave its attribute, and many plain ones:
+# the rest is written, well formed and inside the project; the export says
+# it is incomplete.
+hostile="$dir/hostile"
+"$bin" flex "$dir/flex_hostile.swf" >"$dir/listed" 2>&1
+head -1 "$dir/listed" | grep -qx "application Hostile" || { echo "FAILED: flex_hostile listing"; status=1; }
+[ "$(grep -c '^component ' "$dir/listed")" -eq 306 ] || { echo "FAILED: flex_hostile has not 306 components"; status=1; }
+"$bin" flex "$dir/flex_hostile.swf" --out "$hostile/out" --name H >/dev/null 2>"$dir/err"
+[ $? -eq 1 ] && grep -q "could not be written completely" "$dir/err" ||
+  { echo "FAILED: the hostile export does not say it is incomplete"; cat "$dir/err"; status=1; }
+outside="$(find "$hostile" -type f ! -path "$hostile/out/H/*")"
+[ -z "$outside" ] || { echo "FAILED: written outside the project: $outside"; status=1; }
+[ ! -e "$hostile/out/H/src/BadProp.mxml" ] || { echo "FAILED: BadProp.mxml was written"; status=1; }
+[ "$(find "$hostile/out/H/src" -name '*.mxml' | wc -l)" -eq 306 ] || { echo "FAILED: not 306 documents"; status=1; }
+find "$hostile/out/H/src" -name '*.mxml' -exec xmllint --noout {} + || { echo "FAILED: a hostile document is not well formed"; status=1; }
+
 expect_status() { "$bin" flex "$@" >/dev/null 2>&1; echo $?; }
 [ "$(expect_status "$dir/flex_app.swf" --mxml Nothing)" -eq 1 ] || { echo "FAILED: --mxml of no class"; status=1; }
 exit $status

@@ -18,6 +18,7 @@ usage: make_flex_movies.py OUTPUT_FOLDER
 import os
 import struct
 import sys
+import zlib
 
 
 # ---------------------------------------------------------------- encoding
@@ -260,13 +261,18 @@ def rectangle(*values):
     return bytes(int(stream[i:i + 8], 2) for i in range(0, len(stream), 8))
 
 
-def movie(abc, main_class):
+def movie(abc, main_class, assets=b'', symbols=()):
+    """`assets`: definition tags placed before the code; `symbols`: (character
+    ID, class name) pairs of the symbol class tag after the main class."""
     rect = rectangle(0, 550 * 20, 0, 400 * 20)
     body = rect + struct.pack('<HH', 24 << 8, 1)
     body += tag(69, struct.pack('<I', 0x08))
     body += tag(41, struct.pack('<IIBBQQ', 3, 6, 3, 5, 4852, 0))
+    body += assets
     body += tag(82, struct.pack('<I', 1) + b'frame2\x00' + abc.encode())
-    body += tag(76, struct.pack('<HH', 1, 0) + main_class.encode() + b'\x00')
+    table = [(0, main_class)] + list(symbols)
+    body += tag(76, struct.pack('<H', len(table)) +
+                b''.join(struct.pack('<H', i) + n.encode() + b'\x00' for i, n in table))
     body += tag(1, b'') + tag(0, b'')
     return b'FWS' + bytes([10]) + struct.pack('<I', 8 + len(body)) + body
 
@@ -287,7 +293,7 @@ class Element:
 
 
 def prop(key, value, name=None, shown=None):
-    kind = 'int' if isinstance(value, int) else 'string'
+    kind = 'int' if isinstance(value, int) else 'array' if isinstance(value, list) else 'string'
     return (key, kind, value, name or key, shown if shown is not None else str(value))
 
 
@@ -311,6 +317,10 @@ class FlexClass:
     def push_value(self, code, kind, value):
         if kind == 'int':
             code.int(value)
+        elif kind == 'array':
+            for v in value:
+                code.string(v)
+            code.newarray(len(value))
         else:
             code.string(value)
 
@@ -615,6 +625,62 @@ def components_movie(count):
     return movie(abc, 'App'), ['application App'] + ['component ' + n for n in names], {}
 
 
+ASSET_BYTES = b'embedded bytes \x00\x01\xfe\xff end'
+# The embedded picture, 4 by 3, row by row.
+LOGO_SIZE = (4, 3)
+LOGO = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)] * 3
+
+
+def assets_movie():
+    """An application whose elements carry a dataProvider array, an htmlText
+    and awkward characters, with embedded data and a picture: two asset
+    classes named in the symbol table, and one whose name leaves the folder."""
+    abc = Abc()
+    p = abc.pool
+    app_super = p.qname('mx.core', 'Application')
+    fc = FlexClass(abc, 'Assets', app_super)
+    tree = Element('Application', children=[
+        Element('List', 'choices', props=[prop('dataProvider', ['a', 'b "c"', 'd<e'])]),
+        Element('Text', 'note', props=[prop('htmlText', '<b>bold</b> & ]]> done')]),
+        Element('Label', 'odd', props=[prop('text', 'tab\there "q" <x> & \u00e9')]),
+    ])
+    ctor = constructor_start(fc)
+    fc.descriptor(ctor, tree, type_mn=app_super)
+    ctor.init(abc.private('_documentDescriptor_')).super0().ret()
+    fc.finish(abc.method(ctor, locals_=1))
+    for name, base in (('Assets_data_bin', 'ByteArrayAsset'), ('Assets_logo_png', 'BitmapAsset'),
+                       ('../../escape', 'ByteArrayAsset'), ('ctl\x01name', 'ByteArrayAsset')):
+        ac = FlexClass(abc, name, p.qname('mx.core', base))
+        ac.finish(abc.method(abc.code().scope().super0().ret(), locals_=1))
+    pixels = b''.join(bytes([255, r, g, b]) for r, g, b in LOGO)
+    assets = tag(87, struct.pack('<HI', 10, 0) + ASSET_BYTES)
+    assets += tag(20, struct.pack('<HBHH', 11, 5, *LOGO_SIZE) + zlib.compress(pixels))
+    assets += tag(87, struct.pack('<HI', 12, 0) + b'outside')
+    assets += tag(87, struct.pack('<HI', 13, 0) + b'control')
+    symbols = [(10, 'Assets_data_bin'), (11, 'Assets_logo_png'), (12, '../../escape'), (13, 'ctl\x01name')]
+    return movie(abc, 'Assets', assets, symbols), ['application Assets'], {}
+
+
+def hostile_movie(count):
+    """Component classes with names that are no file or XML names, one with a
+    property name that would leave its attribute, and `count` plain ones."""
+    abc = Abc()
+    app_super = abc.pool.qname('mx.core', 'Application')
+    box = abc.pool.qname('mx.containers', 'VBox')
+    odd = ['../up', '..', 'ctl\x01x', 'x<y"z', 'a\\b']
+    names = odd + ['BadProp'] + ['Many%04d' % i for i in range(count)]
+    for name, super_mn in [('Hostile', app_super)] + [(n, box) for n in names]:
+        fc = FlexClass(abc, name, super_mn)
+        props = [prop('a="1" onload', 'x')] if name == 'BadProp' else [prop('label', name)]
+        code = constructor_start(fc)
+        fc.descriptor(code, Element('VBox', props=props), type_mn=super_mn)
+        code.init(abc.private('_documentDescriptor_')).super0().ret()
+        fc.finish(abc.method(code, locals_=1))
+    # The control-character name is left out: how the class reader shows it is its own affair.
+    listed = sorted(n for n in names if '\x01' not in n)
+    return movie(abc, 'Hostile'), ['application Hostile'] + ['component ' + n for n in listed], {}
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write(__doc__)
@@ -624,11 +690,12 @@ def main():
     for name, build in (('flex_app', application_movie), ('flex_two_apps', two_applications_movie),
                         ('flex_components_only', components_only_movie),
                         ('flex_components_3', lambda: components_movie(3)),
-                        ('flex_components_50', lambda: components_movie(50))):
+                        ('flex_components_50', lambda: components_movie(50)),
+                        ('flex_assets', assets_movie), ('flex_hostile', lambda: hostile_movie(300))):
         data, lines, trees = build()
         with open(os.path.join(folder, name + '.swf'), 'wb') as f:
             f.write(data)
-        with open(os.path.join(folder, name + '.expected'), 'w') as f:
+        with open(os.path.join(folder, name + '.expected'), 'w', encoding='utf-8') as f:
             f.write(''.join(line + '\n' for line in lines))
             for cls in sorted(trees):
                 f.write('tree %s\n' % cls)
