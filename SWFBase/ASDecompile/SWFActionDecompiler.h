@@ -147,6 +147,8 @@ private:
     void ProcWhile();
     void ProcForIn();
     void ProcFor();
+    bool StepFirstFor(StatementIt head, StatementIt first, StatementIt test, StatementIt back);
+    std::string ForInitText(const CSWFStatement* init) const;
     void ProcSwitch();
     void ProcJump();
     void ProcBranch();

@@ -87,7 +87,8 @@ TEST(ActionFixtures, SourceShowsWhatTheMovieWasWrittenFrom)
     ASSERT_FALSE(found.empty());
     std::string all;
     for (const ActionBlock& b : found) all += Source(b, false);
-    for (const char* piece : {"#initclip 1", "try", "new ContextMenu()", "for (var prop in this.id3)", "} // end while", "else"})
+    for (const char* piece : {"#initclip 1", "try", "new ContextMenu()", "for (var prop in this.id3)",
+                              "for (var _loc4 = 0; _loc4 < sounds.length; ++_loc4)", "} // end of for", "else"})
         EXPECT_NE(all.find(piece), std::string::npos) << piece;
 }
 

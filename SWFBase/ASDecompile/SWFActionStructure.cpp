@@ -129,6 +129,7 @@ void CSWFActionDecompiler::ProcWhile()
             any = any || t == kStPlain;
         }
         if (!ok || !any || r != it) continue;
+        if (StepFirstFor(b, q, it, p)) continue;
         std::string collected;
         for (r = q; r != it; ++r) {
             CSWFStatement* x = *r;
@@ -146,6 +147,65 @@ void CSWFActionDecompiler::ProcWhile()
         else
             s->m_text = "while (" + collected.substr(0, collected.size() - 2) + ")";
     }
+}
+
+std::string CSWFActionDecompiler::ForInitText(const CSWFStatement* init) const
+{
+    if (init->m_code == kActionStoreRegister && Plain(init->m_text).find("var") == std::string::npos)
+        return Colour("var", 0) + " " + init->m_text;
+    return init->m_text;
+}
+
+// Some compilers put a for loop's step ahead of its test and jump over the
+// step on entry: `init; jump test; step: ...; test: if (!cond) end; body;
+// jump step`. Read as a while, the step would run before the first round.
+bool CSWFActionDecompiler::StepFirstFor(StatementIt head, StatementIt first, StatementIt test, StatementIt back)
+{
+    if (head == m_statements.begin()) return false;
+    StatementIt j = std::prev(head);
+    CSWFStatement* jump = *j;
+    CSWFStatement* lastStep = *std::prev(test);
+    if (jump->m_code != kActionJump || jump->m_type != kStPlain || !jump->IsJumpForward() ||
+        jump->m_target <= lastStep->m_offset || jump->m_target > (*test)->m_offset)
+        return false;
+    std::vector<CSWFStatement*> steps;
+    for (StatementIt r = first; r != test; ++r)
+        if ((*r)->m_type == kStPlain) steps.push_back(*r);
+    std::string stepText;
+    for (CSWFStatement* x : steps) {
+        if (x->m_text.empty()) continue;
+        if (!stepText.empty()) stepText += ", ";
+        stepText += x->m_text.substr(0, x->m_text.size() - 1);
+        x->m_type = kStHidden;
+    }
+    // The statement before the jump starts the loop when it sets the stepped variable.
+    std::string initText;
+    if (j != m_statements.begin() && steps.size() == 1) {
+        CSWFStatement* init = *std::prev(j);
+        CSWFStatement* step = steps.front();
+        bool stores = init->m_type == kStPlain &&
+                      (init->m_code == kActionStoreRegister || init->m_code == kActionSetVariable ||
+                       init->m_code == kActionVar) &&
+                      init->m_code == step->m_code;
+        if (stores && init->m_operands.size() >= 2 && step->m_operands.size() >= 2 && init->m_operands[0] &&
+            step->m_operands[0] && init->m_operands[0]->m_text == step->m_operands[0]->m_text &&
+            !init->m_text.empty()) {
+            initText = ForInitText(init);
+            initText.pop_back();
+            init->m_type = kStHidden;
+        }
+    }
+    jump->m_type = kStHidden;
+    CSWFStatement* s = *test;
+    ChangeStatement(test, kStWhile);
+    s->m_type = kStFor;
+    s->m_endOffset = (*back)->m_offset;
+    std::string cond = s->m_operands.empty() || !s->m_operands[0] ? std::string() : s->m_operands[0]->m_text;
+    s->m_text = Colour("for", 0) + " (" + initText + "; " + cond + "; " + stepText + ")";
+    (*back)->m_type = kStForEnd;
+    (*back)->m_code = 0;
+    (*back)->m_text = Colour("// end of for", 1);
+    return true;
 }
 
 void CSWFActionDecompiler::ProcForIn()
@@ -204,12 +264,10 @@ void CSWFActionDecompiler::ProcFor()
         w->m_type = kStFor;
         (*e)->m_type = kStForEnd;
         (*e)->m_text = Colour("// end of for", 1);
-        std::string initText = init->m_text + " ";
-        if (init->m_code == kActionStoreRegister && Plain(init->m_text).find("var") == std::string::npos)
-            initText = Colour("var", 0) + " " + initText;
         std::string updateText = update->m_text.empty() ? std::string()
                                                         : update->m_text.substr(0, update->m_text.size() - 1);
-        w->m_text = Colour("for", 0) + " (" + initText + w->m_operands[0]->m_text + "; " + updateText + ")";
+        w->m_text = Colour("for", 0) + " (" + ForInitText(init) + " " + w->m_operands[0]->m_text + "; " +
+                    updateText + ")";
     }
 }
 

@@ -58,6 +58,21 @@ Asm For()
     return a;
 }
 
+// The open-source compiler's for: the step sits ahead of the test and the
+// first round jumps over it.
+Asm ForStepFirst(bool inFunction)
+{
+    Asm loop;
+    loop.push({S("i"), I(0)}).op(0x1D).to(0x99, "test");
+    loop.at("step").push({S("i")}).var("i").op(0x50).op(0x1D);
+    LoopTest(loop.at("test"), "i").to(0x9D, "end");
+    loop.var("i").op(0x26).to(0x99, "step");
+    if (!inFunction) return loop.at("end").op(0x07);
+    // The loop ends the function body: its exit is the body's end.
+    loop.at("end");
+    return Asm().function("f", {}, static_cast<uint16_t>(loop.size())).raw(loop.bytes()).op(0x07);
+}
+
 Asm Continue()
 {
     Asm a;
@@ -120,6 +135,9 @@ TEST(ActionStructure, LoopsSwitchAndBranches)
         {"break at offset 0", While(true), "while (i < 10)\n{\n    trace (i);\n    break;\n    trace (j);\n}\nstop ();\n"},
         {"continue", Continue(), "while (i < 10)\n{\n    if (c)\n    {\n        continue;\n    }\n    trace (i);\n}\n"},
         {"for", For(), "for (i = 0; i < 10; i++)\n{\n    trace (i);\n}\n"},
+        {"for with the step first", ForStepFirst(false), "for (i = 0; i < 10; i++)\n{\n    trace (i);\n}\nstop ();\n"},
+        {"for ending a function", ForStepFirst(true),
+         "function f()\n{\n    for (i = 0; i < 10; i++)\n    {\n        trace (i);\n    }\n}\nstop ();\n"},
         {"switch", Switch(),
          "switch (x)\n{\n    case 1:\n    {\n        trace (a);\n        break;\n    }\n    case 2:\n    {\n"
          "        trace (b);\n        break;\n    }\n    default:\n    {\n        trace (c);\n    }\n}\nstop ();\n"},
