@@ -147,6 +147,7 @@ private:
     void ProcWhile();
     void ProcForIn();
     void ProcFor();
+    static bool HasSideEffects(const std::string& text);
     bool StepFirstFor(StatementIt head, StatementIt first, StatementIt test, StatementIt back);
     std::string ForInitText(const CSWFStatement* init) const;
     void ProcSwitch();

@@ -1,4 +1,5 @@
 // Push, registers and function definitions.
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cmath>
@@ -142,7 +143,12 @@ void CSWFActionDecompiler::ParseActionStoreRegister()
     CSWFOperand* v = GetTopOp();
     uint8_t r = ReadU8();
     CSWFOperand& s = m_registers[r];
-    if (r == 0) {
+    // The enumeration value of a for...in head (`store; push null; equals`)
+    // is the loop's own; a store of it is no statement of the source.
+    auto u8At = [this](int64_t at) { return InBlock(at) ? ByteAt(at) : 0; };
+    bool loopHead = v->IsObj() && u8At(m_pos) == kActionPush && u8At(m_pos + 1) == 1 && u8At(m_pos + 2) == 0 &&
+                    u8At(m_pos + 3) == 2 && (u8At(m_pos + 4) == kActionEquals2 || u8At(m_pos + 4) == kActionEquals);
+    if (r == 0 || loopHead) {
         if (&s != v) {
             CSWFOperand* copy = CloneCharged(v);
             s.Swap(*copy);
@@ -208,8 +214,24 @@ void CSWFActionDecompiler::ParseActionStoreRegister()
         copies(AppendPlain(kActionStoreRegister, text));
         bool refersToItself = v->ContainRegisterVar(r);  // looked at before the value is marked
         v->m_valueType = kValRegister;
-        if (refersToItself) v->m_text = s.m_text;
+        // A stored value that stays in use is read from the register: printed
+        // again, its calls and increments would run twice.
+        // (The class set-up idiom reads its prototype store back by its text.)
+        bool used = (!m_inClass || m_classFuncDepth > 0) && (!InBlock(m_pos) || ByteAt(m_pos) != kActionPop);
+        if (refersToItself || (used && HasSideEffects(Plain(v->m_text)))) v->m_text = s.m_text;
     }
+}
+
+bool CSWFActionDecompiler::HasSideEffects(const std::string& text)
+{
+    if (text.find("++") != std::string::npos || text.find("--") != std::string::npos) return true;
+    // A call: an opening parenthesis right after a name, a subscript or a call.
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] != '(') continue;
+        char c = text[i - 1];
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == ']' || c == ')') return true;
+    }
+    return false;
 }
 
 void CSWFActionDecompiler::DefineFunctionCommon(bool version2)

@@ -134,7 +134,9 @@ void CSWFActionDecompiler::ProcWhile()
         for (r = q; r != it; ++r) {
             CSWFStatement* x = *r;
             if (x->m_type != kStPlain) continue;
-            if (!x->m_text.empty()) collected += x->m_text.substr(0, x->m_text.size() - 1) + ", ";
+            // A declaration cannot stand inside a condition; locals are function-wide anyway.
+            size_t from = StartsWith(x->m_text, "var ") ? 4 : 0;
+            if (x->m_text.size() > from) collected += x->m_text.substr(from, x->m_text.size() - 1 - from) + ", ";
             x->m_type = kStHidden;
         }
         ChangeStatement(p, kStWhileEnd);

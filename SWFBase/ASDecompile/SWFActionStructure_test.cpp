@@ -73,6 +73,29 @@ Asm ForStepFirst(bool inFunction)
     return Asm().function("f", {}, static_cast<uint16_t>(loop.size())).raw(loop.bytes()).op(0x07);
 }
 
+// for (var a in o) { for (var b in o) trace (b); } with the inner value kept
+// in a register of its own.
+Asm NestedForIn()
+{
+    Asm a;
+    a.var("o").op(0x55).at("outer").store(0).push({Null()}).op(0x49).to(0x9D, "outerEnd");
+    a.push({R(0)}).store(1).op(0x17);
+    a.var("o").op(0x55).at("inner").store(7).push({Null()}).op(0x49).to(0x9D, "innerEnd");
+    a.push({R(7)}).store(2).op(0x17).push({R(2)}).op(0x26);
+    a.to(0x99, "inner").at("innerEnd").to(0x99, "outer").at("outerEnd").op(0x07);
+    return a;
+}
+
+// while ((f = l.shift()) != undefined) trace (f);
+Asm ShiftLoop()
+{
+    Asm a;
+    a.at("top").push({I(0)}).var("l").push({S("shift")}).op(0x52).store(1);
+    a.push({Undef()}).op(0x49).op(0x12).op(0x12).to(0x9D, "end");
+    a.push({R(1)}).op(0x26).to(0x99, "top").at("end").op(0x07);
+    return a;
+}
+
 Asm Continue()
 {
     Asm a;
@@ -136,6 +159,10 @@ TEST(ActionStructure, LoopsSwitchAndBranches)
         {"continue", Continue(), "while (i < 10)\n{\n    if (c)\n    {\n        continue;\n    }\n    trace (i);\n}\n"},
         {"for", For(), "for (i = 0; i < 10; i++)\n{\n    trace (i);\n}\n"},
         {"for with the step first", ForStepFirst(false), "for (i = 0; i < 10; i++)\n{\n    trace (i);\n}\nstop ();\n"},
+        {"nested for in", NestedForIn(),
+         "for (var _loc1 in o)\n{\n    for (var _loc2 in o)\n    {\n        trace (_loc2);\n    }\n}\nstop ();\n"},
+        {"stored call in a loop test", ShiftLoop(),
+         "while (_loc1 = l.shift(), _loc1 != undefined)\n{\n    trace (_loc1);\n}\nstop ();\n"},
         {"for ending a function", ForStepFirst(true),
          "function f()\n{\n    for (i = 0; i < 10; i++)\n    {\n        trace (i);\n    }\n}\nstop ();\n"},
         {"switch", Switch(),
