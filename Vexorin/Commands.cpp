@@ -20,6 +20,7 @@ int RunInfo(CommandContext& ctx);
 int RunTree(CommandContext& ctx);
 int RunCode(CommandContext& ctx);
 int RunExtract(CommandContext& ctx);
+int RunKrs(CommandContext& ctx);
 int RunFlex(CommandContext& ctx);
 int RunProbe(CommandContext& ctx);
 int RunPrefs(CommandContext& ctx);
@@ -35,6 +36,9 @@ const CommandInfo kCommands[] = {
      "print the code of the script items (or of one tree item)", "item", "pcode raw html", RunCode},
     {"extract", "extract MOVIE --item PATH --out FILE",
      "save one resource or frame as a movie of its own", "item out", "", RunExtract},
+    {"krs", "krs MOVIE --item PATH --out DIR [--name NAME] | krs --read FILE",
+     "save one shape with its images as a krs file, or list what a krs file holds", "item out name read", "",
+     RunKrs},
     {"flex", "flex MOVIE [--out FOLDER [--name PROJECT] [--version 3|4] [--css] | --mxml CLASS]",
      "name the classes of a Flex application, or write it as a Flex project, or print one class as MXML",
      "out name version mxml", "css", RunFlex},

@@ -26,7 +26,8 @@ constexpr size_t kSoundHeaderSize = 1;
 // cswfmodel inputs: one byte, then the bytes to read.
 //   bits 0-2: document version (current, 2.02, 2.01, 2.0, 1.61, 1.60, 1.5, 1.0)
 //   bits 3-4: 0 library stream, 1 timeline stream, 2 raw tag records,
-//             3 one shape or morph-shape record (header included)
+//             3 one shape or morph-shape record (header included), or a
+//             krs file
 constexpr size_t kModelHeaderSize = 1;
 
 }  // namespace vex::fuzz

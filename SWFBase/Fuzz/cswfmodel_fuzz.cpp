@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SWFBase/Fuzz/FuzzInput.h"
+#include "VAVIza/CSWFLib/KRSFileFormat.h"
 #include "VAVIza/CSWFLib/kroBinStream.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
@@ -72,8 +73,8 @@ void WalkTags(const std::vector<uint8_t>& bytes)
 }
 
 // A DefineShape record goes to the shape parser; any other record's body
-// after its first two bytes is read as both morph-shape versions, and the
-// whole input as a glyph.
+// after its first two bytes is read as both morph-shape versions; the whole
+// input as a glyph and as a krs file.
 void ParseShapes(const std::vector<uint8_t>& bytes)
 {
     // An image for id 1, so bitmap fills resolve and the id walk writes.
@@ -99,6 +100,11 @@ void ParseShapes(const std::vector<uint8_t>& bytes)
     }
     kroShape glyph;
     kroShapeParser().ParseFontShape(bytes.data(), bytes.size(), &glyph);
+    CKRSFileFormat krs;
+    if (krs.read_from_memory(bytes.data(), bytes.size())) {
+        volatile size_t sink = krs.get_data().size();
+        (void)sink;
+    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFParse/SWFTag.h"
 #include "SWFBase/SWFSDK/SWFTagCodes.h"
+#include "VAVIza/CSWFLib/KRSFileFormat.h"
 #include "VAVIza/CSWFLib/kroModel_test.h"
 #include "VAVIza/CSWFLib/kroMorphShape.h"
 #include "VAVIza/CSWFLib/kroShapeParser.h"
@@ -15,6 +17,7 @@ class ShapeFixtures : public kro_test::ModelTest {};
 
 struct Counts {
     int shapes = 0, shapesWhole = 0, morphs = 0, morphsWhole = 0;
+    std::vector<std::string> moviesWithShapes;
 };
 
 // Walks the top-level records of one movie (shapes live there only).
@@ -33,6 +36,8 @@ void ParseShapesOf(const std::string& path, Counts& counts)
             kroShape shape;
             const int r = parser.Parse(movie.m_pData + recordStart, body + length - recordStart, &shape);
             EXPECT_TRUE(r == kroShapeParser::kParsed || r == kroShapeParser::kRanOut) << path << " @" << recordStart;
+            if (counts.moviesWithShapes.empty() || counts.moviesWithShapes.back() != path)
+                counts.moviesWithShapes.push_back(path);
             ++counts.shapes;
             counts.shapesWhole += r == kroShapeParser::kParsed;
         } else if ((code == kTagDefineMorphShape || code == kTagDefineMorphShape2) && length >= 2) {
@@ -49,13 +54,26 @@ void ParseShapesOf(const std::string& path, Counts& counts)
     }
 }
 
-TEST_F(ShapeFixtures, EveryShapeRecordParses)
+Counts CountShapes()
 {
-    VEX_REQUIRE_FIXTURES();
     Counts counts;
     for (const auto& e : std::filesystem::recursive_directory_iterator(vex::test::FixturesDir())) {
         if (e.is_regular_file() && e.path().extension() == ".swf") ParseShapesOf(e.path().string(), counts);
     }
+    return counts;
+}
+
+// The movie's bytes of a tag record.
+std::vector<uint8_t> RecordBytes(const CSWFParse& movie, const CSWFTag* tag)
+{
+    const unsigned char* p = movie.DataAt(tag->m_tagPair.offset, tag->m_tagPair.length);
+    return p ? std::vector<uint8_t>(p, p + tag->m_tagPair.length) : std::vector<uint8_t>{};
+}
+
+TEST_F(ShapeFixtures, EveryShapeRecordParses)
+{
+    VEX_REQUIRE_FIXTURES();
+    const Counts counts = CountShapes();
     RecordProperty("shapes", counts.shapes);
     RecordProperty("morphs", counts.morphs);
     std::printf("%d shapes (%d to their end record), %d morph shapes (%d)\n", counts.shapes, counts.shapesWhole,
@@ -64,6 +82,38 @@ TEST_F(ShapeFixtures, EveryShapeRecordParses)
     // The shared movies are well formed: every shape reaches its end record.
     EXPECT_EQ(counts.shapesWhole, counts.shapes);
     EXPECT_EQ(counts.morphsWhole, counts.morphs);
+}
+
+// Each shape of each movie goes into a krs file that reads back: its image
+// records first, the shape last, every record byte-equal to the movie's.
+TEST_F(ShapeFixtures, EveryShapeMakesAKrsFileThatReadsBack)
+{
+    VEX_REQUIRE_FIXTURES();
+    vex::test::ScratchDir dir;
+    int files = 0;
+    for (const std::string& path : CountShapes().moviesWithShapes) {
+        CSWFParse movie;
+        if (!movie.ParseFileStructure(path.c_str(), false) || !movie.m_pRootTag) continue;
+        for (CSWFTag* tag : movie.m_pRootTag->m_childList) {
+            if (!tag || tag->GetKroType() != kKindShape) continue;
+            const std::string name = std::to_string(files);
+            std::string written, why;
+            ASSERT_TRUE(CKRSFileFormat::ExportKRSV2(&movie, tag, dir.path(), &name, &written, &why)) << path << why;
+            CKRSFileFormat file;
+            ASSERT_TRUE(file.read_from_file(written)) << path << " " << tag->ID();
+            ASSERT_FALSE(file.m_tags.empty());
+            EXPECT_EQ(file.m_tags.back().record, RecordBytes(movie, tag)) << path;
+            for (size_t i = 0; i + 1 < file.m_tags.size(); ++i) {
+                const CSWFTag* image = movie.m_pRootTag->FindTag(static_cast<unsigned short>(file.m_tags[i].id), false);
+                ASSERT_TRUE(image) << path;
+                EXPECT_EQ(image->GetKroType(), kKindImage);
+                EXPECT_EQ(file.m_tags[i].record, RecordBytes(movie, image)) << path;
+            }
+            ++files;
+        }
+    }
+    std::printf("%d krs files\n", files);
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace
