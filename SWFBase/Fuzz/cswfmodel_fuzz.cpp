@@ -1,7 +1,7 @@
 // The movie model's readers over hostile bytes: the library stream (every
 // object class it knows), a timeline stream, and the raw-tag byte and bit
 // reader, under each document version's layouts; and the shape and
-// morph-shape parsers over one tag record.
+// morph-shape parsers over one tag record, with generation of what parsed.
 #include <cstring>
 #include <vector>
 
@@ -12,6 +12,9 @@
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroMorphShape.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
+#include "VAVIza/CSWFLib/kroSWFEngine.h"
+#include "SWFBase/SWFSDK/FObj.h"
+#include "SWFBase/SWFSDK/FSWFStream.h"
 #include "VAVIza/CSWFLib/kroShapeParser.h"
 
 namespace {
@@ -87,6 +90,13 @@ void ParseShapes(const std::vector<uint8_t>& bytes)
     std::unique_ptr<kroObj> copy(shape.Clone());
     oBinStream out;
     copy->WriteToBinStream(out);
+    if (r == kroShapeParser::kParsed) {
+        // Whatever parsed generates again.
+        FObjCollection col;
+        kroSWFEngine().CreateShape(&col, &shape);
+        FSWFStream tags;
+        col.WriteToSWFStream(&tags);
+    }
     if (r == kroShapeParser::kNotAShape && bytes.size() > 4) {
         for (uint8_t version : {1, 2}) {
             kroMorphShape morph;

@@ -6,7 +6,11 @@
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "SWFBase/SWFSDK/SWFTagCodes.h"
+#include "SWFBase/SWFSDK/FObj.h"
+#include "SWFBase/SWFSDK/FWriterTestUtil_test.h"
 #include "VAVIza/CSWFLib/KRSFileFormat.h"
+#include "VAVIza/CSWFLib/kroEngine_test.h"
+#include "VAVIza/CSWFLib/kroSWFEngine.h"
 #include "VAVIza/CSWFLib/kroModel_test.h"
 #include "VAVIza/CSWFLib/kroMorphShape.h"
 #include "VAVIza/CSWFLib/kroShapeParser.h"
@@ -16,7 +20,7 @@ namespace {
 class ShapeFixtures : public kro_test::ModelTest {};
 
 struct Counts {
-    int shapes = 0, shapesWhole = 0, morphs = 0, morphsWhole = 0;
+    int shapes = 0, shapesWhole = 0, morphs = 0, morphsWhole = 0, regenerated = 0;
     std::vector<std::string> moviesWithShapes;
 };
 
@@ -40,6 +44,19 @@ void ParseShapesOf(const std::string& path, Counts& counts)
                 counts.moviesWithShapes.push_back(path);
             ++counts.shapes;
             counts.shapesWhole += r == kroShapeParser::kParsed;
+            if (r == kroShapeParser::kParsed) {
+                // Generated again, the tag reads back to the same styles and records.
+                kroSWFEngine engine;
+                FObjCollection col;
+                ASSERT_NE(engine.CreateShape(&col, &shape), 0) << path;
+                const std::vector<uint8_t> tags = vex::swfsdk::test::Written([&](FSWFStream* s) { col.WriteToSWFStream(s); });
+                kroShape again;
+                ASSERT_EQ(kroShapeParser().Parse(tags.data(), tags.size(), &again), kroShapeParser::kParsed) << path;
+                EXPECT_EQ(again.m_tagCode, shape.m_tagCode);
+                EXPECT_EQ(again.m_bounds, shape.m_bounds);
+                EXPECT_EQ(kro_test::DescribeShape(again), kro_test::DescribeShape(shape)) << path << " @" << recordStart;
+                ++counts.regenerated;
+            }
         } else if ((code == kTagDefineMorphShape || code == kTagDefineMorphShape2) && length >= 2) {
             kroMorphShape morph;
             morph.m_version = code == kTagDefineMorphShape2 ? 2 : 1;
@@ -76,8 +93,8 @@ TEST_F(ShapeFixtures, EveryShapeRecordParses)
     const Counts counts = CountShapes();
     RecordProperty("shapes", counts.shapes);
     RecordProperty("morphs", counts.morphs);
-    std::printf("%d shapes (%d to their end record), %d morph shapes (%d)\n", counts.shapes, counts.shapesWhole,
-                counts.morphs, counts.morphsWhole);
+    std::printf("%d shapes (%d to their end record, %d generated again), %d morph shapes (%d)\n", counts.shapes,
+                counts.shapesWhole, counts.regenerated, counts.morphs, counts.morphsWhole);
     EXPECT_GT(counts.shapes, 0);
     // The shared movies are well formed: every shape reaches its end record.
     EXPECT_EQ(counts.shapesWhole, counts.shapes);
