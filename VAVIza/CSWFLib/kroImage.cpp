@@ -37,6 +37,18 @@ void kroImage::SetRawData(std::vector<uint8_t> bytes, GImageType type)
     m_gimgType = type;
 }
 
+uint8_t kroImage::GetImagePixelData(unsigned char* palette, unsigned char** pixels, unsigned long* length) const
+{
+    if (!palette || !pixels || !length || m_imageData.empty()) return 0;
+    *pixels = nullptr;
+    *length = 0;
+    std::vector<uint8_t> bytes = m_imageData;  // the decoders may write into their input
+    if (m_gimgType == gimagePNG) return PNGInfo::GetImageDataFromPNG(bytes.data(), bytes.size(), palette, pixels, length);
+    if (m_gimgType == gimageBMP)
+        return BMPInfo::GetImageDataFromBMP(bytes.data(), bytes.size(), palette, pixels, length, true);
+    return JPEGInfo::GetImageDataFromJPEG(bytes.data(), bytes.size(), pixels, length);
+}
+
 void kroImage::WriteToBinStream(oBinStream& s) const
 {
     kroObj::WriteToBinStream(s);

@@ -23,6 +23,10 @@ public:
     // (type 0 when unreadable); other data is measured as JPEG and keeps
     // the type given.
     void SetRawData(std::vector<uint8_t> bytes, GImageType type);
+    // Decoded pixels: 32 (ARGB rows, width * 4 bytes) or 8 (index rows
+    // padded to 4 bytes, `palette` filled with 256 RGBA entries); 0 on
+    // failure. The pixels are a new[] buffer the caller frees.
+    uint8_t GetImagePixelData(unsigned char* palette, unsigned char** pixels, unsigned long* length) const;
     const uint8_t* GetRawData() const { return m_imageData.empty() ? nullptr : m_imageData.data(); }
     uint32_t GetRawDataLen() const { return static_cast<uint32_t>(m_imageData.size()); }
 

@@ -28,13 +28,28 @@ TEST_F(ImageTest, SetRawDataMeasuresIndependentFiles)
     for (const Case& c : cases) {
         const std::string spec = c.out;
         const std::string file = dir.file(spec.substr(spec.find(':') + 1));
-        ASSERT_TRUE(vex::test::RunTool({"convert", "-size", "7x3", "xc:red", spec.substr(0, spec.find(':') + 1) + file}));
+        ASSERT_TRUE(vex::test::RunTool(
+            {"convert", "-size", "7x3", "gradient:red-blue", spec.substr(0, spec.find(':') + 1) + file}));
         kroImage image;
         image.SetRawData(vex::test::ReadFile(file), c.given);
         EXPECT_EQ(image.m_gimgType, c.type) << c.out;
         if (c.type == gimageNone) continue;
         EXPECT_EQ(image.m_width, 7) << c.out;
         EXPECT_EQ(image.m_height, 3) << c.out;
+        if (c.type == gimageJPEG) continue;
+        // The pixels equal ImageMagick's own decoding.
+        const std::string raw = file + ".rgba";
+        ASSERT_TRUE(vex::test::RunTool({"convert", file, "RGBA:" + raw}));
+        const std::vector<uint8_t> expected = vex::test::ReadFile(raw);
+        unsigned char palette[1024];
+        unsigned char* pixels = nullptr;
+        unsigned long length = 0;
+        const uint8_t depth = image.GetImagePixelData(palette, &pixels, &length);
+        std::unique_ptr<unsigned char[]> owned(pixels);
+        std::vector<uint8_t> rgba;
+        if (depth == 32) rgba = vex::test::ArgbToRgba(pixels, 7 * 3);
+        else if (depth == 8) rgba = vex::test::IndexToRgba(pixels, palette, 7, 3);
+        EXPECT_EQ(rgba, expected) << c.out << " depth " << int(depth);
     }
     kroImage empty;
     empty.SetRawData({}, gimagePNG);

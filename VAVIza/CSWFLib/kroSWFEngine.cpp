@@ -5,9 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "SWFBase/SWFParse/JPEGInfo.h"
-#include "SWFBase/SWFParse/PNGInfo.h"
-#include "SWFBase/SWFParse/BMPInfo.h"
 #include "SWFBase/SWFSDK/FCT.h"
 #include "SWFBase/SWFSDK/FDTBitmaps.h"
 #include "SWFBase/SWFSDK/FDTShapes.h"
@@ -216,17 +213,10 @@ unsigned short kroSWFEngine::CreateShape(FObjCollection* col, kroShape* shape)
 FDTDefineBitsLossless2* kroSWFEngine::CreateBitsLossless2(const kroImage* image)
 {
     if (!image || image->m_imageData.empty()) return nullptr;
-    std::vector<uint8_t> bytes = image->m_imageData;  // the decoders may write into their input
     unsigned char palette[1024] = {};
     unsigned char* pixels = nullptr;
     unsigned long length = 0;
-    unsigned char depth = 0;
-    if (image->m_gimgType == gimagePNG)
-        depth = PNGInfo::GetImageDataFromPNG(bytes.data(), bytes.size(), palette, &pixels, &length);
-    else if (image->m_gimgType == gimageBMP)
-        depth = BMPInfo::GetImageDataFromBMP(bytes.data(), bytes.size(), palette, &pixels, &length, true);
-    else
-        depth = JPEGInfo::GetImageDataFromJPEG(bytes.data(), bytes.size(), &pixels, &length);
+    const uint8_t depth = image->GetImagePixelData(palette, &pixels, &length);
     std::unique_ptr<unsigned char[]> owned(pixels);
     const uint64_t w = image->m_width, h = image->m_height;
     if (!pixels || !w || !h) return nullptr;

@@ -1,8 +1,12 @@
 // Every shape and morph-shape record of the shared movies parses within its
 // bytes.
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "SWFBase/SWFSDK/SWFTagCodes.h"
@@ -99,6 +103,51 @@ TEST_F(ShapeFixtures, EveryShapeRecordParses)
     // The shared movies are well formed: every shape reaches its end record.
     EXPECT_EQ(counts.shapesWhole, counts.shapes);
     EXPECT_EQ(counts.morphsWhole, counts.morphs);
+}
+
+// Style and record counts agree with a short parse written apart in Python.
+TEST_F(ShapeFixtures, CountsAgreeWithAnIndependentParse)
+{
+    VEX_REQUIRE_FIXTURES();
+    if (!vex::test::HaveTool("/usr/bin/python3", "--version")) GTEST_SKIP() << "/usr/bin/python3 not installed";
+    std::vector<std::string> args{"/usr/bin/python3", vex::test::SourceDir() + "VAVIza/CSWFLib/shape_counts.py"};
+    for (const auto& e : std::filesystem::recursive_directory_iterator(vex::test::FixturesDir()))
+        if (e.is_regular_file() && e.path().extension() == ".swf") args.push_back(e.path().string());
+    vex::test::ScratchDir dir;
+    const std::string listing = dir.file("counts.txt");
+    ASSERT_TRUE(vex::test::RunTool(args, listing));
+    std::ifstream in(listing);
+    std::map<std::string, std::unique_ptr<CSWFParse>> movies;
+    std::string line;
+    int compared = 0;
+    while (std::getline(in, line)) {
+        // The path may hold spaces: the four numbers are the last words.
+        std::vector<std::string> words;
+        std::istringstream split(line);
+        for (std::string w; split >> w;) words.push_back(w);
+        ASSERT_GE(words.size(), 5u) << line;
+        const size_t n = words.size();
+        const std::string path = line.substr(0, line.size() - (words[n - 4].size() + words[n - 3].size() +
+                                                              words[n - 2].size() + words[n - 1].size() + 4));
+        auto& movie = movies[path];
+        if (!movie) {
+            movie = std::make_unique<CSWFParse>();
+            ASSERT_TRUE(movie->ParseFileStructure(path.c_str(), true)) << path;
+        }
+        const uint32_t offset = static_cast<uint32_t>(std::stoul(words[n - 4]));
+        ASSERT_LT(offset, movie->m_nDataLength);
+        kroShape shape;
+        if (kroShapeParser().Parse(movie->m_pData + offset, movie->m_nDataLength - offset, &shape) !=
+            kroShapeParser::kParsed)
+            continue;
+        EXPECT_EQ(std::to_string(shape.GetFillStyleCount()) + " " + std::to_string(shape.GetLineStyleCount()) + " " +
+                      std::to_string(shape.m_records.size()),
+                  words[n - 3] + " " + words[n - 2] + " " + words[n - 1])
+            << path << " @" << offset;
+        ++compared;
+    }
+    std::printf("%d shapes compared\n", compared);
+    EXPECT_GT(compared, 0);
 }
 
 // Each shape of each movie goes into a krs file that reads back: its image
