@@ -48,48 +48,24 @@ CSWFTag::Extras& CSWFTag::Extra()
     return *m_extra;
 }
 
-namespace {
-const std::vector<std::string> kNoTexts;
-const std::set<unsigned short> kNoUsedIDs;
-const std::set<int> kNoUserIDs;
-const std::map<unsigned short, CSWFTag*> kNoIdMap;
-}  // namespace
-
-const std::string& CSWFTag::Desc() const
+// What a tag without extras answers.
+const CSWFTag::Extras& CSWFTag::Extra() const
 {
-    static const std::string kNone;
-    return m_extra ? m_extra->desc : kNone;
+    static const Extras kNone;
+    return m_extra ? *m_extra : kNone;
 }
 
-const std::vector<std::string>& CSWFTag::PropertyNames() const
-{
-    return m_extra ? m_extra->propertyNames : kNoTexts;
-}
-
-const std::vector<std::string>& CSWFTag::PropertyValues() const
-{
-    return m_extra ? m_extra->propertyValues : kNoTexts;
-}
+const std::string& CSWFTag::Desc() const { return Extra().desc; }
+const std::vector<std::string>& CSWFTag::PropertyNames() const { return Extra().propertyNames; }
+const std::vector<std::string>& CSWFTag::PropertyValues() const { return Extra().propertyValues; }
+const std::set<unsigned short>& CSWFTag::UsedIDs() const { return Extra().usedIDs; }
+const std::set<int>& CSWFTag::UserIDs() const { return Extra().userIDs; }
+const std::map<unsigned short, CSWFTag*>& CSWFTag::IdMap() const { return Extra().idMap; }
 
 void CSWFTag::SetGrid(const SRECT& grid)
 {
     Extra().hasGrid = true;
     m_extra->grid = grid;
-}
-
-const std::set<unsigned short>& CSWFTag::UsedIDs() const
-{
-    return m_extra ? m_extra->usedIDs : kNoUsedIDs;
-}
-
-const std::set<int>& CSWFTag::UserIDs() const
-{
-    return m_extra ? m_extra->userIDs : kNoUserIDs;
-}
-
-const std::map<unsigned short, CSWFTag*>& CSWFTag::IdMap() const
-{
-    return m_extra ? m_extra->idMap : kNoIdMap;
 }
 
 void CSWFTag::ClearIdMap()

@@ -79,8 +79,8 @@ public:
     const std::vector<std::string>& PropertyNames() const;
     const std::vector<std::string>& PropertyValues() const;
 
-    bool HasGrid() const { return m_extra && m_extra->hasGrid; }
-    SRECT Grid() const { return m_extra ? m_extra->grid : SRECT{}; }
+    bool HasGrid() const { return Extra().hasGrid; }
+    SRECT Grid() const { return Extra().grid; }
     void SetGrid(const SRECT& grid);
 
     // Character IDs this tag refers to, and IDs of the tags that refer to it.
@@ -112,6 +112,7 @@ private:
         std::set<int> userIDs;
     };
     Extras& Extra();
+    const Extras& Extra() const;
 
     std::unique_ptr<Extras> m_extra;
     CSWFTag* FindIn(unsigned short id, int type, std::set<const CSWFTag*>& seen, int depth);
