@@ -1,6 +1,15 @@
 #include "VAVIza/CSWFLib/kroAction.h"
 
+#include <exception>
+
+#include "SWFBase/ASDecompile/SWFActionSegment.h"
+#include "SWFBase/SWFSDK/FAction.h"
+#include "SWFBase/SWFSDK/FCT.h"
+#include "SWFBase/SWFSDK/FDTButtons.h"
+#include "SWFBase/SWFSDK/FObj.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 #include "VAVIza/CSWFLib/kroBinStream.h"
+#include "VAVIza/CSWFLib/kroBitReader.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
 
 kroAction::kroAction()
@@ -73,11 +82,226 @@ bool kroAction::ReadBody(iBinStream& s)
     return s.Good();
 }
 
-bool kroAction::ReadFromBinStream_1_0(iBinStream& s) { return ReadBody(s); }
+bool kroAction::ReadFromBinStream_1_0(iBinStream& s)
+{
+    if (!ReadBody(s)) return false;
+    SetVer10ActionSourceCode();
+    return true;
+}
 
 bool kroAction::ReadFromBinStream_cur(iBinStream& s)
 {
     if (!ReadBody(s)) return false;
     s >> m_useSourceCode >> m_extraFlag >> m_sourceCode;
     return s.Good();
+}
+
+namespace {
+
+constexpr uint32_t kKeyPressFlag = 0x20000;
+// The writer's record lengths are 16-bit.
+constexpr uint32_t kMaxRecordBytes = 0xFFFF;
+
+// Packed size of one block, 0 when the kind packs nothing or the block does
+// not fit its record.
+uint32_t PackedSize(uint8_t kind, const BinActionSeg& b)
+{
+    switch (kind) {
+    case actionSegFrame:
+    case actionSegInit: return b.Size();
+    case actionSegButton: return b.Size() + 2 <= kMaxRecordBytes ? b.Size() + 4 : 0;
+    case actionSegSprite: return b.Size() + 8 + ((b.flags & kKeyPressFlag) ? 1 : 0);
+    default: return 0;
+    }
+}
+
+void PutWord(std::vector<uint8_t>& out, uint16_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void PutDWord(std::vector<uint8_t>& out, uint32_t v)
+{
+    PutWord(out, static_cast<uint16_t>(v));
+    PutWord(out, static_cast<uint16_t>(v >> 16));
+}
+
+}  // namespace
+
+uint32_t kroAction::GetBinCodeSize() const
+{
+    uint64_t total = 0;
+    for (const BinActionSeg& b : ActiveBlocks()) total += PackedSize(m_type, b);
+    return total > UINT32_MAX ? 0 : static_cast<uint32_t>(total);
+}
+
+std::vector<uint8_t> kroAction::GetBinCode() const
+{
+    std::vector<uint8_t> out;
+    out.reserve(GetBinCodeSize());
+    for (const BinActionSeg& b : ActiveBlocks()) {
+        if (PackedSize(m_type, b) == 0) continue;
+        if (m_type == actionSegButton) {
+            PutWord(out, static_cast<uint16_t>(b.Size() + 2));
+            PutWord(out, static_cast<uint16_t>(b.flags));
+        } else if (m_type == actionSegSprite) {
+            const bool key = (b.flags & kKeyPressFlag) != 0;
+            PutDWord(out, b.flags);
+            PutDWord(out, b.Size() + (key ? 1 : 0));
+            if (key) out.push_back(b.keyCode);
+        }
+        out.insert(out.end(), b.data.begin(), b.data.end());
+    }
+    return out;
+}
+
+bool kroAction::SetBinCode(const uint8_t* bytes, int64_t length)
+{
+    std::list<BinActionSeg>& blocks = ActiveBlocks();
+    blocks.clear();
+    if (!bytes || length < 1 || m_type == 0 || m_type > actionSegInit) return true;
+    if (length > UINT32_MAX) return false;
+    const uint32_t size = static_cast<uint32_t>(length);
+    if (m_type == actionSegFrame || m_type == actionSegInit) {
+        BinActionSeg b;
+        b.data.assign(bytes, bytes + size);
+        b.isInitAction = m_type == actionSegInit;
+        blocks.push_back(std::move(b));
+        return true;
+    }
+    kroBitReader in(bytes, size);
+    while (in.Remaining() > 0) {
+        BinActionSeg b;
+        uint32_t n = 0;
+        if (m_type == actionSegButton) {
+            const uint16_t recordLength = in.GetWord();
+            if (in.Failed()) return false;
+            if (recordLength == 0) return true;
+            b.flags = in.GetWord();
+            if (recordLength < 2 || in.Failed()) return false;
+            n = recordLength - 2u;
+        } else {
+            b.flags = in.GetDWord();
+            if (in.Failed()) return false;
+            if (b.flags == 0) return true;
+            n = in.GetDWord();
+            if (in.Failed()) return false;
+            if (b.flags & kKeyPressFlag) {
+                if (n == 0) return false;
+                --n;
+                b.keyCode = in.GetByte();
+                if (in.Failed()) return false;
+            }
+        }
+        if (n > in.Remaining()) return false;
+        b.data.assign(bytes + in.m_pos, bytes + in.m_pos + n);
+        in.Skip(n);
+        blocks.push_back(std::move(b));
+    }
+    return true;
+}
+
+int kroAction::DecompileImportAction()
+{
+    m_sourceCode.clear();
+    for (const BinActionSeg& b : m_codeBlocks) {
+        CSWFActionSegment segment(b.data.empty() ? nullptr : b.data.data(), b.Size(), m_swfVersion, m_type, b.flags,
+                                  nullptr, 0, b.keyCode, 1);
+        std::string text;
+        try {
+            text = segment.GetCodeString(true, 0, 4);
+        } catch (const std::exception&) {
+            // Out of memory inside the decompiler: this block shows no text.
+            text.clear();
+        }
+        m_isAS20Class = segment.m_isAS2Class;
+        m_AS20ClassName = segment.GetAS20ClassName();
+        m_sourceCode += text;
+    }
+    return 1;
+}
+
+std::string kroAction::GetVer10LocalActionSourceCode() const { return std::string(); }
+
+void kroAction::SetVer10ActionSourceCode()
+{
+    DecompileImportAction();
+    const std::string local = GetVer10LocalActionSourceCode();
+    if (local.empty()) {
+        m_useSourceCode = false;
+        return;
+    }
+    if (!m_sourceCode.empty()) m_sourceCode += "\r\n\r\n";
+    m_sourceCode += "//The action code from version 1.0\r\n";
+    m_sourceCode += local;
+    m_useSourceCode = true;
+}
+
+namespace {
+
+template <class Target>
+void AddDoActions(const std::list<BinActionSeg>& blocks, Target* target)
+{
+    if (!target) return;
+    for (const BinActionSeg& b : blocks) {
+        if (b.isInitAction) continue;
+        target->AddFObj(new FDTDefineBlockTag(kTagDoAction, b.Size(), const_cast<uint8_t*>(b.data.data()), false, 0,
+                                              true));
+    }
+}
+
+}  // namespace
+
+void kroAction::AddToFrame(FObjCollection* movie) const { AddDoActions(ActiveBlocks(), movie); }
+
+void kroAction::AddToFrame(FDTSprite* sprite) const { AddDoActions(ActiveBlocks(), sprite); }
+
+void kroAction::AddDoInitAction(FObjCollection* movie, uint16_t spriteId) const
+{
+    if (!movie) return;
+    for (const BinActionSeg& b : ActiveBlocks()) {
+        if (!m_useSourceCode && !b.isInitAction) continue;
+        movie->AddFObj(new FDTDefineBlockTag(kTagDoInitAction, b.Size(), const_cast<uint8_t*>(b.data.data()), true,
+                                             spriteId, true));
+    }
+}
+
+bool kroAction::AddToMovieClip(FCTPlaceObject2* place) const
+{
+    if (!place) return false;
+    bool all = true;
+    for (const BinActionSeg& b : ActiveBlocks()) {
+        if (b.Size() > kMaxRecordBytes) {
+            all = false;
+            continue;
+        }
+        auto* record = new FClipActionRecord();
+        record->SetNoEndByte(true);
+        record->SetEvent(b.flags);
+        record->AddKeyCode(b.keyCode);
+        record->AddActionRecord(
+            new FActionBinary(static_cast<unsigned short>(b.Size()), const_cast<uint8_t*>(b.data.data())));
+        place->AddClipAction(record);
+    }
+    return all;
+}
+
+bool kroAction::AddToButton(FDTDefineButton2* button) const
+{
+    if (!button) return false;
+    bool all = true;
+    for (const BinActionSeg& b : ActiveBlocks()) {
+        if (b.Size() > kMaxRecordBytes) {
+            all = false;
+            continue;
+        }
+        auto* condition = new FActionCondition();
+        condition->SetNoEndByte(true);
+        condition->SetCondition(static_cast<unsigned short>(b.flags));
+        condition->AddActionRecord(
+            new FActionBinary(static_cast<unsigned short>(b.Size()), const_cast<uint8_t*>(b.data.data())));
+        button->AddActionCondition(condition);
+    }
+    return all;
 }

@@ -11,6 +11,11 @@
 
 #include "VAVIza/CSWFLib/kroObj.h"
 
+class FObjCollection;
+class FDTSprite;
+class FCTPlaceObject2;
+class FDTDefineButton2;
+
 // Action kinds, shared with the script segments.
 enum : uint8_t {
     actionSegFrame = 1,   // DoAction blocks of one frame
@@ -47,6 +52,35 @@ public:
     std::string GetAS20ClassName() const { return m_AS20ClassName; }
     // The list generation uses: compiled blocks in source mode, else the imported ones.
     const std::list<BinActionSeg>& ActiveBlocks() const { return m_useSourceCode ? m_compiledBlocks : m_codeBlocks; }
+    std::list<BinActionSeg>& ActiveBlocks() { return m_useSourceCode ? m_compiledBlocks : m_codeBlocks; }
+
+    // Packing of the active list: kinds 1 and 4 the bytes one after another;
+    // kind 2 per block u16 (size + 2), u16 condition, bytes; kind 3 per block
+    // u32 flags, u32 length (+1 with the key-press flag), [u8 key], bytes.
+    uint32_t GetBinCodeSize() const;
+    std::vector<uint8_t> GetBinCode() const;
+    // Replaces the active list with the blocks packed in bytes. Reading stops
+    // at the end, at a closing zero word, or at the first record whose length
+    // does not fit the input (false: what was read before stays).
+    bool SetBinCode(const uint8_t* bytes, int64_t length);
+
+    // Source text, class flag and name from the imported blocks; a block the
+    // decompiler cannot print adds no text. Always 1.
+    int DecompileImportAction();
+    // Stored 1.0 documents: decompiles, appends the text of the editable
+    // actions and chooses the mode.
+    void SetVer10ActionSourceCode();
+    std::string GetVer10LocalActionSourceCode() const;
+
+    // SWF writing. Tags borrow the block bytes (the container must outlive
+    // the writing); records copy them.
+    void AddToFrame(FObjCollection* movie) const;
+    void AddToFrame(FDTSprite* sprite) const;
+    void AddDoInitAction(FObjCollection* movie, uint16_t spriteId) const;
+    // Blocks of 65536 bytes or more do not fit a record's 16-bit length: they
+    // are left out and the result is false.
+    bool AddToMovieClip(FCTPlaceObject2* place) const;
+    bool AddToButton(FDTDefineButton2* button) const;
 
     uint8_t m_type = actionSegFrame;
     uint32_t m_swfVersion = 6;

@@ -563,5 +563,10 @@ bool kroFrameClip::ReadFromBinStream_1_0(iBinStream& s)
         clip->m_pAction->m_codeBlocks.splice(clip->m_pAction->m_codeBlocks.end(), m_action->m_codeBlocks, it);
         it = next;
     }
+    // The texts were made before the init blocks moved.
+    if (clip->m_pAction) {
+        clip->m_pAction->DecompileImportAction();
+        m_action->SetVer10ActionSourceCode();
+    }
     return true;
 }

@@ -400,6 +400,12 @@ TEST_F(StreamTest, SpanAndKeyLayouts)
     EXPECT_EQ(clip.m_pAction->m_type, actionSegInit);
     ASSERT_EQ(clip.m_pAction->m_codeBlocks.size(), 1u);
     EXPECT_EQ(clip.m_pAction->m_codeBlocks.front().data[0], 0x07);
+    // Both texts are made after the move; without editable actions the
+    // frame actions are in import mode.
+    EXPECT_NE(fc.m_action->m_sourceCode.find("play"), std::string::npos) << fc.m_action->m_sourceCode;
+    EXPECT_EQ(fc.m_action->m_sourceCode.find("stop"), std::string::npos);
+    EXPECT_FALSE(fc.m_action->m_useSourceCode);
+    EXPECT_NE(clip.m_pAction->m_sourceCode.find("stop"), std::string::npos);
     // Sound info 1.61: points make a custom envelope.
     EXPECT_EQ(fc.m_sound->m_soundInfo.m_effect, kroSoundInfo::kEffectCustom);
     EXPECT_EQ(fc.m_sound->m_soundInfo.m_envCount, 2);
