@@ -21,6 +21,7 @@
 using vex::test::MovieBytes;
 using vex::test::MovieSummary;
 using vex::test::MovieTag;
+using vex::test::TagRecord;
 using Bytes = std::vector<uint8_t>;
 
 using vex::test::Cli;
@@ -59,9 +60,7 @@ MovieBytes& Sprite(MovieBytes& m, uint16_t id, uint16_t placed)
 {
     Bytes body = MovieBytes::Id(id, {1, 0});
     Bytes inner = Cat({0x02}, Cat(MovieBytes::Id(1), MovieBytes::Id(placed)));
-    body = Cat(body, {static_cast<uint8_t>((26 << 6 | inner.size()) & 0xFF),
-                      static_cast<uint8_t>((26 << 6 | inner.size()) >> 8)});
-    body = Cat(body, inner);
+    body = Cat(body, TagRecord(26, inner));
     body = Cat(body, {0x40, 0x00, 0x00, 0x00});  // ShowFrame, End
     return m.Tag(39, body);
 }

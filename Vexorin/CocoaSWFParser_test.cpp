@@ -284,10 +284,7 @@ std::vector<uint8_t> Sprite(uint16_t id, uint16_t frames, const std::vector<uint
 
 std::vector<uint8_t> Record(uint16_t code, const std::vector<uint8_t>& body)
 {
-    std::vector<uint8_t> b;
-    MovieBytes::Word(b, static_cast<uint16_t>((code << 6) | body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    return b;
+    return vex::test::TagRecord(code, body);
 }
 
 // PlaceObject2 of `id` at depth 1 with one onLoad clip event running kTrace.

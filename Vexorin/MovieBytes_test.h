@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/testsupport/SwfBytes.h"
+
 namespace vex::test {
 
 class MovieBytes {
@@ -16,15 +18,7 @@ public:
     // One tag record with the body as given (long form when asked or needed).
     MovieBytes& Tag(uint16_t code, const std::vector<uint8_t>& body, bool longForm = false)
     {
-        if (!longForm && body.size() < 0x3F) {
-            Word(m_tags, static_cast<uint16_t>((code << 6) | body.size()));
-        } else {
-            Word(m_tags, static_cast<uint16_t>((code << 6) | 0x3F));
-            uint32_t n = static_cast<uint32_t>(body.size());
-            for (int i = 0; i < 4; ++i)
-                m_tags.push_back(static_cast<uint8_t>(n >> (8 * i)));
-        }
-        m_tags.insert(m_tags.end(), body.begin(), body.end());
+        AppendTag(m_tags, code, body, longForm);
         return *this;
     }
     MovieBytes& ShowFrame()
@@ -36,18 +30,9 @@ public:
     std::vector<uint8_t> Bytes() const
     {
         // RECT 0..8000 x 0..6000 twips, 15 bits a field.
-        std::vector<uint8_t> head = {'F', 'W', 'S', m_version, 0, 0, 0, 0};
-        std::vector<uint8_t> rect = {0x78, 0x00, 0x03, 0xE8, 0x00, 0x00, 0x0B, 0xB8, 0x00};
-        head.insert(head.end(), rect.begin(), rect.end());
-        Word(head, m_rate);
-        Word(head, m_frames);
-        head.insert(head.end(), m_tags.begin(), m_tags.end());
-        head.push_back(0);
-        head.push_back(0);
-        uint32_t n = static_cast<uint32_t>(head.size());
-        for (int i = 0; i < 4; ++i)
-            head[4 + i] = static_cast<uint8_t>(n >> (8 * i));
-        return head;
+        std::vector<uint8_t> tags = m_tags;
+        AppendTag(tags, 0, {});
+        return MovieFile(tags, m_version, {0x78, 0x00, 0x03, 0xE8, 0x00, 0x00, 0x0B, 0xB8, 0x00}, m_rate, m_frames);
     }
 
     void Write(const std::string& path) const
@@ -57,11 +42,7 @@ public:
                                                      static_cast<std::streamsize>(b.size()));
     }
 
-    static void Word(std::vector<uint8_t>& out, uint16_t v)
-    {
-        out.push_back(static_cast<uint8_t>(v & 0xFF));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    }
+    static void Word(std::vector<uint8_t>& out, uint16_t v) { PutU16(out, v); }
     static std::vector<uint8_t> Id(uint16_t id, std::vector<uint8_t> rest = {})
     {
         std::vector<uint8_t> b;

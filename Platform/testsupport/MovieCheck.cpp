@@ -1,5 +1,7 @@
 #include "Platform/testsupport/MovieCheck.h"
 
+#include "Platform/testsupport/SwfBytes.h"
+
 #include <algorithm>
 #include <set>
 
@@ -41,22 +43,11 @@ public:
                 v |= ~((1u << n) - 1);
             *f = static_cast<int32_t>(v);
         }
-        size_t pos = (bit + 7) / 8 + 4;
-        while (pos + 2 <= m_d.size()) {
-            uint16_t head = Word(pos);
-            size_t length = head & 0x3F, body = pos + 2;
-            if (length == 0x3F) {
-                if (pos + 6 > m_d.size())
-                    break;
-                length = Dword(pos + 2);
-                body = pos + 6;
-            }
-            if ((head >> 6) == 0 || length > m_d.size() - body)
+        for (const TagRef& tag : WalkTags(m_d, (bit + 7) / 8 + 4).tags) {
+            if (tag.code == 0)
                 break;
-            out.tags.push_back({static_cast<uint16_t>(head >> 6),
-                                std::vector<uint8_t>(m_d.begin() + static_cast<long>(body),
-                                                     m_d.begin() + static_cast<long>(body + length))});
-            pos = body + length;
+            out.tags.push_back({tag.code, std::vector<uint8_t>(m_d.begin() + static_cast<long>(tag.body),
+                                                               m_d.begin() + static_cast<long>(tag.End()))});
         }
         return out;
     }

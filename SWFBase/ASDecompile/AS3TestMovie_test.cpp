@@ -1,36 +1,16 @@
 #include "SWFBase/ASDecompile/AS3TestMovie_test.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
+#include "Platform/testsupport/SwfBytes.h"
 #include "Platform/testsupport/TestSupport.h"
 
 namespace as3test {
 
 namespace {
-
-std::vector<uint8_t> Inflate(const uint8_t* data, size_t size, size_t expected) {
-    std::vector<uint8_t> out(expected);
-    uLongf outSize = expected;
-    if (uncompress(out.data(), &outSize, data, size) != Z_OK) {
-        // Some movies carry trailing bytes after the stream: inflate what is there.
-        z_stream z{};
-        if (inflateInit(&z) != Z_OK) return {};
-        z.next_in = const_cast<Bytef*>(data);
-        z.avail_in = static_cast<uInt>(size);
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(expected);
-        inflate(&z, Z_FINISH);
-        outSize = z.total_out;
-        inflateEnd(&z);
-    }
-    out.resize(outSize);
-    return out;
-}
 
 struct Cursor {
     const uint8_t* p;
@@ -73,42 +53,14 @@ uint32_t Pool(uint32_t n) { return n == 0 ? 1 : n; }
 }  // namespace
 
 std::vector<AbcBlock> ReadAbcBlocks(const std::string& path) {
-    std::vector<uint8_t> file = vex::test::ReadFile(path);
+    const std::vector<uint8_t> movie = vex::test::UncompressedMovie(vex::test::ReadFile(path));
     std::vector<AbcBlock> blocks;
-    if (file.size() < 8) return blocks;
-    const uint32_t total = file[4] | file[5] << 8 | file[6] << 16 | uint32_t(file[7]) << 24;
-    std::vector<uint8_t> movie;
-    if (file[0] == 'F') {
-        movie = file;
-    } else if (file[0] == 'C') {
-        if (total < 8 || total > (1u << 28)) return blocks;
-        movie.assign(file.begin(), file.begin() + 8);
-        std::vector<uint8_t> rest = Inflate(file.data() + 8, file.size() - 8, total - 8);
-        movie.insert(movie.end(), rest.begin(), rest.end());
-    } else {
-        return blocks;
-    }
     if (movie.size() < 9) return blocks;
-    size_t pos = 8;
-    const int nbits = movie[pos] >> 3;
-    pos += (5 + 4 * nbits + 7) / 8 + 4;  // frame rectangle, rate, count
-    while (pos + 2 <= movie.size()) {
-        const uint16_t head = movie[pos] | movie[pos + 1] << 8;
-        pos += 2;
-        const uint16_t code = head >> 6;
-        size_t len = head & 0x3F;
-        if (len == 0x3F) {
-            if (pos + 4 > movie.size()) break;
-            len = movie[pos] | movie[pos + 1] << 8 | movie[pos + 2] << 16 | uint32_t(movie[pos + 3]) << 24;
-            pos += 4;
-        }
-        if (len > movie.size() - pos) break;
-        if (code == 72 || code == 82)
-            blocks.push_back({static_cast<uint8_t>(code),
-                              std::vector<uint8_t>(movie.begin() + pos, movie.begin() + pos + len)});
-        if (code == 0) break;
-        pos += len;
-    }
+    for (const vex::test::TagRef& tag : vex::test::WalkTags(movie, vex::test::FirstTagOffset(movie)).tags)
+        if (tag.code == 72 || tag.code == 82)
+            blocks.push_back({static_cast<uint8_t>(tag.code),
+                              std::vector<uint8_t>(movie.begin() + static_cast<long>(tag.body),
+                                                   movie.begin() + static_cast<long>(tag.End()))});
     return blocks;
 }
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "Platform/testsupport/TestSupport.h"
-#include "SWFBase/ASDecompile/ActionTestSupport.h"
+#include "SWFBase/ASDecompile/ActionTestSupport_test.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
 #include "SWFBase/ASDecompile/SWFActionDecompiler.h"
 #include "SWFBase/ASDecompile/SWFActionSegment.h"

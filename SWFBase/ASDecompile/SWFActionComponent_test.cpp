@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "SWFBase/ASDecompile/ActionTestSupport.h"
+#include "SWFBase/ASDecompile/ActionTestSupport_test.h"
 #include "SWFBase/ASDecompile/SWFActionDecompiler.h"
 
 using namespace actiontest;

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "SWFBase/ASDecompile/ActionTestSupport.h"
+#include "SWFBase/ASDecompile/ActionTestSupport_test.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "Platform/testsupport/TestSupport.h"
-#include "SWFBase/ASDecompile/ActionTestSupport.h"
+#include "SWFBase/ASDecompile/ActionTestSupport_test.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
 

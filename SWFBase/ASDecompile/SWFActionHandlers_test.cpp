@@ -2,7 +2,7 @@
 // structuring passes) so each table row shows one handler's own text.
 #include <gtest/gtest.h>
 
-#include "SWFBase/ASDecompile/ActionTestSupport.h"
+#include "SWFBase/ASDecompile/ActionTestSupport_test.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
 #include "SWFBase/ASDecompile/SWFActionDecompiler.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SWFBase/ASDecompile/ActionTestSupport.h"
+#include "SWFBase/ASDecompile/ActionTestSupport_test.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
 #include "SWFBase/ASDecompile/SWFActionDecompiler.h"
 #include "SWFBase/ASDecompile/SWFActionSegment.h"

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "KMCommon/common/CodePage.h"
+#include "Platform/testsupport/SwfBytes.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
 #include "SWFBase/SWFParse/SWFFilter.h"
@@ -538,32 +539,25 @@ struct TagCounts {
 
 void CountTags(const Bytes& data, size_t pos, size_t end, TagCounts& c, int depth)
 {
-    while (pos + 2 <= end) {
-        uint32_t h = data[pos] | data[pos + 1] << 8;
-        uint64_t len = h & 0x3F, start = pos + 2;
-        if (len == 0x3F) {
-            if (pos + 6 > end)
-                return;
-            len = data[pos + 2] | data[pos + 3] << 8 | data[pos + 4] << 16 | uint32_t(data[pos + 5]) << 24;
-            start += 4;
-        }
-        unsigned code = h >> 6;
-        if (code == 0 || start + len >= data.size() || start + len > end)
+    for (const vex::test::TagRef& tag : vex::test::WalkTags(data.data(), pos, end).tags) {
+        // The reader drops a record that reaches the end of the data.
+        if (tag.code == 0 || tag.End() >= data.size())
             return;
+        const size_t start = tag.body, len = tag.length;
+        const unsigned code = tag.code;
         if (code == 12)
             ++c.doAction;
         if ((code == 72 || code == 82) && depth == 0)
             ++c.doABC;
         unsigned id = len >= 2 ? data[start] | data[start + 1] << 8 : 0;
         if (code == 26 || code == 70)
-            c.clipEvents += CountClipEvents(data.data() + start, static_cast<size_t>(len), code == 70, c.version);
+            c.clipEvents += CountClipEvents(data.data() + start, len, code == 70, c.version);
         if (code == 59 && len >= 2 && c.sprites.count(id))
             ++c.doInitAction;
         if (code == 39 && depth < 32)
-            CountTags(data, static_cast<size_t>(start + 4), static_cast<size_t>(start + len), c, depth + 1);
+            CountTags(data, start + 4, start + len, c, depth + 1);
         if (code == 39)
             c.sprites.insert(id);
-        pos = static_cast<size_t>(start + len);
     }
 }
 

@@ -1,12 +1,11 @@
 // Test helper: builds small SWF movies tag by tag.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Platform/testsupport/SwfBytes.h"
 #include "Platform/testsupport/TestSupport.h"
 
 namespace swftest {
@@ -45,8 +44,8 @@ private:
 
 inline void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 inline void U8(Bytes& b, uint32_t v) { b.push_back(static_cast<uint8_t>(v)); }
-inline void U16(Bytes& b, uint32_t v) { U8(b, v); U8(b, v >> 8); }
-inline void U32(Bytes& b, uint32_t v) { U16(b, v); U16(b, v >> 16); }
+inline void U16(Bytes& b, uint32_t v) { vex::test::PutU16(b, v); }
+inline void U32(Bytes& b, uint32_t v) { vex::test::PutU32(b, v); }
 inline void Str(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); b.push_back(0); }
 
 inline Bytes Rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax, int bits = 16)
@@ -78,37 +77,14 @@ inline Bytes Matrix(int32_t tx = 0, int32_t ty = 0, int32_t sx = 0x10000, int32_
 
 inline Bytes Tag(int code, const Bytes& body, bool forceLong = false)
 {
-    Bytes b;
-    if (body.size() < 63 && !forceLong) {
-        U16(b, (code << 6) | static_cast<uint32_t>(body.size()));
-    } else {
-        U16(b, (code << 6) | 63);
-        U32(b, static_cast<uint32_t>(body.size()));
-    }
-    Append(b, body);
-    return b;
+    return vex::test::TagRecord(static_cast<uint16_t>(code), body, forceLong);
 }
 
 // A movie: header (frame 0..8000 x 0..6000 twips, 24 fps, frame count 1) and tags.
 inline Bytes Movie(const Bytes& tags, int version = 10, bool compressed = false,
                    const Bytes& rect = Rect(0, 8000, 0, 6000))
 {
-    Bytes body = rect;
-    U16(body, 24 << 8);
-    U16(body, 1);
-    Append(body, tags);
-    Bytes out = {static_cast<uint8_t>(compressed ? 'C' : 'F'), 'W', 'S', static_cast<uint8_t>(version)};
-    U32(out, static_cast<uint32_t>(body.size() + 8));
-    if (!compressed) {
-        Append(out, body);
-        return out;
-    }
-    uLongf len = compressBound(static_cast<uLong>(body.size()));
-    Bytes z(len);
-    compress2(z.data(), &len, body.data(), static_cast<uLong>(body.size()), 9);
-    z.resize(len);
-    Append(out, z);
-    return out;
+    return vex::test::MovieFile(tags, static_cast<uint8_t>(version), rect, 24 << 8, 1, compressed);
 }
 
 inline std::string Write(const vex::test::ScratchDir& dir, const std::string& name, const Bytes& data)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "Platform/testsupport/SwfBytes.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFHeaderCheck.h"
 #include "SWFBase/SWFParse/SWFParseTestMovie_test.h"
@@ -268,18 +269,9 @@ Walk IndependentWalk(const Bytes& file)
     size_t pos = 8 + (5 + 4 * nbits + 7) / 8;
     w.frameCount = static_cast<int>(byte(pos + 2) | byte(pos + 3) << 8);
     pos += 4;
-    while (pos < data.size()) {
-        uint32_t h = byte(pos) | byte(pos + 1) << 8;
-        uint64_t len = h & 0x3F, start = pos + 2;
-        if (len == 0x3F) {
-            len = byte(pos + 2) | byte(pos + 3) << 8 | byte(pos + 4) << 16 | byte(pos + 5) << 24;
-            start += 4;
-        }
-        ++w.tags;
-        if ((h >> 6) == 0 || start + len >= data.size())
-            break;
-        pos = static_cast<size_t>(start + len);
-    }
+    // A record cut by the end of the data still counts, as it does for the reader.
+    const vex::test::TagWalk walk = vex::test::WalkTags(data, pos);
+    w.tags = static_cast<uint32_t>(walk.tags.size()) + (walk.truncated ? 1 : 0);
     w.ok = true;
     return w;
 }

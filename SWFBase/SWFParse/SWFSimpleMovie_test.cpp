@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/testsupport/SwfBytes.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
@@ -32,26 +33,14 @@ Walk WalkMovie(const std::string& path)
     if (length != b.size())
         return w;
     w.version = b[3];
-    size_t nbits = b[8] >> 3;
-    size_t pos = 8 + (5 + 4 * nbits + 7) / 8;
-    w.headerFrames = b[pos + 2] | (b[pos + 3] << 8);
-    pos += 4;
-    while (pos + 2 <= b.size()) {
-        unsigned h = b[pos] | (b[pos + 1] << 8);
-        pos += 2;
-        size_t len = h & 0x3F;
-        if (len == 0x3F) {
-            if (pos + 4 > b.size())
-                return w;
-            len = b[pos] | (b[pos + 1] << 8) | (b[pos + 2] << 16) | (size_t(b[pos + 3]) << 24);
-            pos += 4;
-        }
-        if (len > b.size() - pos)
-            return w;
-        w.codes.push_back(static_cast<int>(h >> 6));
-        pos += len;
-    }
-    w.ok = pos == b.size() && !w.codes.empty() && w.codes.back() == 0;
+    const size_t first = vex::test::FirstTagOffset(b);
+    if (first > b.size())
+        return w;
+    w.headerFrames = b[first - 2] | (b[first - 1] << 8);
+    const vex::test::TagWalk walk = vex::test::WalkTags(b, first);
+    for (const vex::test::TagRef& tag : walk.tags)
+        w.codes.push_back(tag.code);
+    w.ok = walk.ended && walk.end == b.size();
     return w;
 }
 
@@ -172,40 +161,26 @@ TEST(SimpleMovie, HandMadeRecords)
 {
     // A font two glyphs short of the last ID, a binary-data tag shorter than
     // its own header, a sprite whose inner tag claims more than the sprite.
+    using vex::test::AppendTag;
+    using vex::test::PutU16;
     std::vector<uint8_t> body;
-    auto word = [&](std::vector<uint8_t>& v, unsigned x) {
-        v.push_back(x & 0xFF);
-        v.push_back((x >> 8) & 0xFF);
-    };
-    auto tag = [&](unsigned code, const std::vector<uint8_t>& b) {
-        word(body, (code << 6) | 0x3F);
-        uint32_t n = static_cast<uint32_t>(b.size());
-        for (int i = 0; i < 4; ++i)
-            body.push_back((n >> (8 * i)) & 0xFF);
-        body.insert(body.end(), b.begin(), b.end());
-    };
     std::vector<uint8_t> font;
-    word(font, 65534);
+    PutU16(font, 65534);
     font.insert(font.end(), {0, 0, 0});
-    word(font, 401);  // glyph count: two pages, IDs 65535 and 65536
-    tag(48, font);
-    tag(87, {7, 0, 0});
-    tag(87, {8, 0, 0, 0, 0, 0, 'a', 'b', 'c'});
+    PutU16(font, 401);  // glyph count: two pages, IDs 65535 and 65536
+    AppendTag(body, 48, font, true);
+    AppendTag(body, 87, {7, 0, 0}, true);
+    AppendTag(body, 87, {8, 0, 0, 0, 0, 0, 'a', 'b', 'c'}, true);
     std::vector<uint8_t> sprite;
-    word(sprite, 9);
-    word(sprite, 1);
-    word(sprite, (26 << 6) | 0x3F);
+    PutU16(sprite, 9);
+    PutU16(sprite, 1);
+    PutU16(sprite, (26 << 6) | 0x3F);
     sprite.insert(sprite.end(), {0xFF, 0xFF, 0, 0});  // 65535 bytes claimed
-    tag(39, sprite);
-    word(body, 1 << 6);
-    word(body, 0);
-
-    std::vector<uint8_t> movieBytes = {'F', 'W', 'S', 10, 0, 0, 0, 0, 0x78, 0x00, 0x03, 0xE8, 0x00,
-                                       0x00, 0x0B, 0xB8, 0x00, 0, 12, 1, 0};
-    movieBytes.insert(movieBytes.end(), body.begin(), body.end());
-    uint32_t n = static_cast<uint32_t>(movieBytes.size());
-    for (int i = 0; i < 4; ++i)
-        movieBytes[4 + i] = (n >> (8 * i)) & 0xFF;
+    AppendTag(body, 39, sprite, true);
+    AppendTag(body, 1, {});
+    AppendTag(body, 0, {});
+    const std::vector<uint8_t> movieBytes =
+        vex::test::MovieFile(body, 10, {0x78, 0x00, 0x03, 0xE8, 0x00, 0x00, 0x0B, 0xB8, 0x00}, 12 << 8, 1);
     vex::test::ScratchDir dir;
     std::string path = dir.file("m.swf");
     {
@@ -269,16 +244,11 @@ TEST(SimpleMovie, SmallServices)
 TEST(SimpleMovie, LosslessImageGetsNewIdsAndItsSize)
 {
     // DefineBitsLossless 100 x 50 with ID 40, then the shape's bitmap fill.
-    std::vector<uint8_t> movieBytes = {'F', 'W', 'S', 10, 0, 0, 0, 0, 0x78, 0x00, 0x03, 0xE8, 0x00,
-                                       0x00, 0x0B, 0xB8, 0x00, 0, 12, 1, 0};
     std::vector<uint8_t> image = {40, 0, 3, 100, 0, 50, 0, 0, 0x78, 0x9C, 0x03, 0, 0, 0, 0, 1};
-    movieBytes.push_back(static_cast<uint8_t>((20 << 6) | image.size()));
-    movieBytes.push_back(static_cast<uint8_t>(20 >> 2));
-    movieBytes.insert(movieBytes.end(), image.begin(), image.end());
-    movieBytes.insert(movieBytes.end(), {0x40, 0x00, 0x00, 0x00});
-    uint32_t n = static_cast<uint32_t>(movieBytes.size());
-    for (int i = 0; i < 4; ++i)
-        movieBytes[4 + i] = (n >> (8 * i)) & 0xFF;
+    std::vector<uint8_t> tags = vex::test::TagRecord(20, image);
+    tags.insert(tags.end(), {0x40, 0x00, 0x00, 0x00});
+    const std::vector<uint8_t> movieBytes =
+        vex::test::MovieFile(tags, 10, {0x78, 0x00, 0x03, 0xE8, 0x00, 0x00, 0x0B, 0xB8, 0x00}, 12 << 8, 1);
     vex::test::ScratchDir dir;
     std::string path = dir.file("m.swf");
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/testsupport/SwfBytes.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
@@ -173,25 +174,17 @@ TEST(WriterRoundTrip, RealMoviesRebuiltTagByTag) {
         ASSERT_TRUE(original.ParseFileStructure(vex::test::Fixture(name).c_str(), false)) << name;
 
         FObjCollection copy;
-        uint32_t pos = original.m_nTagsStart;
-        while (pos + 2 <= original.m_nDataLength) {
-            const unsigned char* h = original.m_pData + pos;
-            const unsigned short code = static_cast<unsigned short>((h[0] | h[1] << 8) >> 6);
-            uint32_t length = (h[0] | h[1] << 8) & 0x3F;
-            uint32_t header = 2;
-            if (length == 0x3F) {
-                ASSERT_LE(pos + 6, original.m_nDataLength);
-                length = h[2] | h[3] << 8 | h[4] << 16 | static_cast<uint32_t>(h[5]) << 24;
-                header = 6;
-            }
-            ASSERT_LE(static_cast<uint64_t>(pos) + header + length, original.m_nDataLength) << name;
-            if (code == 0)
+        const vex::test::TagWalk walk =
+            vex::test::WalkTags(original.m_pData, original.m_nTagsStart, original.m_nDataLength);
+        ASSERT_FALSE(walk.truncated) << name;
+        for (const vex::test::TagRef& tag : walk.tags) {
+            if (tag.code == 0)
                 break;
-            if (code == 1)
+            if (tag.code == 1)
                 copy.AddFObj(new FCTShowFrame);
             else
-                copy.AddFObj(new FDTDefineBlockTag(code, length, original.m_pData + pos + header, false, 0, true));
-            pos += header + length;
+                copy.AddFObj(new FDTDefineBlockTag(tag.code, static_cast<uint32_t>(tag.length),
+                                                   original.m_pData + tag.body, false, 0, true));
         }
         vex::test::ScratchDir dir;
         const std::string path = dir.file("copy.swf");

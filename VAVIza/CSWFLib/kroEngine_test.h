@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/testsupport/SwfBytes.h"
 #include "VAVIza/CSWFLib/kroBinStream.h"
 #include "VAVIza/CSWFLib/kroShape.h"
 
@@ -22,19 +23,8 @@ struct TagSpan {
 inline std::vector<TagSpan> SplitTags(const std::vector<uint8_t>& b)
 {
     std::vector<TagSpan> out;
-    size_t pos = 0;
-    while (pos + 2 <= b.size()) {
-        const uint16_t word = static_cast<uint16_t>(b[pos] | (b[pos + 1] << 8));
-        size_t header = 2, body = word & 0x3F;
-        if (body == 0x3F) {
-            if (pos + 6 > b.size()) break;
-            body = b[pos + 2] | (b[pos + 3] << 8) | (b[pos + 4] << 16) | (static_cast<size_t>(b[pos + 5]) << 24);
-            header = 6;
-        }
-        if (pos + header + body > b.size()) break;
-        out.push_back({static_cast<uint16_t>(word >> 6), pos, header + body});
-        pos += header + body;
-    }
+    for (const vex::test::TagRef& tag : vex::test::WalkTags(b, 0).tags)
+        out.push_back({tag.code, tag.offset, tag.End() - tag.offset});
     return out;
 }
 

@@ -1,12 +1,12 @@
 // Test helpers: a tiny action assembler and a finder of action blocks in movies.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "Platform/testsupport/SwfBytes.h"
 
 namespace actiontest {
 
@@ -173,56 +173,19 @@ struct ActionBlock {
 inline std::vector<ActionBlock> FindActionBlocks(const Bytes& file)
 {
     std::vector<ActionBlock> blocks;
-    if (file.size() < 8) return blocks;
-    uint32_t version = file[3];
-    Bytes data;
-    if (file[0] == 'F' && file[1] == 'W' && file[2] == 'S') {
-        data = file;
-    } else if (file[0] == 'C' && file[1] == 'W' && file[2] == 'S') {
-        uLongf size = file[4] | (file[5] << 8) | (file[6] << 16) | (static_cast<uint32_t>(file[7]) << 24);
-        if (size < 8 || size > (256u << 20)) return blocks;
-        data = Bytes(static_cast<size_t>(size), 0);
-        std::memcpy(data.data(), file.data(), 8);
-        uLongf out = size - 8;
-        if (uncompress(data.data() + 8, &out, file.data() + 8, file.size() - 8) != Z_OK) {
-            // A truncated stream still yields what inflated.
-            z_stream z{};
-            inflateInit(&z);
-            z.next_in = const_cast<Bytef*>(file.data() + 8);
-            z.avail_in = static_cast<uInt>(file.size() - 8);
-            z.next_out = data.data() + 8;
-            z.avail_out = static_cast<uInt>(size - 8);
-            inflate(&z, Z_FINISH);
-            out = z.total_out;
-            inflateEnd(&z);
-        }
-        data.resize(8 + out);
-    } else {
-        return blocks;
-    }
+    const Bytes data = vex::test::UncompressedMovie(file);
     if (data.size() < 9) return blocks;
-    size_t nbits = data[8] >> 3;
-    size_t pos = 8 + (5 + 4 * nbits + 7) / 8 + 4;
-    auto walk = [&](auto&& self, size_t p, size_t end, int depth) -> void {
-        while (p + 2 <= end) {
-            uint16_t header = data[p] | (data[p + 1] << 8);
-            p += 2;
-            uint32_t code = header >> 6, len = header & 0x3F;
-            if (len == 0x3F) {
-                if (p + 4 > end) return;
-                len = data[p] | (data[p + 1] << 8) | (data[p + 2] << 16) | (static_cast<uint32_t>(data[p + 3]) << 24);
-                p += 4;
-            }
-            if (len > end - p) len = static_cast<uint32_t>(end - p);
-            if (code == 12) blocks.push_back({Bytes(data.begin() + p, data.begin() + p + len), version, false});
-            if (code == 59 && len >= 2)
-                blocks.push_back({Bytes(data.begin() + p + 2, data.begin() + p + len), version, true});
-            if (code == 39 && len >= 4 && depth < 4) self(self, p + 4, p + len, depth + 1);
-            if (code == 0) return;
-            p += len;
+    const uint32_t version = data[3];
+    auto walk = [&](auto&& self, size_t from, size_t end, int depth) -> void {
+        for (const vex::test::TagRef& tag : vex::test::WalkTags(data.data(), from, end, true).tags) {
+            const auto body = data.begin() + static_cast<long>(tag.body);
+            if (tag.code == 12) blocks.push_back({Bytes(body, body + static_cast<long>(tag.length)), version, false});
+            if (tag.code == 59 && tag.length >= 2)
+                blocks.push_back({Bytes(body + 2, body + static_cast<long>(tag.length)), version, true});
+            if (tag.code == 39 && tag.length >= 4 && depth < 4) self(self, tag.body + 4, tag.End(), depth + 1);
         }
     };
-    walk(walk, pos, data.size(), 0);
+    walk(walk, vex::test::FirstTagOffset(data), data.size(), 0);
     return blocks;
 }
 
