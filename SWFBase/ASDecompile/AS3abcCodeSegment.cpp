@@ -5,6 +5,7 @@
 
 #include "SWFBase/ASDecompile/AS3Opcodes.h"
 #include "SWFBase/ASDecompile/SWFStatement.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ void AS3abcCodeSegment::ClearModel() {
 void AS3abcCodeSegment::ParseStructure(bool constantPoolOnly) {
     if (m_parsed) return;
     m_parsed = true;
-    ReadBlock(m_tagCode == 82, constantPoolOnly);
+    ReadBlock(m_tagCode == kTagDoABC, constantPoolOnly);
 }
 
 void AS3abcCodeSegment::ReadBlock(bool withHeader82, bool constantPoolOnly) {
