@@ -7,7 +7,7 @@ VEX_PACKAGES=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libmp3lame-dev
   libsndfile1-dev libjsoncpp-dev libpoco-dev
   fonts-dejavu-core
-  imagemagick ffmpeg libxml2-utils sox lame python3-pil
+  imagemagick ffmpeg libxml2-utils sox lame python3-pil libjpeg-turbo-progs
 )
 
 vex_as_root() {

@@ -288,6 +288,29 @@ bool WriteToStream(const std::string& path, const struct stat& st, const void* d
 
 }  // namespace
 
+bool ReadFileBounded(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out)
+{
+    out.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    uint8_t buf[65536];
+    size_t n = 0;
+    bool ok = true;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (n > maxBytes - out.size()) {
+            ok = false;
+            break;
+        }
+        out.insert(out.end(), buf, buf + n);
+    }
+    ok = ok && !std::ferror(f);
+    std::fclose(f);
+    if (!ok)
+        out.clear();
+    return ok;
+}
+
 bool WriteFileAtomic(const std::string& requested, const void* data, size_t size, unsigned newMode)
 {
     if (requested.empty() || requested.back() == '/' || (!data && size > 0))

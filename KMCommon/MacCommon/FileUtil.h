@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 // UTF-8 byte-order mark that UA_WriteFile puts before text.
@@ -62,6 +63,9 @@ int CreateDirectory(const std::string& path);
 // character device or a socket is written directly.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size,
                      unsigned newMode = 0666);
+// Reads a whole file into `out`; false (out empty) when it cannot be opened
+// or read, or holds more than `maxBytes`.
+bool ReadFileBounded(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out);
 // Writes every byte to an open descriptor, going on after short writes and
 // interruptions; false on an error.
 bool WriteAllToDescriptor(int fd, const void* data, size_t size);

@@ -210,19 +210,8 @@ bool CKRSFileFormat::read_from_memory(const uint8_t* data, size_t size)
 
 bool CKRSFileFormat::read_from_file(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
     std::vector<uint8_t> bytes;
-    uint8_t buf[65536];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        bytes.insert(bytes.end(), buf, buf + n);
-        if (bytes.size() > kMaxFileBytes) break;
-    }
-    const bool readError = std::ferror(f) != 0;
-    std::fclose(f);
-    if (readError || bytes.size() > kMaxFileBytes) return false;
-    return read_from_memory(bytes.data(), bytes.size());
+    return ReadFileBounded(path, kMaxFileBytes, bytes) && read_from_memory(bytes.data(), bytes.size());
 }
 
 namespace {

@@ -1,10 +1,17 @@
 #include "VAVIza/CSWFLib/kroImage.h"
 
+#include "KMCommon/MacCommon/FileUtil.h"
 #include "SWFBase/SWFParse/BMPInfo.h"
 #include "SWFBase/SWFParse/JPEGInfo.h"
 #include "SWFBase/SWFParse/PNGInfo.h"
 #include "VAVIza/CSWFLib/kroBinStream.h"
+#include "VAVIza/CSWFLib/kroBitmap.h"
+#include "VAVIza/CSWFLib/kroBitmap32.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
+
+#include <zlib.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -16,10 +23,16 @@ std::vector<uint8_t> TakeBuffer(unsigned char* data, unsigned long size)
     return out;
 }
 
+// Largest image file loaded.
+constexpr size_t kMaxImageFile = 256u << 20;
+
 }  // namespace
+
+kroImage::~kroImage() = default;
 
 void kroImage::SetRawData(std::vector<uint8_t> bytes, GImageType type)
 {
+    m_pBitmap32.reset();
     m_imageData = std::move(bytes);
     unsigned char* data = m_imageData.empty() ? nullptr : m_imageData.data();
     const unsigned long size = m_imageData.size();
@@ -133,4 +146,155 @@ int kroImage::Copy(kroObj* target) const
     image->m_bReencodeJPEG = m_bReencodeJPEG;
     image->m_jpegQuality = m_jpegQuality;
     return 1;
+}
+
+bool kroImage::ReadImageData(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    unsigned char head[3] = {};
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    m_imageData.clear();
+    m_pBitmap32.reset();
+    GImageType type = gimageNone;
+    if (n >= 2 && head[0] == 'B' && head[1] == 'M')
+        type = ReadBMPImage(path);
+    else if (JPEGInfo::IsJPEGFile(path.c_str()))
+        type = ReadJPEGImage(path);
+    else if (PNGInfo::IsPNGFile(path.c_str()))
+        type = ReadPNGImage(path);
+    m_gimgType = type;
+    if (type == gimageNone) {
+        // A file no loader accepts leaves no bytes behind.
+        m_imageData.clear();
+        return false;
+    }
+    m_sourceType = type;
+    return true;
+}
+
+GImageType kroImage::ReadJPEGImage(const std::string& path)
+{
+    std::vector<uint8_t> file, baseline;
+    if (!ReadFileBounded(path, kMaxImageFile, file) || file.empty()) return gimageNone;
+    // Progressive files become usable in SWF JPEG tags; the transcoding is lossless.
+    m_imageData = kroBitmap::Conver2Baseline(file.data(), file.size(), baseline) == 1 ? std::move(baseline)
+                                                                                        : std::move(file);
+    unsigned long w = 0, h = 0;
+    JPEGInfo::GetJPEGRect(path.c_str(), &w, &h);
+    m_width = static_cast<uint16_t>(w > 0xFFFF ? 0xFFFF : w);
+    m_height = static_cast<uint16_t>(h > 0xFFFF ? 0xFFFF : h);
+    return gimageJPEG;
+}
+
+GImageType kroImage::ReadPNGImage(const std::string& path)
+{
+    if (!ReadFileBounded(path, kMaxImageFile, m_imageData)) return gimageNone;
+    return ParsePNGImage();
+}
+
+GImageType kroImage::ReadBMPImage(const std::string& path)
+{
+    std::vector<uint8_t> bmp;
+    if (!ReadFileBounded(path, kMaxImageFile, bmp) || bmp.empty()) return gimageNone;
+    unsigned char* png = nullptr;
+    unsigned long pngSize = 0;
+    if (!PNGInfo::CreatePNGImageDataFromBMP(&png, &pngSize, bmp.data(), bmp.size(), false)) return gimageNone;
+    m_imageData = TakeBuffer(png, pngSize);
+    return ParsePNGImage();
+}
+
+GImageType kroImage::ParsePNGImage()
+{
+    return !m_imageData.empty() &&
+                   PNGInfo::GetPNGParams(m_imageData.data(), m_imageData.size(), &m_width, &m_height, &m_bitDepth)
+               ? gimagePNG
+               : gimageNone;
+}
+
+GImageType kroImage::ParseBMPImage()
+{
+    return !m_imageData.empty() &&
+                   BMPInfo::GetBMPParams(m_imageData.data(), m_imageData.size(), &m_width, &m_height, &m_bitDepth)
+               ? gimageBMP
+               : gimageNone;
+}
+
+bool kroImage::GetImageJPEGData(std::vector<uint8_t>& jpeg, std::vector<uint8_t>& alpha) const
+{
+    jpeg.clear();
+    alpha.clear();
+    if (m_imageData.empty()) return false;
+    if (m_gimgType == gimageJPEG) {
+        unsigned char* pixels = nullptr;
+        unsigned long length = 0;
+        std::vector<uint8_t> bytes = m_imageData;
+        if (m_bReencodeJPEG && JPEGInfo::GetImageDataFromJPEG(bytes.data(), bytes.size(), &pixels, &length) == 32) {
+            std::unique_ptr<unsigned char[]> owned(pixels);
+            unsigned long w = 0, h = 0;
+            JPEGInfo::GetJPEGRect(bytes.data(), bytes.size(), &w, &h);
+            if (w <= 0xFFFF && h <= 0xFFFF &&
+                kroBitmap::BMP2JPEG(24, uint16_t(w), uint16_t(h), pixels, length, nullptr, m_jpegQuality, jpeg))
+                return true;
+        }
+        jpeg = m_imageData;
+        return true;
+    }
+    unsigned char palette[1024] = {};
+    unsigned char* pixels = nullptr;
+    unsigned long length = 0;
+    const uint8_t depth = GetImagePixelData(palette, &pixels, &length);
+    std::unique_ptr<unsigned char[]> owned(pixels);
+    const size_t w = m_width, h = m_height;
+    const size_t stride = depth == 32 ? w * 4 : (w + 3) & ~size_t(3);
+    if ((depth != 32 && depth != 8) || !w || !h || length < stride * h) return false;
+    std::vector<uint8_t> plane(w * h);
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x)
+            plane[y * w + x] = depth == 32 ? pixels[y * stride + 4 * x] : palette[4 * pixels[y * stride + x] + 3];
+    uLongf packed = compressBound(uLong(plane.size()));
+    alpha.resize(packed);
+    if (compress2(alpha.data(), &packed, plane.data(), uLong(plane.size()), 1) != Z_OK) {
+        alpha.clear();
+        return false;
+    }
+    alpha.resize(packed);
+    return kroBitmap::BMP2JPEG(depth, m_width, m_height, pixels, length, palette, m_jpegQuality, jpeg);
+}
+
+std::unique_ptr<kroBitmap32> kroImage::ConvertBitmap32(bool flag) const
+{
+    auto bitmap = std::make_unique<kroBitmap32>();
+    bool ok = false;
+    if (m_gimgType == gimageJPEG) {
+        kroJPEGFilter filter;
+        filter.SetJPEGData(m_imageData.data(), m_imageData.size(), nullptr, 0);
+        ok = bitmap->Load(filter, flag);
+    } else if (m_gimgType == gimagePNG) {
+        kroPNGFilter filter(m_imageData.data(), m_imageData.size());
+        ok = bitmap->Load(filter, flag);
+    } else if (m_gimgType == gimageBMP && m_imageData.size() >= 15) {
+        kroWinBitmapFilter filter(m_imageData.data() + 14, m_imageData.size() - 14);
+        ok = bitmap->Load(filter, flag);
+    }
+    return ok ? std::move(bitmap) : nullptr;
+}
+
+kroBitmap32* kroImage::GetBitmap32(bool flag)
+{
+    if (!m_pBitmap32) m_pBitmap32 = ConvertBitmap32(flag);
+    return m_pBitmap32.get();
+}
+
+void kroImage::ExchangeRawData(kroImage& other)
+{
+    std::swap(m_gimgType, other.m_gimgType);
+    std::swap(m_imageData, other.m_imageData);
+    std::swap(m_width, other.m_width);
+    std::swap(m_height, other.m_height);
+    std::swap(m_bitDepth, other.m_bitDepth);
+    // Both caches were decoded from bytes the images no longer hold.
+    m_pBitmap32.reset();
+    other.m_pBitmap32.reset();
 }

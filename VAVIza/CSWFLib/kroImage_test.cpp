@@ -1,6 +1,13 @@
 #include "VAVIza/CSWFLib/kroImage.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "KMCommon/MacCommon/FileUtil.h"
 #include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/SWFParse/JPEGInfo.h"
+#include "SWFBase/SWFParse/PNGInfo.h"
 #include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
 #include "VAVIza/CSWFLib/kroBinStream.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
@@ -85,6 +92,228 @@ TEST_F(ImageTest, StreamsInTheCurrentAndOlderLayouts)
     cut << static_cast<uint32_t>(gimagePNG) << static_cast<uint32_t>(1000);
     kroImage refused;
     EXPECT_FALSE(kro_test::ReadWhole(refused, cut));
+}
+
+}  // namespace
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+bool HavePillow() { return vex::test::RunTool({"/usr/bin/python3", "-c", "import PIL"}); }
+
+// Runs the Pillow and zlib side of these tests.
+bool ImageTool(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"/usr/bin/python3", vex::test::SourceDir() + "VAVIza/CSWFLib/image_tool.py"});
+    return vex::test::RunTool(args);
+}
+
+// RGBA bytes of a raster (0xAARRGGBB pixels, top row first).
+Bytes RasterRgba(const kroBitmap32& b)
+{
+    Bytes out;
+    for (size_t i = 0; i < size_t(b.Width()) * b.Height(); ++i) {
+        const uint32_t p = b.Pixels()[i];
+        out.insert(out.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
+    }
+    return out;
+}
+
+// The marker codes of a JPEG stream's segments up to its first scan.
+std::vector<int> JpegMarkers(const Bytes& j)
+{
+    std::vector<int> markers;
+    size_t p = 2;
+    while (p + 4 <= j.size() && j[p] == 0xFF) {
+        markers.push_back(j[p + 1]);
+        if (j[p + 1] == 0xDA) break;
+        p += 2 + (size_t(j[p + 2]) << 8 | j[p + 3]);
+    }
+    return markers;
+}
+
+bool Has(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+// Files made by Pillow and ImageMagick load, decode to Pillow's raster, and
+// give the alpha plane Pillow reads.
+TEST_F(ImageTest, IndependentFilesLoadAndDecodeAsPillowDoes)
+{
+    if (!HavePillow()) GTEST_SKIP() << "python3-pil not installed";
+    if (!vex::test::HaveTool("convert", "-version")) GTEST_SKIP() << "ImageMagick convert not installed";
+    vex::test::ScratchDir dir;
+    struct Case {
+        const char* kind;       // made by image_tool.py, or by ImageMagick when `magick` is set
+        const char* magick;     // ImageMagick output prefix
+        GImageType type;
+    } cases[] = {
+        {"png-palette", nullptr, gimagePNG},  {"png-palette-trns", nullptr, gimagePNG},
+        {"png-grey", nullptr, gimagePNG},     {"png-16", "PNG48:", gimagePNG},
+        {"png-rgba", nullptr, gimagePNG},     {"png-rgb", nullptr, gimagePNG},
+        {"bmp-1", nullptr, gimagePNG},        {"bmp-4", "BMP3:", gimagePNG},
+        {"bmp-8", nullptr, gimagePNG},        {"bmp-16", nullptr, gimagePNG},
+        {"bmp-24", nullptr, gimagePNG},       {"bmp-32", nullptr, gimagePNG},
+        {"jpeg", nullptr, gimageJPEG},
+    };
+    std::vector<std::string> made{dir.path()}, planes{"--inflate"};
+    for (const Case& c : cases) {
+        if (c.magick)
+            ASSERT_TRUE(vex::test::RunTool({"convert", "-size", "7x5", "gradient:red-blue", "-colors", "16",
+                                            std::string(c.magick) + dir.file(c.kind)}));
+        made.push_back(c.kind);
+    }
+    ASSERT_TRUE(ImageTool(made));
+    for (const Case& c : cases) {
+        const std::string file = dir.file(c.kind);
+        kroImage image;
+        ASSERT_TRUE(image.ReadImageData(file)) << c.kind;
+        EXPECT_EQ(image.m_gimgType, c.type) << c.kind;
+        EXPECT_EQ(image.m_sourceType, c.type) << c.kind;
+        const Bytes expected = vex::test::ReadFile(file + ".rgba");
+        const kroBitmap32* raster = image.GetBitmap32(false);
+        ASSERT_TRUE(raster) << c.kind;
+        EXPECT_EQ(size_t(image.m_width) * image.m_height * 4, expected.size()) << c.kind;
+        if (c.type == gimageJPEG) continue;  // decoders may round differently
+        EXPECT_EQ(RasterRgba(*raster), expected) << c.kind;
+
+        // The alpha plane for SWF, inflated by Python's zlib, is Pillow's alpha.
+        Bytes jpeg, alpha;
+        ASSERT_TRUE(image.GetImageJPEGData(jpeg, alpha)) << c.kind;
+        EXPECT_TRUE(JPEGInfo::IsJPEGFile(jpeg.data(), jpeg.size())) << c.kind;
+        ASSERT_GE(alpha.size(), 2u);
+        EXPECT_EQ(alpha[0], 0x78) << c.kind;
+        EXPECT_EQ(alpha[1], 0x01) << c.kind;  // level 1
+        ASSERT_TRUE(WriteFileAtomic(file + ".z", alpha.data(), alpha.size()));
+        planes.push_back(file + ".z");
+    }
+    ASSERT_TRUE(ImageTool(planes));
+    for (const Case& c : cases) {
+        if (c.type == gimageJPEG) continue;
+        const std::string file = dir.file(c.kind);
+        const Bytes plane = vex::test::ReadFile(file + ".z.plane");
+        EXPECT_EQ(plane.size(), 35u) << c.kind;
+        EXPECT_EQ(plane, vex::test::ReadFile(file + ".alpha")) << c.kind;
+    }
+}
+
+TEST_F(ImageTest, ProgressiveFilesAreStoredBaseline)
+{
+    if (!vex::test::HaveTool("cjpeg", "-version") || !vex::test::HaveTool("djpeg", "-version"))
+        GTEST_SKIP() << "cjpeg/djpeg (libjpeg-turbo-progs) not installed";
+    if (!vex::test::HaveTool("convert", "-version")) GTEST_SKIP() << "ImageMagick convert not installed";
+    vex::test::ScratchDir dir;
+    const std::string ppm = dir.file("in.ppm"), prog = dir.file("prog.jpg");
+    ASSERT_TRUE(vex::test::RunTool({"convert", "-size", "37x21", "plasma:fractal", "-seed", "3", ppm}));
+    ASSERT_TRUE(vex::test::RunTool({"cjpeg", "-progressive", "-quality", "85", "-outfile", prog, ppm}));
+    ASSERT_TRUE(Has(JpegMarkers(vex::test::ReadFile(prog)), 0xC2));
+    kroImage image;
+    ASSERT_TRUE(image.ReadImageData(prog));
+    EXPECT_EQ(image.m_gimgType, gimageJPEG);
+    EXPECT_EQ(image.m_sourceType, gimageJPEG);
+    EXPECT_EQ(image.m_width, 37);
+    EXPECT_EQ(image.m_height, 21);
+    const std::vector<int> markers = JpegMarkers(image.m_imageData);
+    EXPECT_FALSE(Has(markers, 0xC2));
+    EXPECT_TRUE(Has(markers, 0xC0));
+    const std::string stored = dir.file("stored.jpg");
+    ASSERT_TRUE(WriteFileAtomic(stored, image.m_imageData.data(), image.m_imageData.size()));
+    ASSERT_TRUE(vex::test::RunTool({"djpeg", "-ppm", prog}, dir.file("a.ppm")));
+    ASSERT_TRUE(vex::test::RunTool({"djpeg", "-ppm", stored}, dir.file("b.ppm")));
+    const Bytes a = vex::test::ReadFile(dir.file("a.ppm"));
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, vex::test::ReadFile(dir.file("b.ppm")));
+
+    // Stored JPEG bytes go to SWF as they are, unless they are to be encoded again.
+    Bytes jpeg, alpha;
+    ASSERT_TRUE(image.GetImageJPEGData(jpeg, alpha));
+    EXPECT_EQ(jpeg, image.m_imageData);
+    EXPECT_TRUE(alpha.empty());
+    image.m_bReencodeJPEG = true;
+    image.m_jpegQuality = 20;
+    ASSERT_TRUE(image.GetImageJPEGData(jpeg, alpha));
+    EXPECT_NE(jpeg, image.m_imageData);
+    EXPECT_TRUE(alpha.empty());
+    unsigned long w = 0, h = 0;
+    JPEGInfo::GetJPEGRect(jpeg.data(), jpeg.size(), &w, &h);
+    EXPECT_EQ(w, 37u);
+    EXPECT_EQ(h, 21u);
+}
+
+TEST_F(ImageTest, RefusedFilesLeaveNoBytes)
+{
+    vex::test::ScratchDir dir;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"bm", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40}},
+        {"text", {'h', 'e', 'l', 'l', 'o'}},
+        {"empty", {}},
+        {"png-head", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteFileAtomic(dir.file(c.name), c.bytes.data(), c.bytes.size()));
+        kroImage image;
+        image.SetRawData({1, 2, 3}, gimageJPEG);
+        EXPECT_FALSE(image.ReadImageData(dir.file(c.name))) << c.name;
+        EXPECT_TRUE(image.m_imageData.empty()) << c.name;
+        EXPECT_EQ(image.m_gimgType, gimageNone) << c.name;
+    }
+    kroImage image;
+    EXPECT_FALSE(image.ReadImageData(dir.file("missing")));
+    EXPECT_FALSE(image.GetBitmap32(false));
+}
+
+TEST_F(ImageTest, RastersCopiesAndExchanges)
+{
+    unsigned char rgba[8] = {10, 20, 30, 255, 40, 50, 60, 0};
+    unsigned char* png = nullptr;
+    unsigned long pngSize = 0;
+    ASSERT_TRUE(PNGInfo::Create32BitsPNGImageData(&png, &pngSize, rgba, 8, 2, 1));
+    kroImage image;
+    image.SetRawData(Bytes(png, png + pngSize), gimagePNG);
+    delete[] png;
+    kroBitmap32* raster = image.GetBitmap32(false);
+    ASSERT_TRUE(raster);
+    EXPECT_EQ(raster->Pixels()[0], 0xFF0A141Eu);
+    EXPECT_EQ(raster->Pixels()[1], 0x0028323Cu);
+    EXPECT_EQ(image.GetBitmap32(false), raster);  // cached
+
+    // Opaque pixels give an alpha plane of 255s.
+    Bytes jpeg, alpha;
+    unsigned char opaque[8] = {1, 2, 3, 255, 4, 5, 6, 255};
+    ASSERT_TRUE(PNGInfo::Create32BitsPNGImageData(&png, &pngSize, opaque, 8, 2, 1));
+    kroImage other;
+    other.SetRawData(Bytes(png, png + pngSize), gimagePNG);
+    delete[] png;
+    ASSERT_TRUE(other.GetImageJPEGData(jpeg, alpha));
+    Bytes plane(2);
+    uLongf n = 2;
+    ASSERT_EQ(uncompress(plane.data(), &n, alpha.data(), alpha.size()), Z_OK);
+    EXPECT_EQ(plane, (Bytes{255, 255}));
+
+    const Bytes mine = image.m_imageData, theirs = other.m_imageData;
+    other.GetBitmap32(false);
+    image.ExchangeRawData(other);
+    EXPECT_EQ(image.m_imageData, theirs);
+    EXPECT_EQ(other.m_imageData, mine);
+    EXPECT_EQ(image.GetBitmap32(false)->Pixels()[1], 0xFF040506u);
+    EXPECT_EQ(other.GetBitmap32(false)->Pixels()[0], 0xFF0A141Eu);
+
+    EXPECT_EQ(image.Copy(nullptr), -1);
+    std::unique_ptr<kroObj> clone(image.Clone());
+    auto& copy = static_cast<kroImage&>(*clone);
+    ASSERT_EQ(copy.m_imageData, image.m_imageData);
+    EXPECT_NE(copy.m_imageData.data(), image.m_imageData.data());
+
+    // A BMP file image decodes through the device-independent decoder.
+    const Bytes bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0,
+                       24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 8, 9, 0};
+    kroImage b;
+    b.SetRawData(bmp, gimageBMP);
+    ASSERT_EQ(b.m_gimgType, gimageBMP);
+    ASSERT_TRUE(b.GetBitmap32(false));
+    EXPECT_EQ(b.GetBitmap32(false)->Pixels()[0], 0xFF090807u);
 }
 
 }  // namespace

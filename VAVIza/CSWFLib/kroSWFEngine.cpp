@@ -245,14 +245,17 @@ unsigned short kroSWFEngine::CreateImage(FObjCollection* col, kroImage* image)
     if (image->m_imageData.empty()) return 0;
     std::unique_ptr<FDT> tag;
     switch (image->m_sourceType) {
-    case gimageJPEG:
-        // Stored JPEG bytes go out as they are; other data as lossless pixels.
-        if (image->m_gimgType == gimageJPEG)
-            tag = std::make_unique<FDTDefineBitsJPEG2>(const_cast<unsigned char*>(image->m_imageData.data()),
-                                                       image->m_imageData.size(), true);
-        else
+    case gimageJPEG: {
+        // JPEG colours, with a zlib alpha plane when the data is not JPEG.
+        std::vector<uint8_t> jpeg, alpha;
+        if (!image->GetImageJPEGData(jpeg, alpha) || jpeg.empty())
             tag.reset(CreateBitsLossless2(image));
+        else if (alpha.empty())
+            tag = std::make_unique<FDTDefineBitsJPEG2>(jpeg.data(), jpeg.size(), true);
+        else
+            tag = std::make_unique<FDTDefineBitsJPEG3>(jpeg.data(), jpeg.size(), alpha.data(), alpha.size());
         break;
+    }
     case gimagePNG:
     case gimageBMP:
         tag.reset(CreateBitsLossless2(image));
