@@ -29,5 +29,12 @@ constexpr size_t kSoundHeaderSize = 1;
 //             3 one shape or morph-shape record (header included), or a
 //             krs file
 constexpr size_t kModelHeaderSize = 1;
+// cswfimage inputs: one byte, then the image bytes.
+//   bits 0-1: 0 device-independent bitmap, 1 PNG, 2 JPEG with an alpha plane
+//             (2-byte little-endian alpha length, then the JPEG, then that many
+//             alpha bytes), 3 an image of the kind in bits 3-4 (1 + k % 3:
+//             JPEG, PNG, BMP file)
+//   bit 2: the decoders' load flag (colours multiplied by alpha; re-encode JPEG)
+constexpr size_t kImageHeaderSize = 1;
 
 }  // namespace vex::fuzz

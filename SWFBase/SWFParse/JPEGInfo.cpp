@@ -58,6 +58,15 @@ static boolean buffer_fill_input_buffer(j_decompress_ptr cinfo)
     return FALSE;
 }
 
+static boolean buffer_fill_fake_end(j_decompress_ptr cinfo)
+{
+    static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    cinfo->src->next_input_byte = kEnd;
+    cinfo->src->bytes_in_buffer = 2;
+    return TRUE;
+}
+
 static void buffer_skip_input_data(j_decompress_ptr cinfo, long n)
 {
     if (n <= 0)
@@ -71,7 +80,7 @@ static void buffer_skip_input_data(j_decompress_ptr cinfo, long n)
 static void buffer_term_source(j_decompress_ptr) {}
 }
 
-void jpeg_buffer_src(jpeg_decompress_struct* cinfo, unsigned char* buffer, unsigned long size)
+void jpeg_buffer_src(jpeg_decompress_struct* cinfo, unsigned char* buffer, unsigned long size, bool fakeEnd)
 {
     if (!cinfo->src) {
         cinfo->src = static_cast<jpeg_source_mgr*>((*cinfo->mem->alloc_small)(
@@ -79,7 +88,7 @@ void jpeg_buffer_src(jpeg_decompress_struct* cinfo, unsigned char* buffer, unsig
     }
     auto* src = reinterpret_cast<BufferSource*>(cinfo->src);
     src->pub.init_source = buffer_init_source;
-    src->pub.fill_input_buffer = buffer_fill_input_buffer;
+    src->pub.fill_input_buffer = fakeEnd ? buffer_fill_fake_end : buffer_fill_input_buffer;
     src->pub.skip_input_data = buffer_skip_input_data;
     src->pub.resync_to_restart = jpeg_resync_to_restart;
     src->pub.term_source = buffer_term_source;

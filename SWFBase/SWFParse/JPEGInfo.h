@@ -8,9 +8,12 @@
 
 struct jpeg_decompress_struct;
 
-// Feeds a decompressor from memory; the bytes must outlive the decoding.
-// Running out of bytes is a decoding error (no end-of-image marker is invented).
-void jpeg_buffer_src(jpeg_decompress_struct* cinfo, unsigned char* buffer, unsigned long size);
+// Feeds a decompressor from `size` bytes of memory; the bytes must outlive
+// the decoding. Running out of bytes is a decoding error, unless `fakeEnd` is
+// set: then an end-of-image marker is fed (with a warning), so a cut image
+// decodes as far as it goes.
+void jpeg_buffer_src(jpeg_decompress_struct* cinfo, unsigned char* buffer, unsigned long size,
+                     bool fakeEnd = false);
 
 class JPEGInfo {
 public:

@@ -87,7 +87,11 @@ def main():
         path = os.path.join(folder, kind)
         if not os.path.exists(path):
             make(kind, path)
-        im = Image.open(path).convert("RGBA")
+        try:
+            im = Image.open(path).convert("RGBA")
+        except Exception as e:  # the caller finds no .rgba file
+            print(path, e, file=sys.stderr)
+            continue
         with open(path + ".rgba", "wb") as f:
             f.write(im.tobytes())
         with open(path + ".alpha", "wb") as f:

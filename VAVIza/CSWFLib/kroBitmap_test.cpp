@@ -1,5 +1,6 @@
 #include "VAVIza/CSWFLib/kroBitmap.h"
 
+#include "KMCommon/MacCommon/FileUtil.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/JPEGInfo.h"
 #include "SWFBase/SWFParse/SWFBitmapBytes.h"
@@ -7,6 +8,8 @@
 #include "VAVIza/CSWFLib/kroBitmap32.h"
 
 #include <zlib.h>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +280,226 @@ TEST(BitmapCodec, RowHelpers)
     EXPECT_EQ(rowBytes, 4u);
     EXPECT_EQ(Bytes(padded.get(), padded.get() + 16), (Bytes{1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0}));
     EXPECT_FALSE(kroBitmap::MakeDwordAlignedBuf(nullptr, 1, 4, rowBytes));
+}
+
+}  // namespace
+
+namespace {
+
+Bytes Deflate(const Bytes& in)
+{
+    uLongf n = compressBound(in.size());
+    Bytes out(n);
+    EXPECT_EQ(compress2(out.data(), &n, in.data(), in.size(), 6), Z_OK);
+    out.resize(n);
+    return out;
+}
+
+// A solid 16 x 16 JPEG of one colour.
+Bytes SolidJpeg(uint8_t r, uint8_t g, uint8_t b)
+{
+    Bytes argb;
+    for (int i = 0; i < 256; ++i) argb.insert(argb.end(), {255, r, g, b});
+    Bytes jpeg;
+    EXPECT_TRUE(kroBitmap::BMP2JPEG(32, 16, 16, argb.data(), argb.size(), nullptr, 95, jpeg));
+    return jpeg;
+}
+
+// The colour of every pixel of a palette image.
+std::vector<kroColor> Colours(const kroBitmap& b)
+{
+    int32_t count = 0;
+    const kroColor* map = b.getColormap(&count);
+    std::vector<kroColor> out;
+    for (int32_t i = 0; i < b.m_width * b.m_height; ++i) {
+        const uint8_t index = b.getPixels()[i];
+        out.push_back(index < count ? map[index] : kroColor(1, 2, 3, 4));
+    }
+    return out;
+}
+
+bool Near(const kroColor& c, int r, int g, int b)
+{
+    return std::abs(c.red - r) <= 12 && std::abs(c.green - g) <= 12 && std::abs(c.blue - b) <= 12;
+}
+
+// Splits a JPEG into a tables-only stream (its quantisation and Huffman
+// tables) and an abbreviated image stream without them.
+void SplitTables(const Bytes& jpeg, Bytes& tables, Bytes& image)
+{
+    tables = {0xFF, 0xD8};
+    image = {0xFF, 0xD8};
+    size_t p = 2;
+    while (p + 4 <= jpeg.size() && jpeg[p] == 0xFF && jpeg[p + 1] != 0xDA) {
+        const size_t len = 2 + (size_t(jpeg[p + 2]) << 8 | jpeg[p + 3]);
+        Bytes& to = (jpeg[p + 1] == 0xDB || jpeg[p + 1] == 0xC4) ? tables : image;
+        to.insert(to.end(), jpeg.begin() + p, jpeg.begin() + p + len);
+        p += len;
+    }
+    tables.insert(tables.end(), {0xFF, 0xD9});
+    image.insert(image.end(), jpeg.begin() + p, jpeg.end());
+}
+
+TEST(BitmapPalette, JpegBodies)
+{
+    const Bytes jpeg = SolidJpeg(10, 220, 30);
+    Bytes older = {0xFF, 0xD9, 0xFF, 0xD8};  // end marker before the start: an empty tables stream
+    older.insert(older.end(), jpeg.begin(), jpeg.end());
+    Bytes tables, image;
+    SplitTables(jpeg, tables, image);
+    Bytes twoStreams = tables;
+    twoStreams.insert(twoStreams.end(), jpeg.begin(), jpeg.end());
+    // Cut inside the entropy-coded scan.
+    size_t sos = 2;
+    while (sos + 4 <= jpeg.size() && jpeg[sos + 1] != 0xDA) sos += 2 + (size_t(jpeg[sos + 2]) << 8 | jpeg[sos + 3]);
+    const size_t scan = sos + 2 + (size_t(jpeg[sos + 2]) << 8 | jpeg[sos + 3]);
+    ASSERT_LT(scan + 4, jpeg.size());
+    const Bytes cut(jpeg.begin(), jpeg.begin() + scan + (jpeg.size() - scan) / 2);
+    struct Case {
+        const char* what;
+        Bytes body;
+        int result;
+    } cases[] = {
+        {"plain", jpeg, 0},
+        {"opening FF D9 FF D8", older, 0},
+        {"tables stream first", twoStreams, 0},
+        {"cut inside the scan", cut, 0},
+        {"tables only", tables, -1},
+        {"no JPEG", Bytes(64, 7), -1},
+        {"too short", Bytes{0xFF, 0xD8}, -1},
+    };
+    for (const Case& c : cases) {
+        const Bytes before = c.body;
+        kroBitmap b;
+        EXPECT_EQ(b.buildFromJpegInterchangeData(c.body.data(), c.body.size(), false, 0), c.result) << c.what;
+        EXPECT_EQ(c.body, before) << c.what;  // never written
+        if (c.result) continue;
+        ASSERT_EQ(b.getWidth(), 16) << c.what;
+        if (c.body == cut) continue;  // decodes as far as it goes
+        const std::vector<kroColor> colours = Colours(b);
+        EXPECT_TRUE(Near(colours[0], 10, 220, 30)) << c.what;
+        EXPECT_TRUE(Near(colours[255], 10, 220, 30)) << c.what;
+    }
+}
+
+TEST(BitmapPalette, JpegWithAlphaPlane)
+{
+    const Bytes jpeg = SolidJpeg(200, 40, 40);
+    Bytes plane(256);
+    for (size_t i = 0; i < plane.size(); ++i) plane[i] = uint8_t(255 - i);
+    Bytes body = jpeg;
+    const Bytes packed = Deflate(plane);
+    body.insert(body.end(), packed.begin(), packed.end());
+    kroBitmap b;
+    ASSERT_EQ(b.buildFromJpegInterchangeData(body.data(), body.size(), true, jpeg.size()), 0);
+    ASSERT_TRUE(b.getAlpha());
+    EXPECT_EQ(Bytes(b.getAlpha(), b.getAlpha() + 256), plane);
+    std::unique_ptr<kroBitmap> copy = b.Clone();
+    EXPECT_EQ(Bytes(copy->getAlpha(), copy->getAlpha() + 256), plane);
+    // An alpha plane cut short, or an offset past the body, fails.
+    EXPECT_EQ(b.buildFromJpegInterchangeData(body.data(), body.size() - 3, true, jpeg.size()), -1);
+    EXPECT_EQ(b.buildFromJpegInterchangeData(body.data(), body.size(), true, body.size() + 1), -1);
+    EXPECT_FALSE(b.getPixels());
+}
+
+TEST(BitmapPalette, SharedTablesAreKeptOncePerThread)
+{
+    Bytes tables, image, otherTables, otherImage;
+    SplitTables(SolidJpeg(30, 30, 200), tables, image);
+    SplitTables(SolidJpeg(200, 200, 30), otherTables, otherImage);
+    {
+        kroBitmap b;
+        EXPECT_EQ(b.buildFromJpegAbbreviatedData(image.data(), image.size()), -1);  // no tables yet
+        EXPECT_EQ(kroBitmap::readJpegTables(image.data(), 10), -1);                // not a tables stream
+        ASSERT_EQ(kroBitmap::readJpegTables(tables.data(), tables.size()), 0);
+        EXPECT_EQ(kroBitmap::readJpegTables(otherTables.data(), otherTables.size()), -1);
+        ASSERT_EQ(b.buildFromJpegAbbreviatedData(image.data(), image.size()), 0);
+        EXPECT_TRUE(Near(Colours(b)[0], 30, 30, 200));
+        kroBitmap again;
+        ASSERT_EQ(again.buildFromJpegAbbreviatedData(otherImage.data(), otherImage.size()), 0);
+        EXPECT_TRUE(Near(Colours(again)[0], 200, 200, 30));  // its own colours, the first tables
+    }
+    // Destroying the bitmaps forgot the tables.
+    kroBitmap b;
+    EXPECT_EQ(b.buildFromJpegAbbreviatedData(image.data(), image.size()), -1);
+    EXPECT_EQ(kroBitmap::readJpegTables(otherTables.data(), otherTables.size()), 0);
+}
+
+TEST(BitmapPalette, LosslessBodies)
+{
+    // Format 3: a 3-entry RGB table, then index rows padded to 4.
+    const Bytes mapped = Deflate({1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 2, 1, 0, 1, 1, 2, 0});
+    // Format 4: big-endian 15-bit pixels, rows padded to 4 bytes.
+    const Bytes pix15 = Deflate({0x7C, 0x00, 0x03, 0xFF});
+    // Format 5: reserved, red, green, blue.
+    const Bytes pix24 = Deflate({128, 0xFF, 0x1F, 0x40, 7, 0x05, 0x00, 0x40});
+    struct Case {
+        const char* what;
+        Bytes body;
+        int32_t width, height;
+        int format, tableSize;
+        int result;
+        std::vector<kroColor> colours;
+    } cases[] = {
+        {"colour-mapped", mapped, 3, 2, 3, 2, 0,
+         {{1, 2, 3}, {7, 8, 9}, {4, 5, 6}, {1, 2, 3}, {4, 5, 6}, {4, 5, 6}, {7, 8, 9}, {1, 2, 3}}},
+        {"15-bit widened", pix15, 2, 1, 4, 0, 0, {{0xE0, 0, 0}, {0, 0xE0, 0xE0}}},
+        {"32-bit reduced", pix24, 2, 1, 5, 0, 0, {{0xE0, 0, 0x40, 128}, {0, 0, 0x40, 255}}},
+        {"stream longer than the pixels", Deflate({1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 2, 1, 0, 1, 1, 2, 0, 0}), 3, 2, 3, 2,
+         -1, {}},
+        {"not zlib", Bytes(20, 9), 2, 1, 5, 0, -1, {}},
+        {"unknown format", pix24, 2, 1, 6, 0, -1, {}},
+        {"no size", pix24, 0, 1, 5, 0, -1, {}},
+        {"table too big", mapped, 3, 2, 3, 256, -1, {}},
+    };
+    for (const Case& c : cases) {
+        kroBitmap b;
+        EXPECT_EQ(b.buildFromZlibData(c.body.data(), c.body.size(), c.width, c.height, c.format, c.tableSize),
+                  c.result)
+            << c.what;
+        if (c.result) continue;
+        const std::vector<kroColor> got = Colours(b);
+        for (size_t i = 0; i < got.size() && i < c.colours.size(); ++i) {
+            EXPECT_EQ(got[i].red, c.colours[i].red) << c.what << " " << i;
+            EXPECT_EQ(got[i].green, c.colours[i].green) << c.what << " " << i;
+            EXPECT_EQ(got[i].blue, c.colours[i].blue) << c.what << " " << i;
+        }
+        EXPECT_EQ(got.size(), c.colours.size()) << c.what;
+    }
+    // More than 256 colours: the later ones take the nearest entry.
+    // The first 256 colours have blue 0, 64, 128 or 192; the next 256 the same
+    // reds and greens with blue 32 higher, each 32 from an entry.
+    Bytes many;
+    auto colourOf = [](int i) {
+        return kroColor(uint8_t((i % 8) << 5), uint8_t((i / 8 % 8) << 5), uint8_t((i % 256) / 64 * 64 + (i >= 256 ? 32 : 0)));
+    };
+    for (int i = 0; i < 512; ++i) many.insert(many.end(), {255, colourOf(i).red, colourOf(i).green, colourOf(i).blue});
+    kroBitmap b;
+    ASSERT_EQ(b.buildFromZlibData(Deflate(many).data(), Deflate(many).size(), 512, 1, 5, 0), 0);
+    int32_t count = 0;
+    b.getColormap(&count);
+    EXPECT_EQ(count, 256);
+    const std::vector<kroColor> got = Colours(b);
+    for (int i = 256; i < 512; ++i) {
+        const int dr = got[i].red - colourOf(i).red, dg = got[i].green - colourOf(i).green,
+                  db = got[i].blue - colourOf(i).blue;
+        EXPECT_LE(dr * dr + dg * dg + db * db, 32 * 32) << i;
+    }
+}
+
+TEST(BitmapPalette, JpegFileToRgb)
+{
+    vex::test::ScratchDir dir;
+    const Bytes jpeg = SolidJpeg(250, 250, 250);
+    ASSERT_TRUE(WriteFileAtomic(dir.file("a.jpg"), jpeg.data(), jpeg.size()));
+    int32_t w = -1, h = -1;
+    auto rgb = kroBitmap::JpegFileToRGB(dir.file("a.jpg"), w, h);
+    ASSERT_TRUE(rgb);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 16);
+    EXPECT_NEAR(rgb[0], 250, 3);
+    EXPECT_FALSE(kroBitmap::JpegFileToRGB(dir.file("missing.jpg"), w, h));
+    EXPECT_EQ(w, 0);
 }
 
 }  // namespace
