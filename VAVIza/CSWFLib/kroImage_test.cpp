@@ -10,6 +10,7 @@
 #include "SWFBase/SWFParse/PNGInfo.h"
 #include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
 #include "VAVIza/CSWFLib/kroBinStream.h"
+#include "VAVIza/CSWFLib/kroBitmap.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroModel_test.h"
 
@@ -314,6 +315,80 @@ TEST_F(ImageTest, RastersCopiesAndExchanges)
     ASSERT_EQ(b.m_gimgType, gimageBMP);
     ASSERT_TRUE(b.GetBitmap32(false));
     EXPECT_EQ(b.GetBitmap32(false)->Pixels()[0], 0xFF090807u);
+}
+
+}  // namespace
+
+namespace {
+
+// The object base record of an older document, tag code 0.
+void WriteOldBase(oBinStream& s, kroDocVersion v)
+{
+    const kroObj o;
+    s << o.m_id;
+    s.WriteBlockData(nullptr, 0);
+    s << o.m_name;
+    o.m_matrix.WriteToBinStream(s);
+    o.m_cxform.WriteToBinStream(s);
+    o.m_bounds.WriteToBinStream(s);
+    s << o.m_linkType;
+    s << uint16_t(0) << uint16_t(0) << uint16_t(0) << uint16_t(0) << uint16_t(0) << std::string();
+    if (v.major >= 2 || v.minor > 0) s << std::string();    // link URL
+    if (v.major >= 2 && v.minor > 0) s << std::string();    // link class
+}
+
+// The old data block: image bytes, size, 256 colours, a dropped block, alpha.
+void WriteOldBlock(oBinStream& s, const Bytes& image, const Bytes& alpha)
+{
+    s.WriteBlockData(image.data(), image.size());
+    s << uint16_t(5) << uint16_t(6);
+    for (int i = 0; i < 256; ++i) kroColor().WriteToBinStream(s);
+    s.WriteBlockData(nullptr, 0);
+    s.WriteBlockData(alpha.data(), alpha.size());
+}
+
+TEST_F(ImageTest, OlderStreamLayoutsConvertTheirData)
+{
+    // A 1 x 1 24-bit BMP file image.
+    const Bytes bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0,
+                       24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 8, 9, 0};
+    Bytes argb(16 * 16 * 4, 255);
+    Bytes jpeg;
+    ASSERT_TRUE(kroBitmap::BMP2JPEG(32, 16, 16, argb.data(), argb.size(), nullptr, 90, jpeg));
+    Bytes plane(256, 128);
+    uLongf n = compressBound(plane.size());
+    Bytes alpha(n);
+    ASSERT_EQ(compress2(alpha.data(), &n, plane.data(), plane.size(), 1), Z_OK);
+    alpha.resize(n);
+    struct Case {
+        kroDocVersion version;
+        GImageType stored;
+        Bytes image, alpha;
+        GImageType type;
+        uint16_t width;
+        GImageType source;
+    } cases[] = {
+        {kroDocVer_1_0, gimageBMP, bmp, {}, gimagePNG, 1, gimageBMP},       // BMP becomes PNG
+        {kroDocVer_1_61, gimageJPEG, jpeg, alpha, gimagePNG, 5, gimageJPEG}, // JPEG + alpha becomes PNG
+        {kroDocVer_2_02, gimageJPEG, jpeg, {}, gimageJPEG, 5, gimagePNG},    // kept; source type read
+    };
+    for (const Case& c : cases) {
+        oBinStream s;
+        WriteOldBase(s, c.version);
+        s << static_cast<uint32_t>(c.stored);
+        WriteOldBlock(s, c.image, c.alpha);
+        if (c.version.major > 1 || c.version.minor > 0) s << uint8_t(24) << uint32_t(0);
+        if (c.version.major >= 2) s << std::string("old") << static_cast<uint32_t>(gimagePNG) << false << uint8_t(60);
+        kroDocVersionScope scope(c.version);
+        kroImage image;
+        ASSERT_TRUE(kro_test::ReadWhole(image, s)) << int(c.version.major) << "." << int(c.version.minor);
+        EXPECT_EQ(image.m_gimgType, c.type);
+        EXPECT_EQ(image.m_width, c.width);
+        EXPECT_EQ(image.m_sourceType, c.source);
+        EXPECT_EQ(image.m_imageName, c.version.major >= 2 ? "old" : "");
+        ASSERT_TRUE(image.GetBitmap32(false));
+        if (!c.alpha.empty()) EXPECT_EQ(image.GetBitmap32(false)->Pixels()[0] >> 24, 128u);
+    }
 }
 
 }  // namespace

@@ -85,6 +85,53 @@ TEST_F(EngineTest, ImagesAreGeneratedOnceAndPremultiplied)
     EXPECT_EQ(col.ObjectCount(), 1u);
 }
 
+// Images written as JPEG tags: stored JPEG bytes as DefineBitsJPEG2, other
+// data as JPEG colours with a zlib alpha plane in DefineBitsJPEG3.
+TEST_F(EngineTest, JpegImagesCarryTheirAlphaPlane)
+{
+    unsigned char rgba[8] = {200, 100, 50, 255, 10, 20, 30, 64};
+    unsigned char* png = nullptr;
+    unsigned long pngSize = 0;
+    ASSERT_TRUE(PNGInfo::Create32BitsPNGImageData(&png, &pngSize, rgba, 8, 2, 1));
+    kroImage withAlpha;
+    withAlpha.SetRawData(Bytes(png, png + pngSize), gimagePNG);
+    delete[] png;
+    withAlpha.m_sourceType = gimageJPEG;
+    Bytes jpeg, alpha;
+    ASSERT_TRUE(withAlpha.GetImageJPEGData(jpeg, alpha));
+    kroImage stored;
+    stored.SetRawData(jpeg, gimageJPEG);
+    // The writer puts an empty tables stream before the image and an end marker after it.
+    Bytes written = {0xFF, 0xD8, 0xFF, 0xD9};
+    written.insert(written.end(), jpeg.begin(), jpeg.end());
+    written.insert(written.end(), {0xFF, 0xD9});
+    struct Case {
+        kroImage* image;
+        int code;
+    } cases[] = {{&withAlpha, 35}, {&stored, 21}};
+    for (const Case& c : cases) {
+        FObjCollection col;
+        ASSERT_NE(kroSWFEngine().CreateImage(&col, c.image), 0);
+        const Bytes tags = Written([&](FSWFStream* s) { col.WriteToSWFStream(s); });
+        const std::vector<kro_test::TagSpan> spans = kro_test::SplitTags(tags);
+        ASSERT_EQ(spans.size(), 1u);
+        EXPECT_EQ(spans[0].code, c.code);
+        const size_t body = (tags[0] & 0x3F) == 0x3F ? 6 : 2;
+        if (c.code != 35) {
+            EXPECT_EQ(Bytes(tags.begin() + body + 2, tags.end()), written);
+            continue;
+        }
+        ASSERT_GT(tags.size(), body + 6);
+        const uint32_t jpegLen = tags[body + 2] | tags[body + 3] << 8 | tags[body + 4] << 16 | uint32_t(tags[body + 5]) << 24;
+        ASSERT_LE(body + 6 + jpegLen, tags.size());
+        EXPECT_EQ(Bytes(tags.begin() + body + 6, tags.begin() + body + 6 + jpegLen), written);
+        Bytes plane(2);
+        uLongf n = 2;
+        ASSERT_EQ(uncompress(plane.data(), &n, tags.data() + body + 6 + jpegLen, tags.size() - body - 6 - jpegLen), Z_OK);
+        EXPECT_EQ(plane, (Bytes{255, 64}));
+    }
+}
+
 TEST_F(EngineTest, BitmapFillsTravelInANewStylesRecordAfterTheirImage)
 {
     unsigned char rgba[8] = {1, 2, 3, 255, 4, 5, 6, 255};
