@@ -1,6 +1,7 @@
 #include "KMCommon/MacCommon/FileUtil.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -525,8 +526,19 @@ bool IsPathUnder(const std::string& root, const std::string& path)
     return true;
 }
 
+namespace {
+std::atomic<SysTimeSource> g_sysTimeSource{nullptr};
+}  // namespace
+
+void SetSysTimeSource(SysTimeSource source)
+{
+    g_sysTimeSource.store(source);
+}
+
 int32_t GetSysTimeSince1970()
 {
+    if (const SysTimeSource source = g_sysTimeSource.load())
+        return source();
     return static_cast<int32_t>(std::time(nullptr));
 }
 

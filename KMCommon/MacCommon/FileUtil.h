@@ -116,6 +116,10 @@ bool IsPathUnder(const std::string& root, const std::string& path);
 
 // --- Time.
 int32_t GetSysTimeSince1970();
+// Replaces the clock behind GetSysTimeSince1970 (null restores the system's),
+// so that writers that stamp their records give stable bytes under test.
+using SysTimeSource = int32_t (*)();
+void SetSysTimeSource(SysTimeSource source);
 void GetCurDMacDate(DMac_DayDate& date);
 void GetCurDMacTime(DMac_DayTime& time);
 // The same for a given moment (local time zone).

@@ -357,4 +357,12 @@ TEST(FileTime, BreaksDownLocalTime)
     EXPECT_GT(now, 1600000000);
 }
 
+TEST(FileUtil, ClockSourceReplacesTheSystemClock)
+{
+    SetSysTimeSource([]() -> int32_t { return 12345; });
+    EXPECT_EQ(GetSysTimeSince1970(), 12345);
+    SetSysTimeSource(nullptr);
+    EXPECT_GT(GetSysTimeSince1970(), 1600000000);
+}
+
 }  // namespace
