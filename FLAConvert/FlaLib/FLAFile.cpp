@@ -306,6 +306,18 @@ void CFLAFile::LinkDirectory()
     m_rootEntry->m_child = order.empty() ? kFLANoStream : order.back()->m_index;
 }
 
+void CFLAFile::CountFatSectors(uint64_t others, uint64_t& fat, uint64_t& difat)
+{
+    // F only grows with the total it must map, so this ends at the fixed point.
+    uint64_t total = others;
+    for (;;) {
+        fat = GetBlockCount(total, kFatPerSector);
+        difat = fat <= kHeaderDifat ? 0 : (fat + 17) / kDifatPerSector;
+        total = others + fat + difat;
+        if (fat == GetBlockCount(total, kFatPerSector)) return;
+    }
+}
+
 bool CFLAFile::CalcIndex()
 {
     if (m_refused) return false;
@@ -320,13 +332,9 @@ bool CFLAFile::CalcIndex()
     const uint64_t CS = GetBlockCount(C, kSector);
     const uint64_t T = 2 + D + B + MS + MF + CS;
 
-    uint64_t total = T, F = 0, X = 0;
-    for (;;) {
-        F = GetBlockCount(total, kFatPerSector);
-        X = F <= kHeaderDifat ? 0 : (F + 17) / kDifatPerSector;
-        total = T + F + X;
-        if (F == GetBlockCount(total, kFatPerSector)) break;
-    }
+    uint64_t F = 0, X = 0;
+    CountFatSectors(T, F, X);
+    const uint64_t total = T + F + X;
     // The whole file is one in-memory stream with a 32-bit size.
     if (total >= kMaxSectors || (total + 1) * kSector > 0xFFFFFFFFull) return false;
 

@@ -105,6 +105,9 @@ public:
     // be made or written.
     bool WriteFLAFile(const char* path);
 
+    // FAT sectors F and DIFAT sectors X a file of `others` further sectors
+    // needs: the least F whose sectors map all of others + F + X.
+    static void CountFatSectors(uint64_t others, uint64_t& fat, uint64_t& difat);
     static std::wstring GetWideString(const char* text);
     static uint64_t GetBlockCount(uint64_t size, uint64_t block) { return block ? (size + block - 1) / block : 0; }
 
