@@ -364,4 +364,135 @@ TEST(FLAFile, ReadBackByGsf)
     }
 }
 
+// A document with every kind of library record, folders on.
+std::unique_ptr<CFLAFile> RichDocument()
+{
+    auto file = std::make_unique<CFLAFile>();
+    file->SetMovieProperties(550, 400, 24.9f, 0x336699);
+    file->AddScene(Data(50, 1), 1, "");
+    ComponentParamList params;
+    for (int i = 0; i < 2; ++i) {
+        auto p = std::make_unique<ComponentParam>();
+        p->m_name = "p" + std::to_string(i);
+        p->m_valueCount = 2;
+        p->m_values = {"a", "\xC3\xA9"};
+        params.push_back(std::move(p));
+    }
+    file->AddSymbol(Data(60, 2), 2, true, kroRect(1, 2, 3, 4), 2, "Arial_Bold_A", 1, "ident", "", "Cls", 1,
+                    std::move(params));
+    file->AddSymbol(Data(70, 3), 3, false, kroRect(), 0, "", 0, "", "", "", 0, {});
+    file->AddBits(Data(80, 4), 4, 0, "pic", 0, "", "", 0);
+    file->AddBits(Data(90, 5), 5, 2, "", 0, "", "", 0);
+    file->AddSound(Data(5000, 6), 6, 2, 100, 200, 300, "snd", 0, "", "", 0);
+    file->AddVideo(Data(10, 7), 7, "vid", 0, "", "", 0);
+    file->AddFont(8, "Arial", "Arial", 240, 1, 0, 0, 0, "", "", 0);
+    file->AddFont(9, std::string(300, 'F'), "Times", 240, 0, 1, 0, 0, "", "", 0);
+    CFLAContents& c = file->Contents();
+    c.m_useFolders = true;
+    c.m_folders.push_back(std::make_unique<CFLALibFolder>("Arial", 1));
+    c.m_folders.push_back(std::make_unique<CFLALibFolder>("Arial_Bold", 2));
+    c.m_publishSetting.SetLinkageName("Main");
+    c.m_publishSetting.SetVersionInfo(CFLAContents::m_flaVersion, 0);
+    c.m_publishSetting.SetPublishASVersion(3);
+    c.m_publishSetting.SetPublishPlayerVersion(10);
+    return file;
+}
+
+// An independent reader of the Contents layout walks the authoring tool's
+// own documents and ours to their last byte.
+TEST(FLAFile, ContentsWalkedByAnIndependentReader)
+{
+    if (!vex::test::HaveTool("/usr/bin/python3", "--version")) GTEST_SKIP() << "/usr/bin/python3 not installed";
+    if (!vex::test::RunTool({"/usr/bin/python3", "-c", "import olefile"})) GTEST_SKIP() << "python3-olefile not installed";
+    const std::string script = std::string(FLA_TESTDATA_DIR) + "/contents_walk.py";
+    vex::test::ScratchDir dir;
+    std::vector<std::string> args = {"/usr/bin/python3", script};
+    std::map<std::string, std::string> expected;
+    for (int version = 6; version <= 10; ++version) {
+        VersionScope v(version);
+        for (bool rich : {false, true}) {
+            std::unique_ptr<CFLAFile> file = rich ? RichDocument() : std::make_unique<CFLAFile>();
+            if (!rich) file->AddScene(Data(0, 1), 1, "");
+            const std::string path = dir.file("v" + std::to_string(version) + (rich ? "-rich" : "") + ".fla");
+            ASSERT_TRUE(file->WriteFLAFile(path.c_str()));
+            const std::string size = std::to_string(Entry(*file, "Contents")->m_size);
+            expected[path] = std::to_string(version) + "\t" + size + "\t" + size;
+            args.push_back(path);
+        }
+    }
+    struct Tool {
+        const char* document;
+        int version;
+    };
+    const Tool tools[] = {{"corpus/avm1/lessthan_swf4/test.fla", 7}, {"corpus/avm1/loadmovie/target.fla", 8}};
+    if (!vex::test::FixturesDir().empty()) {
+        for (const Tool& t : tools) {
+            const std::string path = vex::test::Fixture(t.document);
+            args.push_back(path);
+            expected[path] = std::to_string(t.version);
+        }
+    }
+    ASSERT_TRUE(vex::test::RunTool(args, dir.file("walk.txt")));
+    std::istringstream lines(ReadText(dir.file("walk.txt")));
+    size_t seen = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t tab = line.find('\t');
+        const std::string path = line.substr(0, tab), rest = line.substr(tab + 1);
+        ASSERT_TRUE(expected.count(path)) << line;
+        if (expected[path].find('\t') == std::string::npos) {
+            // The tool's documents: walked to the end of their stream.
+            std::istringstream f(rest);
+            std::string version, end, size;
+            f >> version >> end >> size;
+            EXPECT_EQ(version, expected[path]);
+            EXPECT_EQ(end, size) << path;
+        } else {
+            EXPECT_EQ(rest, expected[path]);
+        }
+        ++seen;
+    }
+    EXPECT_EQ(seen, expected.size());
+}
+
+// Our one-scene Contents begins as the authoring tool's own one-scene
+// documents do: version head, the page class with its schema, the names.
+TEST(FLAFile, OneSceneBeginsAsTheToolsDocuments)
+{
+    VEX_REQUIRE_FIXTURES();
+    if (!vex::test::RunTool({"/usr/bin/python3", "-c", "import olefile"})) GTEST_SKIP() << "python3-olefile not installed";
+    struct Case {
+        const char* document;
+        int version;
+        bool sameStreamName;  // the tool names its version-10 scene stream otherwise
+    };
+    const Case cases[] = {{"corpus/avm1/lessthan_swf4/test.fla", 7, true},
+                          {"corpus/avm1/loadmovie/target.fla", 8, true},
+                          {"corpus/avm1/form_loader_encoding_2/test.fla", 10, false}};
+    const std::string script = std::string(FLA_TESTDATA_DIR) + "/fla_streams.py";
+    vex::test::ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        ASSERT_TRUE(vex::test::RunTool({"/usr/bin/python3", script, "extract", vex::test::Fixture(c.document), "Contents",
+                                        dir.file("tool.bin")}));
+        const std::vector<uint8_t> tool = vex::test::ReadFile(dir.file("tool.bin"));
+        VersionScope v(c.version);
+        Document doc;
+        doc.Scene(10);
+        const std::vector<uint8_t> ours = ContentsBytes(doc);
+        // Head, class header and schema byte.
+        const size_t head = 4 * c.version - 9;
+        const size_t schema = head + 19;
+        ASSERT_GT(tool.size(), schema + 40);
+        EXPECT_EQ(Hex(ours, 0, schema + 1), Hex(tool, 0, schema + 1));
+        // The stream name without head, then "Scene 1" in the marked wide form.
+        const size_t streamName = 1 + 2 * ours[schema + 1];
+        const size_t toolStreamName = 1 + 2 * tool[schema + 1];
+        if (c.sameStreamName) {
+            EXPECT_EQ(Hex(ours, schema + 1, streamName), Hex(tool, schema + 1, toolStreamName));
+        }
+        EXPECT_EQ(Hex(ours, schema + 1 + streamName, 18), Hex(tool, schema + 1 + toolStreamName, 18));
+        EXPECT_EQ(Hex(ours, schema + 1 + streamName, 18), Norm("FF FE FF 07 53 00 63 00 65 00 6E 00 65 00 20 00 31 00"));
+    }
+}
+
 }  // namespace
