@@ -412,7 +412,10 @@ TEST(FLAFile, ContentsWalkedByAnIndependentReader)
         VersionScope v(version);
         for (bool rich : {false, true}) {
             std::unique_ptr<CFLAFile> file = rich ? RichDocument() : std::make_unique<CFLAFile>();
-            if (!rich) file->AddScene(Data(0, 1), 1, "");
+            if (!rich) {
+                file->AddScene(Data(0, 1), 1, "");
+                file->Contents().m_publishSetting.SetVersionInfo(version, 0);  // as the export does
+            }
             const std::string path = dir.file("v" + std::to_string(version) + (rich ? "-rich" : "") + ".fla");
             ASSERT_TRUE(file->WriteFLAFile(path.c_str()));
             const std::string size = std::to_string(Entry(*file, "Contents")->m_size);
@@ -432,7 +435,7 @@ TEST(FLAFile, ContentsWalkedByAnIndependentReader)
             expected[path] = std::to_string(t.version);
         }
     }
-    ASSERT_TRUE(vex::test::RunTool(args, dir.file("walk.txt")));
+    const bool walked = vex::test::RunTool(args, dir.file("walk.txt"));
     std::istringstream lines(ReadText(dir.file("walk.txt")));
     size_t seen = 0;
     for (std::string line; std::getline(lines, line);) {
@@ -452,6 +455,7 @@ TEST(FLAFile, ContentsWalkedByAnIndependentReader)
         ++seen;
     }
     EXPECT_EQ(seen, expected.size());
+    EXPECT_TRUE(walked);
 }
 
 // Our one-scene Contents begins as the authoring tool's own one-scene

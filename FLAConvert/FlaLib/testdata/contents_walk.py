@@ -6,8 +6,9 @@
 For each document: reads its "Contents" stream with olefile, follows the
 layout (version head, page records, media records, publish settings, swatch
 block, library head, folders, audio settings, fonts, closing block) and
-prints "DOC<TAB>version<TAB>end<TAB>size". It fails when a record does not
-parse or when bytes other than zero padding are left over.
+prints "DOC<TAB>version<TAB>end<TAB>size", or "DOC<TAB>error: why" when a
+record does not parse or bytes other than zero padding are left over (and
+then exits with 1).
 """
 import struct
 import sys
@@ -168,6 +169,11 @@ def page(r):
         r.u8(); r.u8()
 
 
+def ref_follows(r):
+    b = r.peek(2)
+    return len(b) == 2 and b[1] & 0x80 and b != b"\xff\xff"
+
+
 def reference(r):
     ref = r.u16()
     if not ref & 0x8000:
@@ -184,9 +190,9 @@ def pages(r):
         n += 1
         if r.peek(8) == SCENE_END:
             r.take(8)
-            if not (len(r.peek(2)) == 2 and r.peek(2)[1] & 0x80):
+            if not ref_follows(r):
                 return n
-        if not (len(r.peek(2)) == 2 and r.peek(2)[1] & 0x80):
+        if not ref_follows(r):
             return n
         reference(r)
 
@@ -217,7 +223,7 @@ def media_blocks(r):
             raise Bad("media class %r" % kind)
         while True:
             media(r, kind)
-            if not (len(r.peek(2)) == 2 and r.peek(2)[1] & 0x80):
+            if not ref_follows(r):
                 break
             reference(r)
 
@@ -339,7 +345,7 @@ def main(argv):
             version, end = walk(data)
             print("%s\t%d\t%d\t%d" % (doc, version, end, len(data)))
         except (Bad, OSError) as e:
-            sys.stderr.write("%s: %s\n" % (doc, e))
+            print("%s\terror: %s" % (doc, e))
             status = 1
     return status
 
