@@ -242,4 +242,21 @@ TEST(FLAContents, FolderChoiceNeedsTheUnderscore)
     }
 }
 
+TEST(FLAContents, StageValuesReachThePublishSettings)
+{
+    VersionScope v(7);
+    CFLAContents contents;
+    contents.m_width = 550;
+    contents.m_height = 400;
+    contents.m_frameRate = 24;
+    contents.m_backColor = 0x336699;
+    const auto b = Write(contents, false);
+    const size_t at = 27;  // head, then the two pairs u16 0, u16 2
+    EXPECT_EQ(b[at], 5);
+    EXPECT_EQ(U32At(b, at + 7), 11000u);
+    EXPECT_EQ(U32At(b, at + 15), 8000u);
+    EXPECT_EQ(Hex(b, at + 56, 8), Norm("33 66 99 FF  C0 C0 C0 FF"));
+    EXPECT_EQ(U32At(b, at + 66), 24u);
+}
+
 }  // namespace
