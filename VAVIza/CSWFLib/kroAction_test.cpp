@@ -1,11 +1,14 @@
 // Action containers: packing, decompiling and the SWF records they write.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/ASDecompile/SWFActionSegment.h"
 #include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFParse/SWFTag.h"
 #include "SWFBase/SWFSDK/FCT.h"
 #include "SWFBase/SWFSDK/FDTButtons.h"
 #include "SWFBase/SWFSDK/FObj.h"
@@ -240,6 +243,53 @@ TEST_F(ActionContainer, InitActionsOfARealMovieDefineTheirClass)
     EXPECT_TRUE(a.IsAS20Class());
     EXPECT_EQ(a.GetAS20ClassName(), "SoundManager2");
     EXPECT_NE(a.m_sourceCode.find("class SoundManager2"), std::string::npos);
+}
+
+// Collects the clip-event and button blocks that the movie reader found, one
+// container per holder and kind.
+void CollectContainers(const CSWFTag* tag, std::vector<std::unique_ptr<kroAction>>& out, int depth = 0)
+{
+    if (!tag || depth > 64) return;
+    if (const auto* holder = dynamic_cast<const CSWFSpriteTag*>(tag)) {
+        for (uint8_t kind : {actionSegButton, actionSegSprite}) {
+            auto a = std::make_unique<kroAction>();
+            a->m_type = kind;
+            a->m_useSourceCode = false;
+            for (const CSWFActionSegment* seg : holder->m_actionList)
+                if (seg->m_blockType == kind && seg->m_bytes)
+                    a->m_codeBlocks.push_back(Block(Bytes(seg->m_bytes, seg->m_bytes + seg->m_length), seg->m_eventFlags,
+                                                    kind == actionSegSprite && (seg->m_eventFlags & 0x20000) ? seg->m_auxCode : 0));
+            if (!a->m_codeBlocks.empty()) out.push_back(std::move(a));
+        }
+    }
+    for (const CSWFTag* child : tag->m_childList) CollectContainers(child, out, depth + 1);
+}
+
+TEST_F(ActionContainer, FixtureClipAndButtonBlocksPackAndUnpackUnchanged)
+{
+    VEX_REQUIRE_FIXTURES();
+    size_t containers = 0, blocks = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(vex::test::FixturesDir())) {
+        if (!e.is_regular_file() || e.path().extension() != ".swf") continue;
+        CSWFParse movie;
+        if (!movie.ParseFileStructure(e.path().string().c_str(), false)) continue;
+        std::vector<std::unique_ptr<kroAction>> found;
+        CollectContainers(movie.m_pRootTag, found);
+        for (const auto& a : found) {
+            const Bytes packed = a->GetBinCode();
+            EXPECT_EQ(packed.size(), a->GetBinCodeSize());
+            kroAction back;
+            back.m_type = a->m_type;
+            back.m_useSourceCode = false;
+            EXPECT_TRUE(back.SetBinCode(packed.data(), static_cast<int64_t>(packed.size())));
+            EXPECT_EQ(Describe(back.m_codeBlocks), Describe(a->m_codeBlocks)) << e.path();
+            ++containers;
+            blocks += a->m_codeBlocks.size();
+        }
+    }
+    RecordProperty("containers", static_cast<int>(containers));
+    std::printf("%zu containers, %zu blocks\n", containers, blocks);
+    EXPECT_GT(containers, 0u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "VAVIza/CSWFLib/kroBinStream.h"
+#include "VAVIza/CSWFLib/kroButton.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
 #include "VAVIza/CSWFLib/kroObj.h"
@@ -32,6 +33,8 @@ const TypeRow kTypeRows[] = {
     {kroTypeMorphShape, [] { return static_cast<kroObj*>(new kroMorphShape()); }},
     {kroTypeSprite, [] { return static_cast<kroObj*>(new kroSprite()); }},
     {kroTypeSpriteExt, [] { return static_cast<kroObj*>(new kroSprite()); }},
+    {kroTypeAction, [] { return static_cast<kroObj*>(new kroAction()); }},
+    {kroTypeButton, [] { return static_cast<kroObj*>(new kroButton()); }},
 };
 
 }  // namespace
