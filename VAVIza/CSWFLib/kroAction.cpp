@@ -1,6 +1,8 @@
 #include "VAVIza/CSWFLib/kroAction.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
 #include "SWFBase/SWFSDK/FAction.h"
@@ -29,6 +31,8 @@ int kroAction::Copy(kroObj* target) const
     dest->m_useSourceCode = m_useSourceCode;
     dest->m_extraFlag = m_extraFlag;
     dest->m_codeBlocks.insert(dest->m_codeBlocks.end(), m_codeBlocks.begin(), m_codeBlocks.end());
+    for (const auto& list : m_localActions)
+        if (CSWFActionTag* copy = list->Clone()) dest->m_localActions.emplace_back(static_cast<CSWFActionList*>(copy));
     dest->m_sourceCode = m_sourceCode;
     dest->m_compiledBlocks.insert(dest->m_compiledBlocks.end(), m_compiledBlocks.begin(), m_compiledBlocks.end());
     dest->m_isAS20Class = m_isAS20Class;
@@ -49,8 +53,8 @@ void kroAction::WriteToBinStream(oBinStream& s) const
         s.WriteBlockData(b.data.empty() ? nullptr : b.data.data(), b.Size());
         s << b.flags << b.keyCode << b.isInitAction;
     }
-    // Editable action lists: none are kept by this model.
-    s << static_cast<uint32_t>(0);
+    s << static_cast<uint32_t>(m_localActions.size());
+    for (const auto& list : m_localActions) list->WriteToBinStream(s);
     s << m_useSourceCode << m_extraFlag << m_sourceCode;
 }
 
@@ -76,9 +80,13 @@ bool kroAction::ReadBody(iBinStream& s)
     }
     uint32_t lists = 0;
     s >> lists;
-    // Editable action lists need their own reader, which this model lacks:
-    // without it the rest of the stream cannot be found.
-    if (lists != 0) s.SetError();
+    // A list takes at least its child count, type, key code and event count.
+    if (!s.CheckCount(lists, 13)) return false;
+    for (uint32_t i = 0; i < lists; ++i) {
+        auto list = std::make_unique<CSWFActionList>();
+        if (!list->ReadFromBinStream(s)) return false;
+        m_localActions.push_back(std::move(list));
+    }
     return s.Good();
 }
 
@@ -222,7 +230,54 @@ int kroAction::DecompileImportAction()
     return 1;
 }
 
-std::string kroAction::GetVer10LocalActionSourceCode() const { return std::string(); }
+std::string kroAction::GetVer10LocalActionTagSourceCode(const CSWFActionTag* tag, int depth)
+{
+    if (!tag) return std::string();
+    // Trees read from a document are capped in depth already; this bounds built ones.
+    const std::string indent(static_cast<size_t>(std::clamp(depth, 0, 256)), '\t');
+    if (!tag->CanBeParent()) return indent + tag->GetActionName() + ";\r\n";
+    std::string text = indent + tag->GetActionName() + "\r\n" + indent + "{\r\n";
+    if (const auto* composite = dynamic_cast<const CCompositeActionTag*>(tag))
+        for (const CSWFActionTag* child : composite->m_children) text += GetVer10LocalActionTagSourceCode(child, depth + 1);
+    return text + indent + "}\r\n";
+}
+
+std::string kroAction::GetVer10LocalActionSourceCode() const
+{
+    std::string text;
+    for (const auto& list : m_localActions) text += GetVer10LocalActionTagSourceCode(list.get(), 0);
+    return text;
+}
+
+std::unique_ptr<CSWFActionList> kroAction::NewLocalAction(uint32_t event) const
+{
+    auto list = std::make_unique<CSWFActionList>(m_type);
+    if (m_type == actionSegButton || m_type == actionSegSprite) list->SetEvent(event);
+    return list;
+}
+
+void kroAction::AddLocalAction(std::unique_ptr<CSWFActionList> list, int where, const CSWFActionList* ref)
+{
+    if (!list) return;
+    auto& lists = m_localActions;
+    const bool refFirst = !lists.empty() && lists.front().get() == ref;
+    const bool refLast = !lists.empty() && lists.back().get() == ref;
+    if (where == 1 && (!ref || refFirst)) {
+        lists.push_front(std::move(list));
+        return;
+    }
+    if (where == 0 && (!ref || refLast)) {
+        lists.push_back(std::move(list));
+        return;
+    }
+    auto at = std::find_if(lists.begin(), lists.end(), [ref](const auto& l) { return l.get() == ref; });
+    if (at == lists.end()) {
+        if (where == 0) lists.push_back(std::move(list));
+        else lists.push_front(std::move(list));
+    } else {
+        lists.insert(where == 0 ? std::next(at) : at, std::move(list));
+    }
+}
 
 void kroAction::SetVer10ActionSourceCode()
 {

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "VAVIza/CSWFLib/kroActionTags.h"
 #include "VAVIza/CSWFLib/kroObj.h"
 
 class FObjCollection;
@@ -71,6 +73,14 @@ public:
     // actions and chooses the mode.
     void SetVer10ActionSourceCode();
     std::string GetVer10LocalActionSourceCode() const;
+    // One tag and its children, indented by depth tabs; composites in braces.
+    static std::string GetVer10LocalActionTagSourceCode(const CSWFActionTag* tag, int depth);
+
+    // A new editable list of this container's kind (with the event for
+    // button and clip kinds); the caller owns it.
+    std::unique_ptr<CSWFActionList> NewLocalAction(uint32_t event) const;
+    // Takes the list; where 1 before ref (or first), 0 after ref (or last).
+    void AddLocalAction(std::unique_ptr<CSWFActionList> list, int where, const CSWFActionList* ref);
 
     // SWF writing. Tags borrow the block bytes (the container must outlive
     // the writing); records copy them.
@@ -85,6 +95,7 @@ public:
     uint8_t m_type = actionSegFrame;
     uint32_t m_swfVersion = 6;
     std::list<BinActionSeg> m_codeBlocks;
+    std::list<std::unique_ptr<CSWFActionList>> m_localActions;
     std::string m_sourceCode;
     std::list<BinActionSeg> m_compiledBlocks;
     bool m_useSourceCode = true;

@@ -5,6 +5,7 @@
 
 #include "SWFBase/SWFParse/SWFFilter.h"
 #include "VAVIza/CSWFLib/kroAction.h"
+#include "VAVIza/CSWFLib/kroVideo.h"
 #include "VAVIza/CSWFLib/kroBinStream.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
@@ -454,6 +455,15 @@ void kroFrameClip::SetClipDepth(int depth)
 }
 
 int kroFrameClip::GetMaxDepth() const { return m_keys.empty() ? 0 : m_keys.back()->m_depth; }
+
+kroSound* kroFrameClip::GetFirstVideoStreamSound() const
+{
+    for (const auto& key : m_keys) {
+        const auto* video = dynamic_cast<const kroVideo*>(key->m_obj);
+        if (kroSound* sound = video ? video->GetStreamSound() : nullptr) return sound;
+    }
+    return nullptr;
+}
 
 bool kroFrameClip::IsNull() const { return m_keys.empty() && !m_action && !m_sound && m_label.empty(); }
 

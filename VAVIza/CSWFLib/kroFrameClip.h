@@ -158,6 +158,8 @@ public:
     void UpdateCharacters();
     void SetClipDepth(int depth);
     int GetMaxDepth() const;
+    // The stream sound of the first key that places a video with one.
+    kroSound* GetFirstVideoStreamSound() const;
     bool IsNull() const;
     void GetShowList(std::vector<kroCharacter*>& out, unsigned short frame) const;
     void GetUsedObjs(std::list<kroObj*>& used) const;

@@ -16,6 +16,7 @@
 #include "VAVIza/CSWFLib/kroMorphShape.h"
 #include "VAVIza/CSWFLib/kroShape.h"
 #include "VAVIza/CSWFLib/kroSound.h"
+#include "VAVIza/CSWFLib/kroVideo.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ const TypeRow kTypeRows[] = {
     {kroTypeSpriteExt, [] { return static_cast<kroObj*>(new kroSprite()); }},
     {kroTypeAction, [] { return static_cast<kroObj*>(new kroAction()); }},
     {kroTypeButton, [] { return static_cast<kroObj*>(new kroButton()); }},
+    {kroTypeVideo, [] { return static_cast<kroObj*>(new kroVideo()); }},
 };
 
 }  // namespace

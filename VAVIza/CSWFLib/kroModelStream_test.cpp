@@ -448,7 +448,7 @@ TEST_F(StreamTest, HostileCountsFailBeforeAllocating)
     kro_test::Load(in2, span);
     EXPECT_FALSE(fc.ReadFromBinStream(in2));
 
-    // Editable action lists cannot be followed.
+    // An editable action list that runs past the end of the stream fails the read.
     kroAction action;
     oBinStream a;
     action.WriteToBinStream(a);

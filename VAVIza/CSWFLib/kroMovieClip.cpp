@@ -7,6 +7,8 @@
 #include "VAVIza/CSWFLib/kroBinStream.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroResNames.h"
+#include "VAVIza/CSWFLib/kroSound.h"
+#include "VAVIza/CSWFLib/kroSoundInfo.h"
 #include "VAVIza/CSWFLib/kroSoundInfo.h"
 
 namespace {
@@ -404,6 +406,43 @@ kroFrameClip* kroMovieClip::GetEmptyFrameLabelFC(unsigned short frame) const
         for (const auto& fc : m_layerList[i]->m_frameClips)
             if (fc->m_start == frame && fc->m_label.empty()) return fc.get();
     return nullptr;
+}
+
+bool kroMovieClip::GetStreamSoundProperties(unsigned long& rate, unsigned short& bitRate, unsigned char& stereo,
+                                            bool& several) const
+{
+    several = false;
+    bool found = false;
+    for (const auto& layer : m_layerList) {
+        for (const auto& fc : layer->m_frameClips) {
+            const kroSoundInstance* own = fc->m_sound.get();
+            const bool ownStream = own && own->m_soundType == kroSoundInstance::soundStream;
+            kroSound* videoSound = ownStream ? nullptr : fc->GetFirstVideoStreamSound();
+            if (!ownStream && !videoSound) continue;
+            if (found) {
+                several = true;
+                continue;
+            }
+            found = true;
+            const kroSound* sound = ownStream ? own->m_soundObj : videoSound;
+            if (!sound) continue;
+            const uint8_t mode = ownStream ? sound->m_exportMode : kroSound::kExportCustom;
+            if (mode == kroSound::kExportClosest) {
+                uint32_t hz = 0;
+                uint16_t bits = 0;
+                uint8_t st = 0;
+                sound->GetClosedExportProperties(hz, bits, st);
+                rate = hz;
+                bitRate = bits;
+                stereo = st;
+            } else if (mode == kroSound::kExportCustom) {
+                rate = kroSound::GetU32SampleRate(sound->m_exportSampleRate);
+                bitRate = sound->m_exportBitRate;
+                stereo = sound->m_exportStereo;
+            }
+        }
+    }
+    return found;
 }
 
 kroFrameClip* kroMovieClip::GetEmptyEventSoundFC(unsigned short frame) const

@@ -108,6 +108,12 @@ public:
     void ChangeCurrentTime(unsigned short frame);
     kroFrameClip* GetEmptyFrameLabelFC(unsigned short frame) const;
     kroFrameClip* GetEmptyEventSoundFC(unsigned short frame) const;
+    // Whether a span plays a stream sound (its own or a placed video's); the
+    // first such span's export settings replace the given ones (a video's
+    // sound and a custom export give theirs, a closest export its nearest,
+    // a document export leaves them). several: more than one span has one.
+    bool GetStreamSoundProperties(unsigned long& rate, unsigned short& bitRate, unsigned char& stereo,
+                                  bool& several) const;
     kroMovieClip* Clone() const;
 
     void WriteToBinStream(oBinStream& s) const;
