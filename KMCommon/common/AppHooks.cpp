@@ -166,6 +166,12 @@ std::string GF_GetFallbackFontPath()
 std::string GF_GetFontPathByScriptName(const char* name, bool bold, bool italic, bool* boldFound,
                                        bool* italicFound)
 {
+    auto h = Hooks();
+    if (h->fontPathByName) {
+        if (boldFound) *boldFound = false;
+        if (italicFound) *italicFound = false;
+        return h->fontPathByName(name ? name : "", bold, italic, boldFound, italicFound);
+    }
     std::string path = Fonts().Find(name ? name : "", bold, italic, boldFound, italicFound);
     return path.empty() ? GF_GetFallbackFontPath() : path;
 }

@@ -17,6 +17,10 @@ struct LibHooks {
     std::function<void()> updateWnd;                      // DoUpdateWnd
     std::function<void(const std::string&)> hideProfile;  // GF_HideProfile
     std::function<std::string()> getEmbedMetaInfo;        // GetEmbedMetaInfo
+    // GF_GetFontPathByScriptName: answers instead of the installed-font scan
+    // (tests pin one font file this way); the flags arrive cleared.
+    std::function<std::string(const char* name, bool bold, bool italic, bool* boldFound, bool* italicFound)>
+        fontPathByName;
 };
 
 // Replaces the registered answers; members left empty fall back to the

@@ -9,6 +9,7 @@
 #include "VAVIza/CSWFLib/kroBinStream.h"
 #include "VAVIza/CSWFLib/kroButton.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/CSWFLib/kroFont.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
 #include "VAVIza/CSWFLib/kroObj.h"
 #include "VAVIza/CSWFLib/kroImage.h"
@@ -30,6 +31,7 @@ struct TypeRow {
 const TypeRow kTypeRows[] = {
     {kroTypeImage, [] { return static_cast<kroObj*>(new kroImage()); }},
     {kroTypeSound, [] { return static_cast<kroObj*>(new kroSound()); }},
+    {kroTypeFont, [] { return static_cast<kroObj*>(new kroFont()); }},
     {kroTypeShape, [] { return static_cast<kroObj*>(new kroShape()); }},
     {kroTypeMorphShape, [] { return static_cast<kroObj*>(new kroMorphShape()); }},
     {kroTypeSprite, [] { return static_cast<kroObj*>(new kroSprite()); }},
@@ -297,4 +299,23 @@ tGuidLine* kroGuidLineSerializer::ReadFromBinStream(iBinStream& s)
         tGuidLineInsertPointBefore(*line, p, line->head);
     }
     return line.release();
+}
+
+kroFont* kroLibrary::FindFont(const char* name, bool bold, bool italic) const
+{
+    for (const auto& obj : m_objList) {
+        if (obj->m_objType != kroTypeFont) continue;
+        auto* font = static_cast<kroFont*>(obj.get());
+        if (font->IsSameFont(name, bold, italic)) return font;
+    }
+    return nullptr;
+}
+
+kroFont* kroLibrary::GetFont(const char* name, bool bold, bool italic)
+{
+    if (!name || !*name) name = "Arial";
+    if (kroFont* font = FindFont(name, bold, italic)) return font;
+    auto* font = new kroFont(name, bold, italic);
+    AddObj(font, true);
+    return font;
 }

@@ -13,6 +13,7 @@
 #include "VAVIza/CSWFLib/kroObj.h"
 
 class CSWFParse;
+class kroFont;
 class oBinStream;
 class iBinStream;
 
@@ -41,6 +42,12 @@ public:
     kroObj* RemoveObj(const kroObj* obj);
     bool Contains(const kroObj* obj) const;
     void ClearAllObjID();
+
+    // The first font of that name (bytes) and style; null when none.
+    kroFont* FindFont(const char* name, bool bold, bool italic) const;
+    // FindFont, or a new font of that name and style added to the library
+    // (an empty name is "Arial", so it looks up "Arial").
+    kroFont* GetFont(const char* name, bool bold, bool italic);
 
     // Takes over every object of other (each with a new serial number from
     // this library); other's list is emptied.

@@ -7,6 +7,7 @@
 #include "VAVIza/CSWFLib/kroValues.h"
 
 class kroObj;
+class kroFont;
 class oBinStream;
 class iBinStream;
 
@@ -20,4 +21,10 @@ public:
     static void WriteGObj(oBinStream& s, const kroObj* obj);
     // The current library's object of the id read; null for 0 or an unknown id.
     static kroObj* ReadGObj(iBinStream& s);
+    // A font reference: face name, bold, italic and wide-codes flag (a null
+    // font is written as the default font).
+    static void WriteGFont(oBinStream& s, const kroFont* font);
+    // The current library's font of the name and style read (added when
+    // missing); null when the stream fails or there is no library.
+    static kroFont* ReadGFont(iBinStream& s);
 };

@@ -3,6 +3,7 @@
 
 #include "VAVIza/CSWFLib/kroBinStream.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/CSWFLib/kroFont.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroObj.h"
 
@@ -19,4 +20,20 @@ kroObj* kroTransAdaptor::ReadGObj(iBinStream& s)
     if (id == 0 || s.Failed()) return nullptr;
     kroLibrary* lib = kroDataKeeper::Instance()->GetLibrary();
     return lib ? lib->FindObjByID(id) : nullptr;
+}
+
+void kroTransAdaptor::WriteGFont(oBinStream& s, const kroFont* font)
+{
+    const std::string name = font ? font->m_fontName : std::string("Arial");
+    s << name << (font && font->m_bBold) << (font && font->m_bItalic) << (font && font->m_bWideCodes);
+}
+
+kroFont* kroTransAdaptor::ReadGFont(iBinStream& s)
+{
+    std::string name;
+    bool bold = false, italic = false, wide = false;
+    s >> name >> bold >> italic >> wide;
+    if (s.Failed()) return nullptr;
+    kroLibrary* lib = kroDataKeeper::Instance()->GetLibrary();
+    return lib ? lib->GetFont(name.c_str(), bold, italic) : nullptr;
 }
