@@ -7,7 +7,7 @@
       per two-character item of PAIRS: "kern LEFT RIGHT VALUE"; all scaled by
       1020 / unitsPerEm (fontTools).
   font_reference.py width FONT.ttf TEXT...
-      "width PIXELS" of each text at 51 pixels per em (Pillow).
+      "width PIXELS" of each text at 51 pixels per em (Pillow with Raqm).
   font_reference.py codes MOVIE.swf...
       per DefineFont2/DefineFont3 at the top level: "font PATH OFFSET c1 c2 ..."
       with OFFSET the record's position in the uncompressed file and the raw
@@ -64,9 +64,11 @@ def metrics(path, text, pairs):
 def widths(path, texts):
     from PIL import ImageFont
 
-    font = ImageFont.truetype(path, 51, layout_engine=ImageFont.Layout.BASIC)
+    # Raqm applies the face's kerning; ligatures stay off, as the model
+    # measures character by character.
+    font = ImageFont.truetype(path, 51, layout_engine=ImageFont.Layout.RAQM)
     for t in texts:
-        print("width %d" % round(font.getlength(t)))
+        print("width %d" % round(font.getlength(t, features=["-liga"])))
 
 
 def movie_bytes(path):

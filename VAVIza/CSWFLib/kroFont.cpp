@@ -156,6 +156,8 @@ void kroFont::CloseFace()
 
 void kroFont::Clear()
 {
+    m_advanceCache.clear();
+    m_kerningCache.clear();
     m_glyphCache.clear();
     m_swfGlyphs.clear();
     m_glyphCodes.clear();
@@ -266,28 +268,35 @@ uint16_t kroFont::FindCodeIndex(uint16_t code) const
     return 0;
 }
 
-int kroFont::GetKerning(uint16_t left, uint16_t right)
+int kroFont::GetKerning(uint32_t left, uint32_t right)
 {
     if (!m_ftface) return 0;
+    const uint64_t key = (static_cast<uint64_t>(left) << 32) | right;
+    if (auto it = m_kerningCache.find(key); it != m_kerningCache.end()) return it->second;
     kroConversionGuard lock;
     FT_Vector kern{0, 0};
+    int result = 0;
     if (FT_Get_Kerning(m_ftface, FT_Get_Char_Index(m_ftface, left), FT_Get_Char_Index(m_ftface, right),
-                       FT_KERNING_DEFAULT, &kern) != 0)
-        return 0;
-    return Out(kern.x);
+                       FT_KERNING_DEFAULT, &kern) == 0)
+        result = Out(kern.x);
+    m_kerningCache.emplace(key, result);
+    return result;
 }
 
-int kroFont::GetAdvance(uint16_t code, uint16_t next)
+int kroFont::GetAdvance(uint32_t code, uint32_t next)
 {
     if (!m_ftface) return 0;
     int advance = 0;
-    {
+    if (auto it = m_advanceCache.find(code); it != m_advanceCache.end()) {
+        advance = it->second;
+    } else {
         kroConversionGuard lock;
         FT_Glyph glyph = nullptr;
         if (FT_Load_Glyph(m_ftface, FT_Get_Char_Index(m_ftface, code), FT_LOAD_DEFAULT) == 0 &&
             FT_Get_Glyph(m_ftface->glyph, &glyph) == 0) {
             advance = static_cast<int>(static_cast<double>(glyph->advance.x) * kAdvanceScale);
             FT_Done_Glyph(glyph);
+            m_advanceCache.emplace(code, advance);
         }
     }
     if (next != 0) advance += GetKerning(code, next);

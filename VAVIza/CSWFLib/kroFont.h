@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "VAVIza/CSWFLib/kroObj.h"
@@ -68,8 +69,9 @@ public:
     // when not there.
     uint16_t FindCodeIndex(uint16_t code) const;
     // Advance of code (plus the kerning toward next when next is not 0).
-    int GetAdvance(uint16_t code, uint16_t next);
-    int GetKerning(uint16_t left, uint16_t right);
+    // Codes are Unicode code points (text runs hold characters above U+FFFF).
+    int GetAdvance(uint32_t code, uint32_t next);
+    int GetKerning(uint32_t left, uint32_t right);
     // SWF language code of the face's first character map.
     uint8_t GetLangCode();
     // Line height and ascender of the face at its size, in 26.6 units;
@@ -123,6 +125,9 @@ private:
     bool ParseDefineFont23(bool unicode);
 
     std::unique_ptr<kroShape> m_failedShape;
+    // Metrics asked for again and again by text layout; emptied with the face.
+    std::unordered_map<uint32_t, int> m_advanceCache;
+    std::unordered_map<uint64_t, int> m_kerningCache;
     friend struct kroFontOutline;
 };
 
