@@ -642,14 +642,18 @@ bool CParagraph::BreakLine(int* newLines, int& widenings)
         });
     }
 
-    // Move the runs after the break run, then the split-off part.
-    CTextBlock* b = breakRun->get();
+    // Move the runs after the break run, then the break run's characters
+    // from the break: the run itself moves on (a long run is not copied) and
+    // its characters before the break stay here as a new run.
     const auto firstMoved = std::next(breakRun);
     next->m_TextBlockList.splice(next->m_TextBlockList.begin(), m_TextBlockList, firstMoved, m_TextBlockList.end());
+    CTextBlock* b = breakRun->get();
     if (breakIndex < b->GetLength()) {
-        CTextBlock* right = b->GetSub(breakIndex, b->GetLength());
-        next->m_TextBlockList.emplace_front(right);
-        b->KeepFront(breakIndex);
+        CTextBlock* left = breakIndex > 0 ? b->GetSub(0, breakIndex) : new CTextBlock(*b, L"");
+        b->DropFront(breakIndex);
+        next->m_TextBlockList.push_front(std::move(*breakRun));
+        breakRun->reset(left);
+        b = left;
     }
     for (auto& run : next->m_TextBlockList) run->MoveTo(next);
     b->MoveTo(this);
@@ -751,6 +755,7 @@ bool CParagraph::PullUp()
                 std::vector<int> widths(b->m_vWidths.begin() + std::min(pullIndex, b->GetLength()), b->m_vWidths.end());
                 b->SetText(std::move(rest));
                 b->m_vWidths = std::move(widths);
+                b->CalcWidth2();
             } else {
                 b->SetText(std::move(rest));
             }

@@ -139,6 +139,20 @@ void CTextBlock::KeepFront(int at)
     CalcWidth2();
 }
 
+void CTextBlock::DropFront(int at)
+{
+    at = std::clamp(at, 0, GetLength());
+    const bool valid = m_vWidths.size() == m_strText.size();
+    m_strText.erase(0, static_cast<size_t>(at));
+    if (valid) {
+        m_vWidths.erase(m_vWidths.begin(), m_vWidths.begin() + at);
+        m_bCarriedWidths = m_pParagraph != nullptr;
+    } else {
+        m_vWidths.clear();
+    }
+    CalcWidth2();
+}
+
 void CTextBlock::Join(const CTextBlock& next)
 {
     const bool valid = m_vWidths.size() == m_strText.size() && next.m_vWidths.size() == next.m_strText.size();
@@ -149,6 +163,7 @@ void CTextBlock::Join(const CTextBlock& next)
     } else {
         m_vWidths.clear();
     }
+    CalcWidth2();
     CalcWidth();
 }
 
@@ -183,11 +198,16 @@ void CTextBlock::CalcWidth()
     const bool carried = m_bCarriedWidths && m_vWidths.size() == m_strText.size();
     m_bCarriedWidths = false;
     if (!carried) m_vWidths.assign(m_strText.size(), 0);
-    for (int i = 0; i < n; ++i) {
+    long long sum = carried ? m_nWidth : 0;
+    auto store = [&](int i, int w) {
+        int& slot = m_vWidths[static_cast<size_t>(i)];
+        if (carried) sum -= slot;
+        slot = std::max(0, w);
+        sum += slot;
+    };
+    auto measure = [&](int i) {
         const size_t u = static_cast<size_t>(i);
-        const bool first = i == 0 && prev;
-        if (carried && !first && i != n - 1) continue;  // depends only on characters of this run
-        if (first) {
+        if (i == 0 && prev) {
             const wchar_t last = prev->m_strText.back();
             const int w = IsSame(*prev) ? edit->GetCharWidth(last, m_strText[0], *this) + m_nCharSpacing
                                         : edit->GetCharWidth(last, 0, *prev) + prev->m_nCharSpacing;
@@ -198,13 +218,21 @@ void CTextBlock::CalcWidth()
         } else if (i == n - 1 && next) {
             const int w = IsSame(*next) ? edit->GetCharWidth(m_strText[u], next->m_strText[0], *this)
                                         : edit->GetCharWidth(m_strText[u], 0, *this);
-            m_vWidths[u] = std::max(0, w + m_nCharSpacing);
-            continue;
+            store(i, w + m_nCharSpacing);
+            return;
         }
         const wchar_t following = i + 1 < n ? m_strText[u + 1] : 0;
-        m_vWidths[u] = std::max(0, edit->GetCharWidth(m_strText[u], following, *this) + m_nCharSpacing);
+        store(i, edit->GetCharWidth(m_strText[u], following, *this) + m_nCharSpacing);
+    };
+    if (carried) {
+        // Widths carried over depend only on characters of this run; the
+        // ends may border other runs now.
+        if (n > 0) measure(0);
+        if (n > 1) measure(n - 1);
+    } else {
+        for (int i = 0; i < n; ++i) measure(i);
     }
-    CalcWidth2();
+    m_nWidth = kroClampLength(sum);
 }
 
 void CTextBlock::CalcWidth2()

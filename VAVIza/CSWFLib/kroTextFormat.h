@@ -120,6 +120,8 @@ public:
     void SetText(std::wstring text);
     // Keeps the characters before `at` (and their widths).
     void KeepFront(int at);
+    // Drops the characters before `at` (the widths of the rest stay).
+    void DropFront(int at);
     // Appends the text of a run of the same format (and its widths).
     void Join(const CTextBlock& next);
     // Moves the run into a line (or measures it again in its own): only the
