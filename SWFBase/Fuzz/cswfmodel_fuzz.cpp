@@ -1,7 +1,8 @@
 // The movie model's readers over hostile bytes: the library stream (every
 // object class it knows), a timeline stream, and the raw-tag byte and bit
 // reader, under each document version's layouts; and the shape and
-// morph-shape parsers over one tag record, with generation of what parsed.
+// morph-shape parsers over one tag record, with generation of what parsed,
+// and the font-tag readers over the same record.
 #include <cstring>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "VAVIza/CSWFLib/KRSFileFormat.h"
 #include "VAVIza/CSWFLib/kroBinStream.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/CSWFLib/kroFont.h"
+#include "VAVIza/CSWFLib/kroSWFImporter.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroMorphShape.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
@@ -110,6 +113,16 @@ void ParseShapes(const std::vector<uint8_t>& bytes)
     }
     kroShape glyph;
     kroShapeParser().ParseFontShape(bytes.data(), bytes.size(), &glyph);
+    {
+        // Font tags: glyph tables, code tables and font information.
+        const bool was = kroSWFImporter::m_convertStaticTextToShape;
+        kroSWFImporter::m_convertStaticTextToShape = true;
+        kroFont font;
+        font.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        font.ParseFont(bytes.size() & 1);
+        font.ParseFontInfo(bytes.size() & 2);
+        kroSWFImporter::m_convertStaticTextToShape = was;
+    }
     CKRSFileFormat krs;
     if (krs.read_from_memory(bytes.data(), bytes.size())) {
         volatile size_t sink = krs.get_data().size();
