@@ -62,6 +62,20 @@ const std::vector<std::pair<std::string, std::string>> kControlsLocal = {
     {"Action", "Action"},
     {"Snapshot", "Snapshot"},
     {"Other...", "Other..."},
+    {"Multi-Export : Export", "Export"},
+    {"Multi-Export : Export Fla", "Export FLA"},
+    {"Multi-Export : Export Flex", "Export Flex"},
+    {"Multi-Export : Export Resources", "Export Resources"},
+    {"Multi-Export : Export Complete", " converted, "},
+    {"Multi-Export : Export Uncompleted", " interrupted, "},
+    {"Multi-Export : Export Crashed", "failed"},
+    {"Multi-Export : Files Not Written", "files could not be written"},
+    {"Multi-Export : Write Failed", "could not be written"},
+    {"Multi-Export : Parsing file", "Parsing file "},
+    {"Multi-Export : Crashed", " could not be read"},
+    {"Multi-Export : finished", "Multi-Export finished"},
+    {"Multi-Export : CreateThreadWithLargeStack", "Starting the Multi-Export thread"},
+    {"Multi-Export : CreateFailed", "The Multi-Export thread could not be started"},
 };
 
 }  // namespace

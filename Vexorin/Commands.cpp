@@ -24,6 +24,7 @@ int RunKrs(CommandContext& ctx);
 int RunFlex(CommandContext& ctx);
 int RunProbe(CommandContext& ctx);
 int RunPrefs(CommandContext& ctx);
+int RunBatch(CommandContext& ctx);
 
 namespace {
 
@@ -45,6 +46,11 @@ const CommandInfo kCommands[] = {
     {"probe", "probe FILE", "print the summary of an FLV or F4V video file", "", "", RunProbe},
     {"prefs", "prefs [get KEY | set KEY VALUE... | reset]", "show or change the preferences", "",
      "", RunPrefs},
+    {"batch",
+     "batch --out DIR --resources [--kinds LIST] [--sprite-frames] [--as-swf LIST] [--code source|pcode|raw] "
+     "[--html] [--log] PATH...",
+     "write the resources and scripts of many movies into kind folders", "out kinds as-swf code",
+     "resources sprite-frames html log", RunBatch},
 };
 
 const char kItemPathHelp[] =

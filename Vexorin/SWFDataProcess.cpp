@@ -12,6 +12,7 @@
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "Vexorin/CocoaSWFParser.h"
 #include "Vexorin/ResourceTree.h"
+#include "Vexorin/ScriptText.h"
 
 namespace {
 
@@ -179,42 +180,22 @@ bool CSWFDataProcess::SaveItemMovie(TREENAMES* node, const std::string& path, st
     return ok;
 }
 
-std::string CSWFDataProcess::SegmentCode(void* data)
+ScriptCodeStyle CSWFDataProcess::Style() const
 {
-    auto* seg = static_cast<CSWFActionSegment*>(data);
-    if (!seg)
-        return {};
-    const char* text = nullptr;
-    if (m_nCodeType == 2)
-        text = seg->GetRawData();
-    else if (m_nCodeType == 1)
-        text = seg->GetPCode();
-    else
-        text = seg->GetCodeString(m_bGenComment, m_nBraces, m_nIdent);
-    return text ? text : "";
+    return {m_nCodeType, m_bGenComment, m_nBraces, m_nIdent};
 }
 
 std::string CSWFDataProcess::ProcessActionItem(TREENAMES* node)
 {
     if (!node)
         return {};
-    CHTMLTag* html = CHTMLTag::Instance();
-    const std::string heading = html->AddColorTag("// Action script...\r\n", 1);
-    auto frameHeading = [&](unsigned long index) {
-        return html->AddColorTag("\r\n// [Action in Frame " + std::to_string(index + 1) + "]", 1);
-    };
-    auto block = [&](CSWFActionSegment* seg) { return "\r\n" + SegmentCode(seg); };
-
     std::string text;
     switch (node->Kind()) {
     case kItemClass: {
         auto* cls = static_cast<AS3Class*>(node->Data());
         if (!cls || !Movie()->IsAS3Parser())
             return {};
-        std::ostringstream out;
-        cls->Dump(out, 1, static_cast<uint8_t>(m_nCodeType + 1), m_bGenComment, m_nBraces,
-                  m_nIdent);
-        return out.str();
+        return ClassScriptText(cls, Style());
     }
     case kItemScript: {
         auto* script = static_cast<AS3ScriptInfo*>(node->Data());
@@ -226,23 +207,13 @@ std::string CSWFDataProcess::ProcessActionItem(TREENAMES* node)
         return out.str();
     }
     case kItemSegment:
-        text = heading + block(static_cast<CSWFActionSegment*>(node->Data()));
+        text = SegmentScriptText(static_cast<CSWFActionSegment*>(node->Data()), Style());
         break;
     case kItemScriptFrame: {
         auto* frame = static_cast<CSWFFrame*>(node->Data());
         if (!frame)
             return {};
-        text = heading;
-        if (auto* owner = dynamic_cast<CSWFSpriteTag*>(frame->m_pOwner)) {
-            for (CSWFActionSegment* seg : owner->m_actionList) {
-                if (ShownWithFrame(seg, frame))
-                    text += block(seg);
-            }
-        }
-        if (frame->m_bHasAction)
-            text += frameHeading(frame->m_nFrameIndex);
-        for (CSWFActionSegment* seg : frame->m_actions)
-            text += block(seg);
+        text = FrameScriptText(frame, Style());
         break;
     }
     case kItemMainMovie:
@@ -250,22 +221,13 @@ std::string CSWFDataProcess::ProcessActionItem(TREENAMES* node)
         auto* sprite = dynamic_cast<CSWFSpriteTag*>(static_cast<CSWFTag*>(node->Data()));
         if (!sprite)
             return {};
-        text = heading;
-        for (CSWFActionSegment* seg : sprite->m_actionList)
-            text += block(seg);
-        for (CSWFFrame* frame : sprite->m_frameList) {
-            if (!frame || !frame->m_bHasAction)
-                continue;
-            text += frameHeading(frame->m_nFrameIndex);
-            for (CSWFActionSegment* seg : frame->m_actions)
-                text += block(seg);
-        }
+        text = TimelineScriptText(sprite, Style());
         break;
     }
     default:
         return {};
     }
-    return html->AddHTMLTopHead(text);
+    return CHTMLTag::Instance()->AddHTMLTopHead(text);
 }
 
 std::string CSWFDataProcess::SaveActionScript(const std::string& text)

@@ -9,6 +9,7 @@
 #include "SWFBase/SWFSDK/SWFTypes.h"
 
 struct TREENAMES;
+struct ScriptCodeStyle;
 class CCocoaSWFParser;
 
 class CSWFDataProcess {
@@ -57,7 +58,7 @@ public:
 
 private:
     CCocoaSWFParser* Movie() const;
-    std::string SegmentCode(void* segment);
+    ScriptCodeStyle Style() const;
 };
 
 // Escapes &, <, >, " and ' for text placed in a page.
