@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs vexorin tree, code (source, --pcode, --html) and flex over every movie of a
-# folder, several at a time. Fails when a run ends with a status other than
+# Runs vexorin tree, code (source, --pcode, --html), flex and batch (every kind)
+# over every movie of a folder, several at a time. Fails when a run ends with a status other than
 # 0 or 1 (a crash, a sanitizer report, a hang past the time limit) or with 1
 # and no reason. With EXTRACT_CHECK, that program also makes the one-resource
 # movie of every item of each movie and checks it (it opens the movie once).
-# vexorin probe must refuse every movie (status 1, a reason).
+# vexorin probe must refuse every movie (status 1, a reason). batch must count
+# the movie as failed exactly when vexorin info cannot read it.
 #   sweep-fixtures.sh VEXORIN FOLDER [SECONDS_PER_RUN [EXTRACT_CHECK]]
 set -uo pipefail
 bin="$1"
@@ -29,6 +30,27 @@ one_movie() {
       status=1
     fi
   done
+  local out summary
+  out="$(mktemp -d)"
+  timeout -k 5 "$limit" "$bin" batch --out "$out/o" --resources --kinds all "$movie" >"$out/log" 2>"$err"
+  rc=$?
+  summary="$(tail -n 1 "$out/log")"
+  rm -rf "$out"
+  if [ "$rc" -ne 0 ] && [ "$rc" -ne 1 ]; then
+    echo "FAILED (status $rc): vexorin batch $movie"
+    head -c 2000 "$err"
+    status=1
+  elif [ "$rc" -eq 1 ] && [ ! -s "$err" ]; then
+    echo "FAILED (status 1 without a reason): vexorin batch $movie"
+    status=1
+  else
+    timeout -k 5 "$limit" "$bin" info "$movie" >/dev/null 2>&1
+    rc=$?
+    case "$rc:$summary" in
+      0:*" 0 failed."*|1:*" 1 failed."*) ;;
+      *) echo "FAILED (info status $rc, batch summary '$summary'): $movie"; status=1 ;;
+    esac
+  fi
   if [ -n "$check" ]; then
     timeout -k 5 "$limit" "$check" "$movie" >"$err" 2>&1
     rc=$?
@@ -58,7 +80,7 @@ fi
 find "$folder" -type f -iname '*.swf' -print0 | sort -z |
   xargs -0 -n 1 -P "$(nproc)" bash -c 'one_movie "$1"' _
 rc=$?
-runs=6
-[ -n "$check" ] && runs=7
+runs=8
+[ -n "$check" ] && runs=9
 echo "$count movies swept, $runs runs each"
 [ "$rc" -eq 0 ]
