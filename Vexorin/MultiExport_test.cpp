@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "KMCommon/common/LogWriter.h"
 #include "Platform/testsupport/MovieCheck.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFParse.h"
@@ -26,6 +27,7 @@
 #include "Vexorin/MovieBytes_test.h"
 #include "Vexorin/MultiExport.h"
 #include "Vexorin/MultiExportRun.h"
+#include "Vexorin/PreferenceData.h"
 
 using vex::test::Cli;
 using vex::test::CliResult;
@@ -473,9 +475,15 @@ TEST_F(BatchTest, SummaryCountsConvertedAndFailedMovies)
     KindsMovie(a);
     std::ofstream(b) << "not a movie";
     KindsMovie(c);
-    const std::string log = dir.file("log");
+    // The FLA version choice is held at 0 for the run only.
+    PreferenceData& prefs = PreferenceData::sharedPreferenceData();
+    prefs.SetPreferenceItem(PreferenceValue(std::string("2")), "HowToSelFlaVersion");
     CliResult r;
-    Batch(dir.file("out"), {"--kinds", "shape", a, b, c}, &r);
+    Batch(dir.file("out"), {"--kinds", "shape", "--log", a, b, c}, &r);
+    EXPECT_EQ(prefs.GetPreferenceInteger("HowToSelFlaVersion"), 2);
+    const std::string log = ReadText(CLogWriter::Instance()->GetLogFilePath());
+    EXPECT_NE(log.find(" : " + b + " could not be read\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" : Export Resources : " + c + "\n"), std::string::npos) << log;
     EXPECT_EQ(r.status, vex::app::kExitFailed);
     EXPECT_EQ(r.out, "Export Resources : " + a + "\nExport Resources : " + c +
                          "\n2 converted, 0 interrupted, 1 failed.\n");
