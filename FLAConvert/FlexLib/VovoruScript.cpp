@@ -156,6 +156,7 @@ AS3Class* CVovoruParse::FindClassByName(CSWFParse* swf, const std::string& name)
     for (AS3abcCodeSegment* block : swf->m_abcSegments) {
         if (block == nullptr)
             continue;
+        block->ParseStructure(false);
         for (AS3Class& cls : block->GetClasses())
             if (cls.GetClassFullName() == name)
                 return &cls;

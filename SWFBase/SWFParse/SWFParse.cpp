@@ -321,63 +321,6 @@ bool CSWFBaseParse::GetSWFInformation()
 
 // ------------------------------------------------------------- primitives
 
-uint8_t CSWFBaseParse::GetByte()
-{
-    InitBits();
-    if (m_nPos < m_nDataLength && m_pData)
-        return m_pData[m_nPos++];
-    if (m_nPos != UINT32_MAX)
-        ++m_nPos;
-    return 0;
-}
-
-uint16_t CSWFBaseParse::GetWord()
-{
-    uint16_t lo = GetByte();
-    uint16_t hi = GetByte();
-    return static_cast<uint16_t>(lo | (hi << 8));
-}
-
-uint32_t CSWFBaseParse::GetDWord()
-{
-    uint32_t lo = GetWord();
-    uint32_t hi = GetWord();
-    return lo | (hi << 16);
-}
-
-uint32_t CSWFBaseParse::GetBits(long n)
-{
-    if (n <= 0)
-        return 0;
-    uint64_t v = 0;
-    while (n > 0) {
-        if (m_nBitPos == 0) {
-            uint32_t pos = m_nPos;
-            m_nBitBuf = (pos < m_nDataLength && m_pData) ? m_pData[pos] : 0;
-            if (m_nPos != UINT32_MAX)
-                ++m_nPos;
-            m_nBitPos = 8;
-        }
-        long take = std::min<long>(n, m_nBitPos);
-        uint32_t shift = m_nBitPos - static_cast<uint32_t>(take);
-        uint32_t bits = (m_nBitBuf >> shift) & ((1u << take) - 1);
-        v = (v << take) | bits;
-        m_nBitPos = shift;
-        n -= take;
-    }
-    return static_cast<uint32_t>(v);
-}
-
-int32_t CSWFBaseParse::GetSBits(long n)
-{
-    if (n <= 0)
-        return 0;
-    uint32_t v = GetBits(n);
-    if (n < 32 && (v & (1u << (n - 1))))
-        v |= ~((1u << n) - 1);
-    return static_cast<int32_t>(v);
-}
-
 void CSWFBaseParse::SkipBytes(int n)
 {
     if (n <= 0)

@@ -1,5 +1,6 @@
 // Font and text tags: font nodes with names, flags and code tables, and text
 // nodes linked to their fonts with their characters rebuilt.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -178,28 +179,24 @@ void CSWFParse::ParseDefineFont2(char* indent, unsigned char version)
         for (unsigned i = 0; i < glyphs; ++i)
             table->codes.push_back(wideCodes ? GetWord() : GetByte());
 
-        std::vector<bool> present(wideCodes ? 65536 : 256, false);
-        for (unsigned short c : table->codes)
-            if (c < present.size())
-                present[c] = true;
+        // The codes in order, runs of consecutive codes as ranges.
+        std::vector<unsigned short> codes(table->codes.begin(), table->codes.end());
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
         std::string text;
-        for (size_t c = 0; c < present.size();) {
-            if (!present[c]) {
-                ++c;
-                continue;
-            }
-            size_t d = c;
-            while (d + 1 < present.size() && present[d + 1])
-                ++d;
-            unsigned uc = static_cast<unsigned>(c), ud = static_cast<unsigned>(d);
-            if (c == d) {
+        for (size_t i = 0; i < codes.size();) {
+            size_t j = i;
+            while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1)
+                ++j;
+            unsigned uc = codes[i], ud = codes[j];
+            if (i == j) {
                 text += Entry(uc, wideCodes, m_nSWFVersion, CodeStyle::Font2);
             } else {
                 text += "[0x" + Hex(uc, wideCodes) + "-0x" + Hex(ud, wideCodes) + ", '" +
                         CodeText(uc, wideCodes, m_nSWFVersion, CodeStyle::Font2) + "'-'" +
                         CodeText(ud, wideCodes, m_nSWFVersion, CodeStyle::Font2) + "'] ";
             }
-            c = d + 1;
+            i = j + 1;
         }
         node->AddProperty<std::string>("Code Table", text);
         FONTCODETABLE*& slot = m_fontCodeTables[fontID];

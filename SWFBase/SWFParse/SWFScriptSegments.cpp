@@ -26,9 +26,9 @@ void DeleteActionSegment(CSWFActionSegment* segment)
 AS3abcCodeSegment* NewABCSegment(const unsigned char* data, unsigned long offset,
                                  unsigned long size, unsigned char code, CSWFTag* tag)
 {
-    auto* seg = new AS3abcCodeSegment(data, offset, size, code, tag);
-    seg->ParseStructure(false);
-    return seg;
+    // Read when a caller asks for the block's contents (ParseStructure):
+    // loading alone never needs them.
+    return new AS3abcCodeSegment(data, offset, size, code, tag);
 }
 
 void DeleteABCSegment(AS3abcCodeSegment* segment)

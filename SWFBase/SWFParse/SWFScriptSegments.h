@@ -15,7 +15,8 @@ void SetActionSegmentSprite(CSWFActionSegment* segment, unsigned short character
                             unsigned short frame);
 void DeleteActionSegment(CSWFActionSegment* segment);
 
-// New ActionScript 3 block (copies `size` bytes from data + offset), parsed in full.
+// New ActionScript 3 block (copies `size` bytes from data + offset), not yet
+// read: callers call ParseStructure before they look inside.
 AS3abcCodeSegment* NewABCSegment(const unsigned char* data, unsigned long offset,
                                  unsigned long size, unsigned char code, CSWFTag* tag);
 void DeleteABCSegment(AS3abcCodeSegment* segment);
