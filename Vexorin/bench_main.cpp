@@ -1,9 +1,11 @@
 // Measures the commands' work over many movies in one process, so that the
 // figures leave process start-up out. Not a test: it prints times.
-//   vexorin_bench read|info|tree|code|all PATH...
+//   vexorin_bench read|info|tree|code|all|digest PATH...
 // "read" only reads and inflates each movie, the floor the others compare
 // against; "code" runs every code view (source, P-code, raw; plain and HTML);
-// "all" runs info, tree and every code view. Folders are searched for .swf.
+// "all" runs info, tree and every code view. "digest" runs what "all" runs and
+// prints a digest of each output instead of a time, so that two builds can be
+// compared for equal output. Folders are searched for .swf.
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -65,6 +68,15 @@ size_t ReadAndInflate(const std::string& path)
     return z.total_out;
 }
 
+// FNV-1a: enough to tell two outputs apart.
+uint64_t Digest(const std::string& text)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
 const std::vector<std::vector<std::string>> kCodeViews = {
     {"code"}, {"code", "--pcode"}, {"code", "--raw"}, {"code", "--html"}, {"code", "--pcode", "--html"}, {"code", "--raw", "--html"},
 };
@@ -76,16 +88,17 @@ int main(int argc, char** argv)
     std::setlocale(LC_CTYPE, "");
     RegisterApplicationHooks();
     if (argc < 3) {
-        std::cerr << "usage: vexorin_bench read|info|tree|code|all PATH...\n";
+        std::cerr << "usage: vexorin_bench read|info|tree|code|all|digest PATH...\n";
         return 2;
     }
     const std::string mode = argv[1];
+    const bool digest = mode == "digest";
     std::vector<std::vector<std::string>> runs;
-    if (mode == "info" || mode == "all")
+    if (mode == "info" || mode == "all" || digest)
         runs.push_back({"info"});
-    if (mode == "tree" || mode == "all")
+    if (mode == "tree" || mode == "all" || digest)
         runs.push_back({"tree"});
-    if (mode == "code" || mode == "all")
+    if (mode == "code" || mode == "all" || digest)
         runs.insert(runs.end(), kCodeViews.begin(), kCodeViews.end());
     if (runs.empty() && mode != "read") {
         std::cerr << "vexorin_bench: unknown mode " << mode << "\n";
@@ -103,9 +116,22 @@ int main(int argc, char** argv)
         }
         for (std::vector<std::string> words : runs) {
             words.insert(words.begin() + 1, movie);
-            failed += vex::app::RunCommandLine(words, null, null) != 0;
+            if (!digest) {
+                failed += vex::app::RunCommandLine(words, null, null) != 0;
+                continue;
+            }
+            std::ostringstream out, err;
+            const int status = vex::app::RunCommandLine(words, out, err);
+            std::string command;
+            for (size_t i = 0; i < words.size(); ++i)
+                if (i != 1)
+                    command += (command.empty() ? "" : " ") + words[i];
+            std::printf("%016llx %d %s %s\n", static_cast<unsigned long long>(Digest(out.str() + '\0' + err.str())),
+                        status, command.c_str(), movie.c_str());
         }
     }
+    if (digest)
+        return 0;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%s: %zu movies, %zu command runs failed, %.3f s", mode.c_str(), movies.size(), failed, seconds);
     if (mode == "read")

@@ -417,8 +417,15 @@ void CSWFActionDecompiler::CloseFunctions()
         size_t n = static_cast<size_t>(std::max(0, m_paramCountStack.back()));
         m_paramCountStack.pop_back();
         m_localNames.resize(m_localNames.size() - std::min(n, m_localNames.size()));
-        CSWFOperand* savedRegs = m_savedRegisters.back().get();
-        for (int r = 0; r < kRegisterCount; ++r) m_registers[r].Swap(savedRegs[r]);
+        // What the body wrote goes; the registers set aside come back.
+        for (int r = 0; r < kRegisterCount; ++r) {
+            if (!m_liveRegisters.test(r)) continue;
+            CSWFOperand fresh;
+            m_registers[r].Swap(fresh);
+        }
+        SavedRegisters& outer = m_savedRegisters.back();
+        for (auto& [r, value] : outer.values) m_registers[r].Swap(*value);
+        m_liveRegisters = outer.live;
         m_savedRegisters.pop_back();
         if (m_inClass) --m_classFuncDepth;
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -303,7 +304,19 @@ private:
     uint32_t m_skipBytes = 0;
     std::vector<std::string> m_constantPool;
     CSWFOperand m_registers[kRegisterCount];
-    std::vector<std::unique_ptr<CSWFOperand[]>> m_savedRegisters;
+    // Registers that may differ from a fresh operand; every write goes through
+    // Reg(), so a function body sets aside and restores only these.
+    std::bitset<kRegisterCount> m_liveRegisters;
+    CSWFOperand& Reg(uint8_t r)
+    {
+        m_liveRegisters.set(r);
+        return m_registers[r];
+    }
+    struct SavedRegisters {
+        std::bitset<kRegisterCount> live;
+        std::vector<std::pair<uint8_t, std::unique_ptr<CSWFOperand>>> values;
+    };
+    std::vector<SavedRegisters> m_savedRegisters;
     std::vector<CSWFOperand*> m_opStack;
     CSWFOperand* m_lastPushed = nullptr;
     int32_t m_tellTargetDepth = 0;

@@ -180,7 +180,7 @@ void CSWFActionDecompiler::ParseActionTry()
         // and the reads of the register in the handler print a variable.
         uint8_t r = ReadU8();
         info->m_catchRegister = r;
-        CSWFOperand& reg = m_registers[r];
+        CSWFOperand& reg = Reg(r);
         if (!reg.IsParam() && !reg.IsLocalVar()) {
             reg.DeleteChildren();
             reg.m_kind = kKindLocalVar;

@@ -142,7 +142,7 @@ void CSWFActionDecompiler::ParseActionStoreRegister()
 {
     CSWFOperand* v = GetTopOp();
     uint8_t r = ReadU8();
-    CSWFOperand& s = m_registers[r];
+    CSWFOperand& s = Reg(r);
     // The enumeration value of a for...in head (`store; push null; equals`)
     // is the loop's own; a store of it is no statement of the source.
     auto u8At = [this](int64_t at) { return InBlock(at) ? ByteAt(at) : 0; };
@@ -240,8 +240,15 @@ void CSWFActionDecompiler::DefineFunctionCommon(bool version2)
     if (m_funcEndStack.size() >= kMaxFunctionNesting) return;
 
     // The registers move aside and come back when the body ends.
-    std::unique_ptr<CSWFOperand[]> saved(new CSWFOperand[kRegisterCount]);
-    for (int i = 0; i < kRegisterCount; ++i) saved[i].Swap(m_registers[i]);
+    SavedRegisters saved;
+    saved.live = m_liveRegisters;
+    saved.values.reserve(m_liveRegisters.count());
+    for (int i = 0; i < kRegisterCount; ++i) {
+        if (!m_liveRegisters.test(i)) continue;
+        saved.values.emplace_back(static_cast<uint8_t>(i), std::make_unique<CSWFOperand>());
+        saved.values.back().second->Swap(m_registers[i]);
+    }
+    m_liveRegisters.reset();
     m_savedRegisters.push_back(std::move(saved));
 
     std::string name = Escaped(GetString());
@@ -260,8 +267,8 @@ void CSWFActionDecompiler::DefineFunctionCommon(bool version2)
         m_localNames.push_back(param);
         ++added;
         if (version2) {
-            m_registers[reg].m_text = param;
-            m_registers[reg].m_kind |= kKindParam;
+            Reg(reg).m_text = param;
+            Reg(reg).m_kind |= kKindParam;
         }
         if (i) head += ", ";
         head += param;
@@ -295,7 +302,7 @@ void CSWFActionDecompiler::DefineFunctionCommon(bool version2)
     if (version2) {
         int next = 1;
         auto preload = [&](const char* text) {
-            CSWFOperand& reg = m_registers[next++];
+            CSWFOperand& reg = Reg(static_cast<uint8_t>(next++));
             reg.m_valueType = kValRegister;
             reg.m_kind |= kKindParam;
             reg.m_text = text;

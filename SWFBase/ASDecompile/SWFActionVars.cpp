@@ -102,7 +102,7 @@ void CSWFActionDecompiler::ParseActionSetVariable()
     // A StoreRegister 0 just before this action keeps the assignment as a value.
     int64_t store = static_cast<int64_t>(m_pos) - 5;
     if (InBlock(store) && ByteAt(store) == kActionStoreRegister && ByteAt(static_cast<int64_t>(m_pos) - 2) == 0) {
-        CSWFOperand& reg0 = m_registers[0];
+        CSWFOperand& reg0 = Reg(0);
         reg0.m_kind = kKindExp;
         bool pushReg0 = InBlock(static_cast<int64_t>(m_pos) + 6) && ByteAt(m_pos) == kActionPush &&
                         ByteAt(m_pos + 3) == 4 && ByteAt(m_pos + 4) == 0;
