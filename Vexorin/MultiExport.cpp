@@ -94,6 +94,35 @@ void CMultiSWFParse::ReleaseInstance()
     t_multiParse.reset();
 }
 
+namespace {
+thread_local std::unique_ptr<CMultiFlexParse> t_multiFlexParse;
+thread_local std::unique_ptr<CMultiFlexExport> t_multiFlexExport;
+}  // namespace
+
+CMultiFlexParse* CMultiFlexParse::Instance()
+{
+    if (!t_multiFlexParse)
+        t_multiFlexParse = std::make_unique<CMultiFlexParse>();
+    return t_multiFlexParse.get();
+}
+
+void CMultiFlexParse::ReleaseInstance()
+{
+    t_multiFlexParse.reset();
+}
+
+CMultiFlexExport* CMultiFlexExport::Instance()
+{
+    if (!t_multiFlexExport)
+        t_multiFlexExport = std::make_unique<CMultiFlexExport>();
+    return t_multiFlexExport.get();
+}
+
+void CMultiFlexExport::ReleaseInstance()
+{
+    t_multiFlexExport.reset();
+}
+
 // ---------------------------------------------------------------- policy
 
 void CMultiExportPolicy::SetPara(const _MultiExportPara_& para, std::string folder, std::string root)

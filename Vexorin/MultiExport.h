@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "FLAConvert/FlexLib/FlexExport.h"
+#include "FLAConvert/FlexLib/FlexParse.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "Vexorin/ScriptText.h"
 
@@ -63,6 +65,20 @@ struct _MultiExportPara_ {
 class CMultiSWFParse : public CSWFParse {
 public:
     static CMultiSWFParse* Instance();
+    static void ReleaseInstance();
+};
+
+// The Flex parser and exporter kept for the batch's MXML step, apart from the
+// ones the window uses; one per thread like the parser.
+class CMultiFlexParse : public CFlexParse {
+public:
+    static CMultiFlexParse* Instance();
+    static void ReleaseInstance();
+};
+
+class CMultiFlexExport : public CFlexExport {
+public:
+    static CMultiFlexExport* Instance();
     static void ReleaseInstance();
 };
 

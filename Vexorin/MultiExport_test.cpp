@@ -15,6 +15,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KMCommon/common/LogWriter.h"
@@ -589,4 +590,28 @@ TEST(BatchFiles, WorkerStackIsLarge)
     ASSERT_EQ(CreateThreadWithLargeStack(entry, &seen, &thread), 0);
     pthread_join(thread, nullptr);
     EXPECT_GE(seen, size_t{8} << 20);
+}
+
+// The batch's parser, Flex parser and Flex exporter are one per thread: a
+// worker never shares the caller's.
+TEST(BatchSingletons, OnePerThread)
+{
+    void* mine[3] = {CMultiSWFParse::Instance(), CMultiFlexParse::Instance(), CMultiFlexExport::Instance()};
+    EXPECT_EQ(mine[0], CMultiSWFParse::Instance());
+    EXPECT_EQ(mine[1], CMultiFlexParse::Instance());
+    EXPECT_EQ(mine[2], CMultiFlexExport::Instance());
+    void* other[3] = {};
+    std::thread([&] {
+        other[0] = CMultiSWFParse::Instance();
+        other[1] = CMultiFlexParse::Instance();
+        other[2] = CMultiFlexExport::Instance();
+        CMultiSWFParse::ReleaseInstance();
+        CMultiFlexParse::ReleaseInstance();
+        CMultiFlexExport::ReleaseInstance();
+    }).join();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(mine[i], other[i]) << i;
+    CMultiSWFParse::ReleaseInstance();
+    CMultiFlexParse::ReleaseInstance();
+    CMultiFlexExport::ReleaseInstance();
 }
