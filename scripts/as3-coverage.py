@@ -147,6 +147,8 @@ def unbalanced_items(out):
         name, _, code = block.partition("\n")
         code = strip_comments(code)
         code = re.sub(r'"(?:[^"\\\n]|\\.)*"', '""', code)
+        # Regular expression literals hold braces of their own.
+        code = re.sub(r'([(,=:]\s*)/(?:[^/\\\n]|\\.)+/[a-z]*', r'\1//', code)
         if code.count("{") != code.count("}"):
             bad.append(name)
     return bad

@@ -268,6 +268,7 @@ CSWFStatement* CAS3Decompiler::InsertBefore(size_t index, CSWFStatement* st) {
 }
 
 bool CAS3Decompiler::DumpASCode() {
+    FindTries();
     while (true) {
         if (m_pos >= m_length || m_textBudget > kMaxBlockText) {
             if (m_pos < m_length) {
@@ -278,21 +279,15 @@ bool CAS3Decompiler::DumpASCode() {
             }
             // Very large bodies stay flat: the passes insert and move statements.
             if (m_statements.size() <= kAS3MaxStructuredStatements) {
+                ProcTryCatch();
                 ProcLoop();
                 ProcForIn();
                 ProcSwitch();
-                ProcTryCatch();
                 ProcJump();
                 ProcBranch();
                 ProcElse();
             }
             return true;
-        }
-        if (m_pCurException != nullptr && m_pos == m_catchEnd) {
-            m_curOffset = m_pos;
-            AppendStatement(kStCatchEnd, kAS3_nop, "// end catch", m_pos);
-            m_catchEnd = 0xFFFFFFFFu;
-            m_pCurException = nullptr;
         }
         while (!m_ternaryEndStack.empty() && m_ternaryEndStack.back() == m_pos) BuildConditional();
         while (!m_logicEndStack.empty() && m_logicEndStack.back() == m_pos) {

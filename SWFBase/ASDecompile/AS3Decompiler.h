@@ -120,8 +120,21 @@ public:
     uint32_t m_skipBytes = 0;
     std::vector<CSWFStatement*> m_withStack;
     std::vector<const CSWFOperand*> m_withScopes;  // the scope node each open with names
-    const AS3Exception* m_pCurException = nullptr;
-    uint32_t m_catchEnd = 0xFFFFFFFFu;
+    // The tries of the exception table (read before decoding).
+    struct AS3Catch {
+        const AS3Exception* ex;
+        uint32_t index;
+        uint32_t start, end;  // the handler's code
+    };
+    struct AS3Try {
+        uint32_t from, to;  // the guarded code
+        uint32_t end;       // where the jump after the guarded code goes
+        uint32_t rank;      // the last table entry of the try: outer tries come later
+        std::vector<AS3Catch> catches;
+        const AS3Exception* fin;
+        uint32_t finBody;  // where the finally code starts
+    };
+    std::vector<AS3Try> m_tries;
     uint32_t m_curOffset = 0;
     std::vector<CSWFStatement*> m_statements;  // owned
     std::vector<CSWFStatement*> m_pcodeLines;  // owned
@@ -133,6 +146,18 @@ public:
     void ProcForIn();
     void ProcSwitch();
     void ProcTryCatch();
+    void FindTries();
+    void SettleTry(AS3Try& t);  // ends read from the decoded statements
+    bool IsSoundTry(const AS3Try& t) const;
+    CSWFStatement* m_tryJump = nullptr;  // the jump after the guarded code SettleTry found
+    std::vector<CSWFStatement*> m_tryJumps;  // per try, after JoinFinallies
+    void JoinFinallies();
+    bool SwitchReaches(uint32_t at, uint32_t from, uint32_t to) const;
+    size_t EndInsideTry(size_t p, size_t lowest, uint32_t target, uint32_t blockStart) const;
+    // The catch variable a slot of scope names (the clause of a newcatch object, else the innermost one).
+    std::string CatchVariable(const CSWFOperand* scope);
+    // Where a jump at offset goes (0 when there is no jump there).
+    uint32_t JumpTargetAt(uint32_t offset) const;
     void ProcJump();
     void ProcBranch();
     void ProcElse();

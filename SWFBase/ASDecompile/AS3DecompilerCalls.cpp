@@ -46,7 +46,11 @@ void CAS3Decompiler::PushScopeObject(CSWFOperand* scope) {
     PushOp(scope);
 }
 
-void CAS3Decompiler::Parse_as3_getglobalscope() { PushScopeObject(m_env.GetScope(0)); }
+void CAS3Decompiler::Parse_as3_getglobalscope() {
+    CSWFOperand* scope = m_env.GetScope(0);
+    scope->m_kind |= kKindGlobalScope;  // never a catch clause's scope
+    PushScopeObject(scope);
+}
 
 void CAS3Decompiler::Parse_as3_getscopeobject() { PushScopeObject(m_env.GetScope(GetByte())); }
 
@@ -170,8 +174,8 @@ void CAS3Decompiler::Parse_as3_getslot() {
     CSWFOperand* o = PopTopOp();
     std::string name;
     if (o->m_text != "new activation") {
-        if (m_pCurException != nullptr) name = GetMultiNameStringInCurClass(m_pCurException->m_varName);
-        else if (o->IsScope()) name = ScriptSlotName(slot);
+        name = CatchVariable(o);
+        if (name.empty() && o->IsScope()) name = ScriptSlotName(slot);
     } else {
         name = SlotTraitName(slot);
     }
@@ -189,8 +193,8 @@ void CAS3Decompiler::Parse_as3_setslot() {
     std::string type;
     bool typed = false;
     if (trait == nullptr) {
-        if (m_pCurException != nullptr) name = GetMultiNameStringInCurClass(m_pCurException->m_varName);
-        else if (o->IsScope() && o->m_text != "new activation") name = ScriptSlotName(slot);
+        if (o->m_text != "new activation") name = CatchVariable(o);
+        if (name.empty() && o->IsScope() && o->m_text != "new activation") name = ScriptSlotName(slot);
     } else {
         name = GetMultiNameStringInCurClass(trait->m_name);
         if (m_env.m_definedSlots.insert(slot).second) {

@@ -71,6 +71,14 @@ void CAS3Decompiler::Parse_as3_jump() {
         return;
     }
     AppendStatement(kStPlain, kAS3_jump, "// Jump to " + std::to_string(target), target);
+    // The first jump after guarded code tells where its last catch clause ends.
+    for (AS3Try& t : m_tries) {
+        if (t.end != 0 || t.catches.empty() || m_curOffset < t.to || m_curOffset >= t.catches.front().start ||
+            target <= m_curOffset)
+            continue;
+        t.end = target;
+        t.catches.back().end = target;
+    }
 }
 
 void CAS3Decompiler::Parse_as3_lookupswitch() {
@@ -206,56 +214,7 @@ void CAS3Decompiler::Parse_as3_kill() { m_env.KillRegister(GetU30()); }
 // ---------------------------------------------------------------- exceptions
 
 void CAS3Decompiler::Parse_as3_newcatch() {
-    const uint32_t k = GetU30();
-    m_pCurOp = NewNode("new catch" + std::to_string(k), kValComputed, kKindObj);
+    // The clause's scope object; the try/catch pass builds the blocks.
+    m_pCurOp = NewNode("new catch" + std::to_string(GetU30()), kValComputed, kKindObj | kKindScope);
     PushOp(m_pCurOp);
-    const AS3MethodBody* body = m_env.m_pMethod ? m_env.m_pMethod->GetMethodBody() : nullptr;
-    if (body == nullptr || k >= body->m_exceptions.size()) return;
-    // Very large bodies stay flat (each marking walks and shifts the list).
-    if (m_statements.size() > kAS3MaxStructuredStatements) return;
-    const AS3Exception& ex = body->m_exceptions[k];
-    const std::string type = GetMultiNameStringInCurClass(ex.m_type);
-    const std::string var = GetMultiNameStringInCurClass(ex.m_varName);
-
-    size_t f = m_statements.size();
-    for (size_t i = m_statements.size(); i-- > 0;)
-        if (m_statements[i]->m_offset == ex.m_from) {
-            f = i;
-            break;
-        }
-    if (f == m_statements.size()) f = FindFrom(0, ex.m_from + 1);
-    const size_t t = FindFrom(f, ex.m_to);
-    const size_t h = FindFrom(t, ex.m_target);
-    // No statement at the end of the guarded range: no try to mark.
-    if (t >= m_statements.size()) {
-        m_pCurException = &ex;
-        return;
-    }
-    CSWFStatement* s = m_statements[t];
-    const std::string catchText =
-        Html()->AddColorTag("catch", 0) + " (" + var + (type.empty() ? "" : ":" + type) + ")";
-    auto hide = [](CSWFStatement* st) {
-        st->m_type = kStHidden;
-        st->m_code = 0;
-        st->m_text.clear();
-    };
-    if (!var.empty()) {
-        if (s->m_code == kAS3_jump) {
-            const uint32_t end = s->m_target;
-            // Insert from the back so the earlier positions stay valid.
-            InsertBefore(h, new CSWFStatement(kStCatch, kAS3_nop, ex.m_target, catchText, ex.m_target));
-            InsertBefore(t, new CSWFStatement(kStTryEnd, kAS3_nop, ex.m_to, Html()->AddColorTag("// end try", 1), ex.m_to));
-            InsertBefore(f, new CSWFStatement(kStTry, kAS3_nop, ex.m_from, Html()->AddColorTag("try", 0), ex.m_from));
-            m_catchEnd = end;
-            hide(s);
-        } else if (s->m_type == kStTryEnd) {
-            m_statements.push_back(new CSWFStatement(kStCatchEnd, kAS3_nop, m_pos, Html()->AddColorTag("// end catch", 1), m_pos));
-            InsertBefore(h, new CSWFStatement(kStCatch, kAS3_nop, ex.m_target, catchText, ex.m_target));
-        }
-    } else {
-        AppendStatement(kStFinally, kAS3_nop, Html()->AddColorTag("finally", 0), ex.m_target)->m_offset = ex.m_target;
-        m_catchEnd = s->m_target;
-        hide(s);
-    }
-    m_pCurException = &ex;
 }

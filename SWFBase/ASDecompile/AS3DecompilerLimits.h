@@ -19,6 +19,8 @@ inline constexpr size_t kAS3MaxCloneText = 4096;
 // Statements of one body beyond which it is printed without structuring.
 inline constexpr size_t kAS3MaxStructuredStatements = 20000;
 inline constexpr uint32_t kAS3MaxSwitchCases = 4096;
+// Exception table entries beyond which a body prints without try blocks.
+inline constexpr size_t kAS3MaxTryEntries = 1024;
 // Nested classes and functions printed inside one another.
 inline constexpr size_t kAS3MaxPrintDepth = 32;
 

@@ -19,6 +19,8 @@ void Hide(CSWFStatement* st) { st->m_type = kStHidden; }
 
 bool IsRegisterStore(const CSWFStatement* st) { return st->m_code == kAS3_setlocal; }
 
+bool IsTryClose(const CSWFStatement* st) { return st->m_type == kStTryEnd || st->m_type == kStCatchEnd; }
+
 // Replaces the first operand of a statement by what a consuming rewrite answers.
 template <typename F>
 void Rewrite(CSWFStatement* st, F f) {
@@ -133,44 +135,6 @@ void CAS3Decompiler::ProcForIn() {
         ws->m_text = each ? Keyword("for") + " " + Keyword("each") + " (" + head + ")" : Keyword("for") + " (" + head + ")";
         ws->m_type = kStForIn;
         ws->m_code = 0;
-    }
-}
-
-// ---------------------------------------------------------------- try
-
-void CAS3Decompiler::ProcTryCatch() {
-    for (size_t i = 0; i < m_statements.size(); ++i) {
-        CSWFStatement* x = m_statements[i];
-        if (x->m_type == kStCatch) {
-            if (i + 1 < m_statements.size() && IsRegisterStore(m_statements[i + 1])) {
-                Hide(m_statements[i + 1]);
-                if (i + 2 < m_statements.size() && m_statements[i + 2]->m_code == kAS3_setslot) {
-                    Hide(m_statements[i + 2]);
-                    ++i;
-                }
-                ++i;
-            }
-            continue;
-        }
-        if (x->m_code != kAS3_lookupswitch) continue;
-        size_t f = 0;
-        for (size_t j = i; j-- > 1;)
-            if (m_statements[j]->m_type == kStFinally) {
-                f = j;
-                break;
-            }
-        if (f == 0) continue;
-        for (size_t k = f + 1; k < i; ++k) {
-            CSWFStatement* st = m_statements[k];
-            const bool catchEnd = st->m_type == kStCatchEnd;
-            st->m_code = 0;
-            st->m_text.clear();
-            st->m_type = kStHidden;
-            if (catchEnd) break;
-        }
-        x->m_type = kStFinallyEnd;
-        x->m_code = kAS3_nop;
-        x->m_text = Comment("// end finally");
     }
 }
 
@@ -307,14 +271,25 @@ void CAS3Decompiler::ProcSwitch() {
 
 // ---------------------------------------------------------------- if / else
 
+// Where the end of an if (from blockStart to target) goes, given the first
+// statement at target: an if inside a try or catch block that ends where the
+// if does ends before that block.
+size_t CAS3Decompiler::EndInsideTry(size_t p, size_t lowest, uint32_t target, uint32_t blockStart) const {
+    while (p > lowest && p <= m_statements.size() && IsTryClose(m_statements[p - 1]) &&
+           m_statements[p - 1]->m_offset + 1 == target && m_statements[p - 1]->m_target <= blockStart)
+        --p;
+    return p;
+}
+
 void CAS3Decompiler::ProcBranch() {
     // First walk: forward branches become ifs; their ends are inserted at once afterwards.
     std::vector<std::pair<size_t, CSWFStatement*>> ends;
     for (size_t i = 0; i < m_statements.size(); ++i) {
         CSWFStatement* s = m_statements[i];
         if (!IsAS3ConditionalBranch(s->m_code) || !s->IsJumpForward()) continue;
-        const size_t p = FindFrom(i, s->m_target);
+        size_t p = FindFrom(i, s->m_target);
         if (p >= m_statements.size()) continue;
+        p = EndInsideTry(p, i + 1, s->m_target, s->m_offset);
         Rewrite(s, [](CSWFOperand* op) { return op->GetNotExp()->GetBeautyExp(); });
         const std::string cond = s->m_operands.empty() ? std::string() : s->m_operands[0]->m_text;
         s->m_type = kStIf;
@@ -373,7 +348,7 @@ void CAS3Decompiler::ProcBranch() {
             Hide(x);
             continue;
         }
-        size_t p = FindFrom(i + 2, x->m_target);
+        size_t p = EndInsideTry(FindFrom(i + 2, x->m_target), i + 2, x->m_target, start->m_offset);
         x->m_type = kStElse;
         x->m_code = 0;
         x->m_text = Keyword("else");

@@ -26,7 +26,7 @@ enum : uint8_t {
 enum : uint16_t {
     kKindVar = 1 << 0, kKindExp = 1 << 1, kKindFun = 1 << 2, kKindDefFun = 1 << 3,
     kKindObj = 1 << 4, kKindLocalVar = 1 << 5, kKindParam = 1 << 6, kKindMember = 1 << 7,
-    kKindUndefReg = 1 << 8, kKindScope = 1 << 15,
+    kKindUndefReg = 1 << 8, kKindGlobalScope = 1 << 14, kKindScope = 1 << 15,
 };
 
 // Operator indexes used by name in the code.
