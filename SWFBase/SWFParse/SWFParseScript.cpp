@@ -5,6 +5,7 @@
 
 #include "SWFBase/SWFParse/SWFFilter.h"
 #include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFParse/SWFFilterRead.h"
 #include "SWFBase/SWFParse/SWFScriptSegments.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 
@@ -91,111 +92,13 @@ void CSWFParse::ParseFilterList(std::vector<CSWFFilter*>& filters)
     for (unsigned i = 0; i < count; ++i) {
         if (m_nPos > m_nTagEnd)
             break;
-        uint8_t id = GetByte();
-        CSWFFilter* f = nullptr;
-        switch (id) {
-        case 0: {
-            auto* s = new CSWFFilterShadow();
-            s->m_color = GetDWord();
-            s->m_blurX = GetDWord();
-            s->m_blurY = GetDWord();
-            s->m_angle = GetDWord();
-            s->m_distance = GetDWord();
-            s->m_strength = GetWord();
-            s->m_flags = GetByte();
-            f = s;
-            break;
-        }
-        case 1: {
-            auto* b = new CSWFFilterBlur();
-            b->m_blurX = GetDWord();
-            b->m_blurY = GetDWord();
-            b->m_passes = GetByte();
-            f = b;
-            break;
-        }
-        case 2: {
-            auto* g = new CSWFFilterGlow();
-            g->m_color = GetDWord();
-            g->m_blurX = GetDWord();
-            g->m_blurY = GetDWord();
-            g->m_strength = GetWord();
-            g->m_flags = GetByte();
-            f = g;
-            break;
-        }
-        case 3: {
-            auto* b = new CSWFFilterBevel();
-            b->m_color1 = GetDWord();
-            b->m_color2 = GetDWord();
-            b->m_blurX = GetDWord();
-            b->m_blurY = GetDWord();
-            b->m_angle = GetDWord();
-            b->m_distance = GetDWord();
-            b->m_strength = GetWord();
-            b->m_flags = GetByte();
-            f = b;
-            break;
-        }
-        case 4:
-        case 7: {
-            CSWFFilterGradientGlow* g = id == 4 ? new CSWFFilterGradientGlow(4)
-                                                : new CSWFFilterGradientBevel(7);
-            g->m_numColors = GetByte();
-            g->m_colors.assign(g->m_numColors, 0);
-            g->m_ratios.assign(g->m_numColors, 0);
-            for (auto& c : g->m_colors)
-                c = GetDWord();
-            for (auto& r : g->m_ratios)
-                r = GetByte();
-            g->m_blurX = GetDWord();
-            g->m_blurY = GetDWord();
-            g->m_angle = GetDWord();
-            g->m_distance = GetDWord();
-            g->m_strength = GetWord();
-            g->m_flags = GetByte();
-            f = g;
-            break;
-        }
-        case 5: {
-            auto* c = new CSWFConvolutionFilter();
-            c->m_matrixX = GetByte();
-            c->m_matrixY = GetByte();
-            auto asFloat = [this] {
-                uint32_t bits = GetDWord();
-                float v;
-                memcpy(&v, &bits, sizeof v);
-                return v;
-            };
-            c->m_divisor = asFloat();
-            c->m_bias = asFloat();
-            // The matrix is sized by what the tag can hold, not by the counts
-            // alone; one that cannot fit is dropped (size stays x * y).
-            size_t cells = static_cast<size_t>(c->m_matrixX) * c->m_matrixY;
-            if (cells > TagRemaining() / 4) {
-                c->m_matrixX = c->m_matrixY = 0;
-                cells = 0;
-            }
-            c->m_matrix.resize(cells);
-            for (auto& v : c->m_matrix)
-                v = asFloat();
-            c->m_defaultColor = GetDWord();
-            c->m_flags = GetByte();
-            f = c;
-            break;
-        }
-        case 6: {
-            auto* a = new CSWFFilterAdjustColor();
-            for (float& v : a->m_matrix) {
-                uint32_t bits = GetDWord();
-                memcpy(&v, &bits, sizeof v);
-            }
-            f = a;
-            break;
-        }
-        default:
-            continue;  // unknown ID: nothing more is read for it
-        }
-        filters.push_back(f);
+        const uint8_t id = GetByte();
+        bool overrun = false;
+        std::unique_ptr<CSWFFilter> f = ReadFilterBody(*this, id, [this] { return TagRemaining(); }, overrun);
+        if (f)
+            filters.push_back(f.release());
+        else if (overrun)
+            break;  // a gradient longer than the tag: nothing after it can be read
+        // else an unknown id: nothing more is read for it
     }
 }

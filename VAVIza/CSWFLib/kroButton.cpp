@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "SWFBase/SWFParse/SWFFilter.h"
+#include "SWFBase/SWFParse/SWFFilterRead.h"
 #include "SWFBase/SWFSDK/SWFTagCodes.h"
 #include "VAVIza/CSWFLib/kroBinStream.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
@@ -191,97 +191,18 @@ bool kroButton::ParseButtonRecord(uint8_t flags, bool button2)
     return true;
 }
 
-// Filters in SWF order; colours are RGBA read as one little-endian word.
+// Filters in SWF order; convolution filters are read past, not kept.
 bool kroButton::ParseFilterList(FilterList& filters)
 {
     const uint8_t count = GetByte();
     for (unsigned i = 0; i < count && !ReadFailed(); ++i) {
         const uint8_t id = GetByte();
-        std::unique_ptr<CSWFFilter> filter;
-        switch (id) {
-        case 0: {
-            auto* f = new CSWFFilterShadow();
-            filter.reset(f);
-            f->m_color = GetDWord();
-            f->m_blurX = GetDWord();
-            f->m_blurY = GetDWord();
-            f->m_angle = GetDWord();
-            f->m_distance = GetDWord();
-            f->m_strength = GetWord();
-            f->m_flags = GetByte();
-            break;
-        }
-        case 1: {
-            auto* f = new CSWFFilterBlur();
-            filter.reset(f);
-            f->m_blurX = GetDWord();
-            f->m_blurY = GetDWord();
-            f->m_passes = GetByte();
-            break;
-        }
-        case 2: {
-            auto* f = new CSWFFilterGlow();
-            filter.reset(f);
-            f->m_color = GetDWord();
-            f->m_blurX = GetDWord();
-            f->m_blurY = GetDWord();
-            f->m_strength = GetWord();
-            f->m_flags = GetByte();
-            break;
-        }
-        case 3: {
-            auto* f = new CSWFFilterBevel();
-            filter.reset(f);
-            f->m_color1 = GetDWord();
-            f->m_color2 = GetDWord();
-            f->m_blurX = GetDWord();
-            f->m_blurY = GetDWord();
-            f->m_angle = GetDWord();
-            f->m_distance = GetDWord();
-            f->m_strength = GetWord();
-            f->m_flags = GetByte();
-            break;
-        }
-        case 4:
-        case 7: {
-            auto* f = id == 4 ? new CSWFFilterGradientGlow(4) : new CSWFFilterGradientBevel(7);
-            filter.reset(f);
-            f->m_numColors = GetByte();
-            // Five bytes per colour: no more than the record holds.
-            if (f->m_numColors * 5u > ReadRemaining()) return false;
-            f->m_colors.assign(f->m_numColors, 0);
-            f->m_ratios.assign(f->m_numColors, 0);
-            for (uint32_t& c : f->m_colors) c = GetDWord();
-            for (uint8_t& r : f->m_ratios) r = GetByte();
-            f->m_blurX = GetDWord();
-            f->m_blurY = GetDWord();
-            f->m_angle = GetDWord();
-            f->m_distance = GetDWord();
-            f->m_strength = GetWord();
-            f->m_flags = GetByte();
-            break;
-        }
-        case 5: {
-            // Convolution: skipped by its layout, not kept.
-            const uint32_t cells = static_cast<uint32_t>(GetByte()) * GetByte();
-            if (!m_reader.Skip(8) || !m_reader.Skip(cells * 4) || !m_reader.Skip(5)) return false;
-            break;
-        }
-        case 6: {
-            auto* f = new CSWFFilterAdjustColor();
-            filter.reset(f);
-            for (float& v : f->m_matrix) {
-                const uint32_t bits = GetDWord();
-                std::memcpy(&v, &bits, sizeof v);
-            }
-            break;
-        }
-        default:
-            // Unknown layout: the rest of the record cannot be found.
-            return false;
-        }
-        if (ReadFailed()) return false;
-        if (filter) filters.push_back(std::move(filter));
+        bool overrun = false;
+        std::unique_ptr<CSWFFilter> filter =
+            ReadFilterBody(m_reader, id, [this] { return ReadRemaining(); }, overrun);
+        // Unknown layout: the rest of the record cannot be found.
+        if (!filter || overrun || ReadFailed()) return false;
+        if (id != 5) filters.push_back(std::move(filter));
     }
     return !ReadFailed();
 }
