@@ -2,7 +2,6 @@
 // action with its name and decoded operands, plus the map of branch targets
 // that the segment turns into numbered labels.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "KMCommon/common/NumberText.h"
@@ -24,11 +23,19 @@ std::array<std::string, 256> BuildPCodeNames()
     return names;
 }
 
+// Lower-case hex, zero-padded to width; written by hand because the raw
+// listing formats every byte of the block.
 std::string Hex(unsigned value, int width = 0)
 {
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%0*x", width, value);
-    return buffer;
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    do {
+        *--p = "0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    } while (value);
+    while (end - p < width && p > buffer) *--p = '0';
+    return std::string(p, end);
 }
 
 }  // namespace
@@ -288,7 +295,9 @@ void CSWFActionDecompiler::BuildPCodeListing(bool raw)
             size_t nextBreak = kListingLineWidth;
             uint64_t end = std::min<uint64_t>({declaredEnd, next, uint64_t{m_length}});
             for (uint64_t i = offset; i < end; ++i) {
-                dump += Hex(m_actionBytes[i], 2) + " ";
+                const uint8_t byte = m_actionBytes[i];
+                const char cell[3] = {"0123456789abcdef"[byte >> 4], "0123456789abcdef"[byte & 0xF], ' '};
+                dump.append(cell, 3);
                 if (dump.size() > nextBreak) {
                     dump += "\r\n\t//";
                     nextBreak += kListingLineWidth;
