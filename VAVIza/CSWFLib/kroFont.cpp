@@ -351,7 +351,11 @@ void kroFont::AddSwfCode(uint16_t raw, bool wide, bool unicode)
         const char bytes[2] = {static_cast<char>(raw >> 8), static_cast<char>(raw & 0xFF)};
         code = GetUnicodeFromANSIChar(std::string(bytes, 2));
     }
+    const size_t before = m_glyphCodes.size();
     GetCharShape(code, true);
+    // Texts find a glyph's code by its index in this list: a code whose
+    // outline the installed face lacks keeps its place.
+    if (m_glyphCodes.size() == before) m_glyphCodes.push_back(code);
     m_swfCodes.push_back(raw);
 }
 

@@ -17,6 +17,7 @@
 #include "VAVIza/CSWFLib/kroMorphShape.h"
 #include "VAVIza/CSWFLib/kroShape.h"
 #include "VAVIza/CSWFLib/kroSound.h"
+#include "VAVIza/CSWFLib/kroText.h"
 #include "VAVIza/CSWFLib/kroVideo.h"
 
 namespace {
@@ -33,6 +34,7 @@ const TypeRow kTypeRows[] = {
     {kroTypeSound, [] { return static_cast<kroObj*>(new kroSound()); }},
     {kroTypeFont, [] { return static_cast<kroObj*>(new kroFont()); }},
     {kroTypeShape, [] { return static_cast<kroObj*>(new kroShape()); }},
+    {kroTypeText, [] { return static_cast<kroObj*>(new kroText()); }},
     {kroTypeMorphShape, [] { return static_cast<kroObj*>(new kroMorphShape()); }},
     {kroTypeSprite, [] { return static_cast<kroObj*>(new kroSprite()); }},
     {kroTypeSpriteExt, [] { return static_cast<kroObj*>(new kroSprite()); }},
