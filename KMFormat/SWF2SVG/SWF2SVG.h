@@ -1,0 +1,145 @@
+// The SVG converter: one movie becomes one SVG document holding every shape
+// as a group with its transform, or, for a movie without shapes, its texts as
+// glyph outlines or as SVG text with an SVG font. Paths come from the shape
+// edges regrouped by style (SVGPath.h); gradient and bitmap fills are written
+// as definitions just before the path that uses them.
+//
+// Group, definition, filter and glyph path ids come from process-wide
+// counters, so the ids of one process run never repeat. A conversion uses
+// the model keeper and the importer's options: it holds the conversion lock.
+// Numbers are written with the classic locale and six significant digits.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "KMFormat/SWF2SVG/SVGPath.h"
+#include "SWFBase/SWFSDK/SWFTypes.h"
+
+class CSWFParse;
+class CSWFTag;
+class CSWFSpriteTag;
+class CSWFFilter;
+class kroObj;
+class kroShape;
+class kroText;
+class kroMorphShape;
+class kroMovieClip;
+class kroMatrix;
+class kroCxform;
+class kroColor;
+class kroFillStyle;
+class kroLineStyle;
+class CMorphShapeCreater;
+
+class CSWF2SVG {
+public:
+    CSWF2SVG();
+    ~CSWF2SVG();
+    CSWF2SVG(const CSWF2SVG&) = delete;
+    CSWF2SVG& operator=(const CSWF2SVG&) = delete;
+
+    // Writes the SVG document of the movie at swfPath to svgPath (through a
+    // temporary file renamed into place). False when the movie cannot be read
+    // or the document cannot be written.
+    bool ConvertToSVG(const std::string& swfPath, const std::string& svgPath);
+    bool StartConvert();
+    // The reason of the last failure of ConvertToSVG.
+    const std::string& Error() const { return m_error; }
+
+    void InitSVGFileHead();
+    void InitSVGFileEnd();
+    // The document written so far.
+    std::string Document() const { return m_doc.str(); }
+
+    static bool has_shape(CSWFParse* parse);
+    bool get_all_shape(CSWFParse& parse);
+    void GetAllShapeTags(CSWFSpriteTag* sprite, std::map<CSWFTag*, MATRIX>* out);
+    void ShapeConvert(CSWFParse* parse, std::map<CSWFTag*, MATRIX>* shapes);
+    bool ShapeConvert(CSWFParse* parse, CSWFTag* tag, const std::string& path);
+    bool ShapeConvert(CSWFParse* parse, CSWFTag* tag, const MATRIX& matrix, const std::string& path);
+    void add_obj(kroObj* obj);
+    kroObj* get_obj_by_id(int id);
+    bool isContainedImage(const char*) { return false; }
+    void remove_obj_by_id(int) {}
+    void TransShape(std::vector<kroObj*>&, kroObj*) {}
+
+    // --- shapes to paths
+    // Appends the shape's style groups.
+    void convert_shape(kroShape* shape, std::vector<std::unique_ptr<_SVG_>>& groups);
+    // One shape as a group; the MATRIX is used when no kroMatrix is given.
+    void svg_draw_shape(kroShape* shape, const MATRIX& matrix, kroMatrix* kmatrix);
+    void svg_draw_shape(_SVG_* group);
+    // The opening of a path element; false (nothing written) when the
+    // path's style index lies outside the group's table.
+    bool draw_style(_path_* path, std::vector<kroFillStyle*>& fills, std::vector<kroLineStyle*>& lines);
+    // The path data of every chain.
+    void draw_path(const _path_* path);
+    static void WriteMatrix(const kroMatrix& m, std::ostream& out);
+
+    // --- styles and definitions
+    void get_fill_style(kroFillStyle* fill, std::string* out);
+    void get_line_style(kroLineStyle* line, std::string* out);
+    void DefineFillStyle(kroFillStyle* fill, std::string& id);
+    static void DefineSolidFill(const kroColor& color, std::ostream& out);
+    void DefineSolidFill(kroFillStyle* fill);
+    void DefineLinearGradient(kroFillStyle* fill, const std::string& id);
+    void DefineRadialGradient(kroFillStyle* fill, const std::string& id);
+    void DefineBitmapFill(kroFillStyle* fill, const std::string& id);
+    // A complete style attribute of a plain-coloured line.
+    void GetLineStyle(kroLineStyle* line, std::string* out);
+    // The shape's line style at a 1-based index; unchanged for 0 or past the table.
+    static void GetLineStyle(kroShape* shape, const int& index, kroLineStyle*& out);
+
+    // --- filters
+    // The number of the filter element written, 0 when none; width and
+    // height are the object's size in whole pixels.
+    int output_filter(const std::vector<CSWFFilter*>* filters, long width, long height);
+    // Matrix and filter of the first display-list entry that shows the id
+    // (width and height in twips).
+    void get_character_matrix_by_id(CSWFSpriteTag* sprite, int id, kroMatrix* matrix, int& filter, long width,
+                                    long height);
+    static void filter_feComponentTransfer_slope(std::ostream& out, int in);
+    static void filter_feGaussianBlur(std::ostream& out, long bx, long by, unsigned char passes);
+    static void filter_offset(std::ostream& out, long distance, long angle, int sign, int result);
+    static void filter_fecomposite(std::ostream& out, const char* in, const char* in2, const char* op, int k2, int k3,
+                                   int result);
+    static void filter_fecompositeex(std::ostream& out, int in, int in2, const char* op, int k2, int k3, int result);
+    static void filter_feComponentTransfer_intercept(std::ostream& out, const unsigned char* rgb,
+                                                     const unsigned short& strength, int result);
+
+    // Process-wide counters (their next values are one more).
+    static int GroupCounter();
+    static int DefinitionCounter();
+    static int FilterCounter();
+
+    std::map<int, kroMorphShape*> m_morphShapes;
+    std::map<int, CMorphShapeCreater*> m_morphCreators;
+    int m_lastId = 0;
+    std::string m_srcPath;
+    std::string m_dstPath;
+    std::ostringstream m_doc;
+    uint32_t m_stageWidth = 550;
+    uint32_t m_stageHeight = 400;
+    int32_t m_stageRect[4] = {0, 550, 0, 400};  // xmin, xmax, ymin, ymax
+    std::set<int> m_clipIds;
+    std::set<int> m_outputIds;
+    int m_swfVersion = 0;
+    std::map<int, int> m_aliasIds;
+    std::set<int> m_notSupported;
+    bool m_shapeHasBitmap = false;
+    std::set<int> m_bitmapShapeIds;
+
+private:
+    std::string m_error;
+};
+
+// A fresh text stream for SVG numbers: classic locale, six significant digits.
+std::ostringstream SvgStream();
+// Non-finite values are written as 0.
+double SvgNum(double v);
