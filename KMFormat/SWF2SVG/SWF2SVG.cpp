@@ -4,6 +4,9 @@
 #include <cmath>
 #include <locale>
 
+#include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/CSWFLib/kroLibrary.h"
+
 namespace {
 
 std::atomic<int> s_groupCounter{0};
@@ -42,3 +45,18 @@ void CSWF2SVG::InitSVGFileHead()
 }
 
 void CSWF2SVG::InitSVGFileEnd() { m_doc << "</svg>" << '\n'; }
+
+void CSWF2SVG::add_obj(kroObj* obj)
+{
+    kroDataKeeper* keeper = kroDataKeeper::Current();
+    kroLibrary* library = keeper ? keeper->GetLibrary() : nullptr;
+    if (library && obj)
+        library->AddObj(obj, true);
+}
+
+kroObj* CSWF2SVG::get_obj_by_id(int id)
+{
+    kroDataKeeper* keeper = kroDataKeeper::Current();
+    kroLibrary* library = keeper ? keeper->GetLibrary() : nullptr;
+    return library ? library->FindObjByID(id) : nullptr;
+}

@@ -113,10 +113,25 @@ public:
     static void filter_feComponentTransfer_intercept(std::ostream& out, const unsigned char* rgb,
                                                      const unsigned short& strength, int result);
 
+    // --- texts
+    // The text path: every text of the root tag list.
+    void get_all_font(CSWFParse* parse);
+    // Every glyph shape of a timeline, last layer first.
+    void output_text(kroMovieClip* clip);
+    // One glyph as a group with one path.
+    void WriteTextByShape(kroShape* shape, kroMatrix* matrix, kroCxform* cxform);
+    void output_dynamic_text(CSWFParse* parse, kroText* text);
+    // The SVG font of a font character.
+    void output_font(int id);
+    // A glyph outline as relative path data (y times ySign) into the
+    // document, emptied first unless appending; answers its extent in pixels.
+    int json_get_kroShape(kroShape* shape, int ySign, bool append);
+
     // Process-wide counters (their next values are one more).
     static int GroupCounter();
     static int DefinitionCounter();
     static int FilterCounter();
+    static int TextPathCounter();
 
     std::map<int, kroMorphShape*> m_morphShapes;
     std::map<int, CMorphShapeCreater*> m_morphCreators;
@@ -136,7 +151,10 @@ public:
     std::set<int> m_bitmapShapeIds;
 
 private:
+    void output_text(kroMovieClip* clip, int depth);
+
     std::string m_error;
+    CSWFParse* m_parse = nullptr;  // the movie being converted
 };
 
 // A fresh text stream for SVG numbers: classic locale, six significant digits.
