@@ -25,6 +25,7 @@ int RunFlex(CommandContext& ctx);
 int RunProbe(CommandContext& ctx);
 int RunPrefs(CommandContext& ctx);
 int RunBatch(CommandContext& ctx);
+int RunReplace(CommandContext& ctx);
 
 namespace {
 
@@ -51,6 +52,8 @@ const CommandInfo kCommands[] = {
      "[--html] [--log] PATH...",
      "write the resources and scripts of many movies into kind folders", "out kinds as-swf code",
      "resources sprite-frames html log", RunBatch},
+    {"replace", "replace MOVIE --out FILE [--set PATH FILE]...",
+     "write the movie anew with images and event sounds taken from files", "out set/2", "", RunReplace},
 };
 
 const char kItemPathHelp[] =
@@ -126,7 +129,14 @@ bool ParseCommandArgs(const CommandInfo& cmd, const std::vector<std::string>& wo
             name.resize(eq);
             hasValue = true;
         }
-        if (InList(cmd.valuedOptions, name)) {
+        if (!hasValue && InList(cmd.valuedOptions, name + "/2")) {
+            if (i + 2 >= words.size()) {
+                error = "option --" + name + " needs two values";
+                return false;
+            }
+            out.repeated.push_back({name, {words[i + 1], words[i + 2]}});
+            i += 2;
+        } else if (InList(cmd.valuedOptions, name)) {
             if (!hasValue) {
                 if (i + 1 >= words.size()) {
                     error = "option --" + name + " needs a value";

@@ -6,6 +6,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vex::app {
@@ -22,6 +23,9 @@ struct CommandArgs {
     std::vector<std::string> positional;
     std::map<std::string, std::string> options;
     std::vector<std::string> flags;
+    // Options listed as "name/2" take two words and may be repeated; every
+    // occurrence in command-line order ("--set PATH FILE").
+    std::vector<std::pair<std::string, std::vector<std::string>>> repeated;
 
     bool HasFlag(const std::string& name) const;
     // The option's value, or fallback when it was not given.

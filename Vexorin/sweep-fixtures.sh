@@ -5,14 +5,17 @@
 # and no reason. With EXTRACT_CHECK, that program also makes the one-resource
 # movie of every item of each movie and checks it (it opens the movie once).
 # vexorin probe must refuse every movie (status 1, a reason). batch must count
-# the movie as failed exactly when vexorin info cannot read it.
+# the movie as failed exactly when vexorin info cannot read it. vexorin replace
+# without --set rewrites each movie; when it succeeds replace_check.py reads
+# the same records from the rewritten movie as from the source.
 #   sweep-fixtures.sh VEXORIN FOLDER [SECONDS_PER_RUN [EXTRACT_CHECK]]
 set -uo pipefail
 bin="$1"
 folder="$2"
 limit="${3:-120}"
 check="${4:-}"
-export bin limit check
+replace_check="$(cd "$(dirname "$0")" && pwd)/replace_check.py"
+export bin limit check replace_check
 
 one_movie() {
   local movie="$1" status=0 rc err mode words
@@ -67,6 +70,23 @@ one_movie() {
     head -c 2000 "$err"
     status=1
   fi
+  local rdir
+  rdir="$(mktemp -d)"
+  timeout -k 5 "$limit" "$bin" replace "$movie" --out "$rdir/x.swf" >/dev/null 2>"$err"
+  rc=$?
+  if [ "$rc" -ne 0 ] && [ "$rc" -ne 1 ]; then
+    echo "FAILED (status $rc): vexorin replace $movie"
+    head -c 2000 "$err"
+    status=1
+  elif [ "$rc" -eq 1 ] && { [ ! -s "$err" ] || [ -n "$(ls -A "$rdir")" ]; }; then
+    echo "FAILED (status 1 without a reason, or with output left): vexorin replace $movie"
+    status=1
+  elif [ "$rc" -eq 0 ] && ! /usr/bin/python3 "$replace_check" "$movie" "$rdir/x.swf" >"$err" 2>&1; then
+    echo "FAILED (rewritten movie differs): vexorin replace $movie"
+    head -c 2000 "$err"
+    status=1
+  fi
+  rm -rf "$rdir"
   rm -f "$err"
   return $status
 }
@@ -80,7 +100,7 @@ fi
 find "$folder" -type f -iname '*.swf' -print0 | sort -z |
   xargs -0 -n 1 -P "$(nproc)" bash -c 'one_movie "$1"' _
 rc=$?
-runs=8
-[ -n "$check" ] && runs=9
+runs=9
+[ -n "$check" ] && runs=10
 echo "$count movies swept, $runs runs each"
 [ "$rc" -eq 0 ]

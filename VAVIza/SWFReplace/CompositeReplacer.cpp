@@ -1,0 +1,116 @@
+#include "VAVIza/SWFReplace/CompositeReplacer.h"
+
+#include <cstring>
+#include <string>
+
+#include "SWFBase/SWFParse/SWFParse.h"
+#include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/SWFReplace/DefineFontTagModifier.h"
+#include "VAVIza/SWFReplace/ImageReplacer.h"
+#include "VAVIza/SWFReplace/SWFModifier.h"
+#include "VAVIza/SWFReplace/SoundReplacer.h"
+
+namespace {
+
+// Empties the composite font list on every way out of a run.
+struct FontListRelease {
+    ~FontListRelease() { DefineFontTagModifier::ReleaseCompositeFontList(); }
+};
+
+bool AppendFrom(const CompositeRep& request, std::vector<REP_TAG>& out,
+                bool (*build)(REP_TAG&, const std::string&))
+{
+    REP_TAG rep;
+    rep.tag = request.tag;
+    if (!build(rep, request.file))
+        return false;
+    out.push_back(std::move(rep));
+    return true;
+}
+
+}  // namespace
+
+int CompositeReplacer::ReplaceCompositeList(const CSWFParse* movie, const std::vector<CompositeRep>& requests,
+                                            const char* output)
+{
+    kroConversionGuard lock;
+    FontListRelease release;
+    m_failed = -1;
+    if (!movie || !output)
+        return kNotRewritten;
+    std::vector<REP_TAG> reps;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const CompositeRep request = requests[i];
+        m_failed = static_cast<int>(i);
+        switch (request.kind) {
+        case kRepImage:
+            if (!GetImageRepTag(movie, request, reps))
+                return kImageFailed;
+            break;
+        case kRepShape:
+            if (!GetShapeRepTag(movie, request, reps))
+                return kShapeFailed;
+            break;
+        case kRepSound:
+            if (!GetSoundRepTag(movie, request, reps))
+                return kSoundFailed;
+            break;
+        case kRepText:
+            GetTextRepTag(movie, request, reps);
+            break;
+        default:
+            break;
+        }
+    }
+    m_failed = -1;
+    CSWFModifier modifier;
+    return modifier.ModifyMovie(movie->m_strPath.c_str(), output, &reps) ? kWritten : kNotRewritten;
+}
+
+bool CompositeReplacer::GetImageRepTag(const CSWFParse*, const CompositeRep& request, std::vector<REP_TAG>& out)
+{
+    return AppendFrom(request, out, ImageReplacer::GetRepImageTag);
+}
+
+bool CompositeReplacer::GetSoundRepTag(const CSWFParse*, const CompositeRep& request, std::vector<REP_TAG>& out)
+{
+    return AppendFrom(request, out, SoundReplacer::GetRepEventSoundTag);
+}
+
+bool CompositeReplacer::GetShapeRepTag(const CSWFParse*, const CompositeRep&, std::vector<REP_TAG>&)
+{
+    // Shapes from krs files are not replaced yet: the request fails as unusable.
+    return false;
+}
+
+void CompositeReplacer::GetTextRepTag(const CSWFParse*, const CompositeRep&, std::vector<REP_TAG>&)
+{
+    // Text records are not rebuilt yet: a text request adds nothing.
+}
+
+char* CompositeReplacer::StringReplaceFunCallBack(void** context, int, char*)
+{
+    if (!context || !g_CTX || !*g_CTX)
+        return nullptr;
+    return static_cast<std::string*>(*g_CTX)->data();
+}
+
+int CompositeReplacer::StringContainedRepFuncCallBack(void**, char*, char** newText)
+{
+    if (!g_CTX || !*g_CTX || !newText)
+        return 0;
+    const std::string& text = *static_cast<std::string*>(*g_CTX);
+    char* copy = new char[text.size() + 1]();
+    std::memcpy(copy, text.data(), text.size());
+    *newText = copy;
+    return 1;
+}
+
+bool CompositeReplacer::SaveReplacedSimpleMovie(const CompositeRep& request, const char* output)
+{
+    if (!output)
+        return false;
+    if (request.kind == kRepImage)
+        return ImageReplacer::SaveImageToSimpleMovie(request.file, output);
+    return false;
+}

@@ -1,0 +1,42 @@
+// Turns the queued replacement requests of a movie into prepared records and
+// has the rewriter write the new movie.
+#pragma once
+
+#include <vector>
+
+#include "VAVIza/SWFReplace/ReplaceTypes.h"
+
+class CSWFParse;
+
+class CompositeReplacer {
+public:
+    enum Result : int {
+        kWritten = 0,
+        kSoundFailed = 1,
+        kImageFailed = 2,
+        kShapeFailed = 3,
+        kNotRewritten = 4,  // the movie could not be read again or written
+    };
+
+    // Nothing is written unless the result is kWritten; the composite font
+    // list is empty afterwards whatever the result.
+    int ReplaceCompositeList(const CSWFParse* movie, const std::vector<CompositeRep>& requests,
+                             const char* output);
+
+    bool GetImageRepTag(const CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
+    bool GetSoundRepTag(const CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
+    bool GetShapeRepTag(const CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
+    void GetTextRepTag(const CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
+
+    // The text g_CTX points at, whatever is asked; null without a context.
+    static char* StringReplaceFunCallBack(void** context, int index, char* text);
+    static int StringContainedRepFuncCallBack(void** context, char* text, char** newText);
+    // A one-frame preview movie of an image request's file.
+    static bool SaveReplacedSimpleMovie(const CompositeRep& request, const char* output);
+
+    // Index of the request that stopped the last run, -1 when none did.
+    int FailedRequest() const { return m_failed; }
+
+private:
+    int m_failed = -1;
+};

@@ -1,0 +1,99 @@
+#include "VAVIza/SWFReplace/SoundReplacer.h"
+
+#include <vector>
+
+#include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFParse/SWFTag.h"
+#include "SWFBase/SWFSDK/FDTSounds.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
+#include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/CSWFLib/kroMP3Utils.h"
+#include "VAVIza/CSWFLib/kroSound.h"
+#include "VAVIza/SWFReplace/SWFModifier.h"
+
+namespace SoundReplacer {
+
+namespace {
+
+constexpr uint8_t kFormatMP3 = 2;
+// Seek samples written before the MP3 frames.
+constexpr uint8_t kSeek[2] = {0x50, 0x04};
+
+int Rewrite(CSWFParse* movie, std::vector<REP_TAG>& reps, const char* output)
+{
+    CSWFModifier modifier;
+    return modifier.ModifyMovie(movie->m_strPath.c_str(), output, &reps) ? 0 : -1;
+}
+
+}  // namespace
+
+bool GetRepEventSoundTag(REP_TAG& rep, const std::string& path)
+{
+    kroSound sound;
+    if (!sound.ReadFile(path.c_str()) || sound.m_sampleCount == 0)
+        return false;
+    const uint32_t ownRate = kroSound::GetU32SampleRate(sound.m_sampleRate);
+    if (ownRate == 0)
+        return false;
+    const uint32_t rate = kroSound::GetU32SampleRate(sound.m_exportSampleRate);
+    const std::vector<uint8_t> mp3 = sound.GetStandardMP3(rate, sound.m_exportBitRate, sound.m_exportStereo);
+    if (mp3.empty())
+        return false;
+    uint32_t mp3Samples = 0;
+    uint8_t sixteen = 0, stereo = 0, rateCode = 0;
+    uint16_t bitRate = 0;
+    if (!kroMP3Utils::GetMP3Params(mp3.data(), static_cast<uint32_t>(mp3.size()), mp3Samples, sixteen, stereo,
+                                   rateCode, bitRate))
+        return false;
+    const auto samples = static_cast<uint32_t>(static_cast<double>(sound.m_sampleCount) * rate / ownRate);
+
+    std::vector<uint8_t> data(kSeek, kSeek + 2);
+    data.insert(data.end(), mp3.begin(), mp3.end());
+    FDTDefineSound tag;
+    SSound& fields = tag.Sound();
+    fields.format = kFormatMP3;
+    fields.rate = rateCode & 3;
+    fields.sixteenBit = 1;
+    fields.stereo = stereo ? 1 : 0;
+    fields.sampleCount = samples;
+    tag.SetData(data.data(), static_cast<unsigned long>(data.size()));
+    if (!WrittenRecordBody(tag, rep.data))
+        return false;
+    rep.code = kTagDefineSound;
+    return true;
+}
+
+int ReplaceEventSoundTag(CSWFParse* movie, CSWFTag* tag, const char* path, const char* output)
+{
+    if (!movie || !tag || !path || !output)
+        return -1;
+    if (tag->m_tagPair.type != kTagDefineSound)
+        return -2;
+    kroConversionGuard lock;
+    std::vector<REP_TAG> reps(1);
+    reps[0].tag = tag;
+    if (!GetRepEventSoundTag(reps[0], path))
+        return -1;
+    return Rewrite(movie, reps, output);
+}
+
+int ReplaceEventSoundTagMap(CSWFParse* movie, const std::map<CSWFTag*, std::string>& files, const char* output)
+{
+    if (!movie || !output)
+        return -1;
+    kroConversionGuard lock;
+    std::vector<REP_TAG> reps;
+    for (const auto& [tag, path] : files) {
+        if (!tag || tag->m_tagPair.type != kTagDefineSound)
+            continue;
+        REP_TAG rep;
+        rep.tag = tag;
+        if (GetRepEventSoundTag(rep, path))
+            reps.push_back(std::move(rep));
+    }
+    if (reps.size() < 2)
+        return -1;
+    return Rewrite(movie, reps, output);
+}
+
+}  // namespace SoundReplacer
