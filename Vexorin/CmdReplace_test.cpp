@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "KMCommon/MacCommon/FileUtil.h"
+#include "Platform/testsupport/SwfBytes.h"
+#include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
+#include "Vexorin/CliRun_test.h"
+
+namespace {
+
+using vex::test::Bytes;
+using vex::test::Cli;
+
+// Codes of the main timeline's records.
+std::vector<uint16_t> Codes(const Bytes& file)
+{
+    const Bytes m = vex::test::UncompressedMovie(file);
+    std::vector<uint16_t> out;
+    for (const auto& t : vex::test::WalkTags(m, vex::test::FirstTagOffset(m)).tags)
+        out.push_back(t.code);
+    return out;
+}
+
+TEST(ReplaceCommand, SetsImagesByTreePathAndWritesOnlyOnSuccess)
+{
+    VEX_REQUIRE_FIXTURES();
+    if (!vex::test::HaveTool("convert", "-version"))
+        GTEST_SKIP() << "ImageMagick missing";
+    vex::test::ScratchDir dir;
+    const std::string source = vex::test::Fixture("corpus/avm2/bitmap_pixelsnapping/test.swf");
+    const std::string movie = dir.file("movie.swf"), out = dir.file("out.swf");
+    const Bytes original = vex::test::ReadFile(source);
+    WriteFileAtomic(movie, original.data(), original.size());
+    const std::string png = dir.file("a.png"), text = dir.file("note.png");
+    ASSERT_TRUE(vex::test::RunTool({"convert", "-size", "3x2", "xc:red", "PNG32:" + png}));
+    WriteFileAtomic(text, "just words\n", 11);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after "replace MOVIE"
+        int status;
+        const char* message;  // part of the error line
+    } cases[] = {
+        {"unchanged", {"--out", out}, 0, ""},
+        {"an image", {"--out", out, "--set", "Image/image 1", png}, 0, ""},
+        {"the later set wins", {"--out", out, "--set", "Image/image 1", text, "--set", "Image/image 1", png}, 0, ""},
+        {"an unusable image", {"--out", out, "--set", "Image/image 1", text}, 1, "could not be used"},
+        {"no such item", {"--out", out, "--set", "Image/image 9", png}, 1, "no replaceable resource"},
+        {"not a resource", {"--out", out, "--set", "Frame/frame 1", png}, 1, "no replaceable resource"},
+        {"no output named", {}, 2, "--out"},
+        {"one word after --set", {"--out", out, "--set", "Image/image 1"}, 2, "two values"},
+    };
+    for (const Case& c : cases) {
+        UA_DeleteFile(out);
+        std::vector<std::string> args{"replace", movie};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = Cli(args);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(PathFileExists(out), c.status == 0) << c.name;
+        if (c.status != 0)
+            continue;
+        const Bytes written = vex::test::ReadFile(out);
+        EXPECT_EQ(Bytes(written.begin(), written.begin() + 3), (Bytes{'F', 'W', 'S'})) << c.name;
+        std::vector<uint16_t> expected = Codes(original);
+        if (c.args.size() > 2)
+            for (uint16_t& code : expected)
+                if (code == 20 || code == 21 || code == 35 || code == 36)
+                    code = 36;
+        EXPECT_EQ(Codes(written), expected) << c.name;
+    }
+
+    // The movie itself as the output: replaced only when the rewrite worked.
+    EXPECT_EQ(Cli({"replace", movie, "--out", movie, "--set", "Image/image 1", text}).status, 1);
+    EXPECT_EQ(vex::test::ReadFile(movie), original);
+    EXPECT_EQ(Cli({"replace", movie, "--out", movie, "--set", "Image/image 1", png}).status, 0);
+    EXPECT_EQ(vex::test::ReadFile(movie)[0], 'F');
+    EXPECT_NE(vex::test::ReadFile(movie), original);
+}
+
+TEST(ReplaceCommand, StreamSoundsAndUnreadableMoviesAreRefused)
+{
+    VEX_REQUIRE_FIXTURES();
+    vex::test::ScratchDir dir;
+    const std::string out = dir.file("out.swf");
+    auto r = Cli({"replace", vex::test::Fixture("media/flv1-mp3-stream.swf"), "--out", out, "--set",
+                  "Sound/streamsound 0", dir.file("x.wav")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("stream or button sound"), std::string::npos) << r.err;
+    r = Cli({"replace", dir.file("missing.swf"), "--out", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(PathFileExists(out));
+}
+
+}  // namespace
