@@ -9,7 +9,6 @@
 #include "SWFBase/SWFSDK/FDTShapes.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
 #include "SWFBase/SWFSDK/SWFTagCodes.h"
-#include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroImage.h"
 #include "VAVIza/SWFReplace/SWFModifier.h"
 
@@ -110,37 +109,12 @@ bool GetRepImageTag(REP_TAG& rep, const std::string& path)
 
 int ReplaceImageTag(CSWFParse* movie, CSWFTag* tag, const char* path, const char* output)
 {
-    if (!movie || !tag || !path || !output)
-        return -1;
-    if (!IsImageCode(tag->m_tagPair.type))
-        return -2;
-    kroConversionGuard lock;
-    std::vector<REP_TAG> reps(1);
-    reps[0].tag = tag;
-    if (!GetRepImageTag(reps[0], path))
-        return -1;
-    CSWFModifier modifier;
-    return modifier.ModifyMovie(movie->m_strPath.c_str(), output, &reps) ? 0 : -1;
+    return RewriteFromFile(movie, tag, path, output, IsImageCode, GetRepImageTag);
 }
 
 int ReplaceImageTagMap(CSWFParse* movie, const std::map<CSWFTag*, std::string>& files, const char* output)
 {
-    if (!movie || !output)
-        return -1;
-    kroConversionGuard lock;
-    std::vector<REP_TAG> reps;
-    for (const auto& [tag, path] : files) {
-        if (!tag || !IsImageCode(tag->m_tagPair.type))
-            continue;
-        REP_TAG rep;
-        rep.tag = tag;
-        if (GetRepImageTag(rep, path))
-            reps.push_back(std::move(rep));
-    }
-    if (reps.size() < 2)
-        return -1;
-    CSWFModifier modifier;
-    return modifier.ModifyMovie(movie->m_strPath.c_str(), output, &reps) ? 0 : -1;
+    return RewriteFromFiles(movie, files, output, IsImageCode, GetRepImageTag);
 }
 
 bool SaveImageToSimpleMovie(const std::string& path, const std::string& output)

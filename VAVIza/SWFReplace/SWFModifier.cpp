@@ -322,3 +322,40 @@ bool WrittenRecordBody(FObj& obj, std::vector<uint8_t>& body)
     body.assign(bytes.begin() + rec.body, bytes.end());
     return true;
 }
+
+int RewriteFromFile(CSWFParse* movie, CSWFTag* tag, const char* path, const char* output,
+                    bool (*accepts)(unsigned short), RecordFromFile build)
+{
+    if (!movie || !tag || !path || !output)
+        return -1;
+    if (!accepts(tag->m_tagPair.type))
+        return -2;
+    kroConversionGuard lock;
+    std::vector<REP_TAG> reps(1);
+    reps[0].tag = tag;
+    if (!build(reps[0], path))
+        return -1;
+    CSWFModifier modifier;
+    return modifier.ModifyMovie(movie->m_strPath.c_str(), output, &reps) ? 0 : -1;
+}
+
+int RewriteFromFiles(CSWFParse* movie, const std::map<CSWFTag*, std::string>& files, const char* output,
+                     bool (*accepts)(unsigned short), RecordFromFile build)
+{
+    if (!movie || !output)
+        return -1;
+    kroConversionGuard lock;
+    std::vector<REP_TAG> reps;
+    for (const auto& [tag, path] : files) {
+        if (!tag || !accepts(tag->m_tagPair.type))
+            continue;
+        REP_TAG rep;
+        rep.tag = tag;
+        if (build(rep, path))
+            reps.push_back(std::move(rep));
+    }
+    if (reps.size() < 2)
+        return -1;
+    CSWFModifier modifier;
+    return modifier.ModifyMovie(movie->m_strPath.c_str(), output, &reps) ? 0 : -1;
+}

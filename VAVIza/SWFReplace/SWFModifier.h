@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
+#include <string>
 #include <memory>
 #include <set>
 #include <vector>
@@ -68,3 +70,13 @@ private:
 // The body of the one record the object writes, read back by the header form
 // it was written with.
 bool WrittenRecordBody(FObj& obj, std::vector<uint8_t>& body);
+
+// The direct entry points of the file replacers: `movie` rewritten to `output`
+// with records rebuilt from files by `build`. One record: 0 done, -1 bad
+// arguments or an unusable file, -2 a record `accepts` refuses. A map: 0 when
+// two or more pairs could be used and the movie was rewritten, else -1.
+using RecordFromFile = bool (*)(REP_TAG& rep, const std::string& path);
+int RewriteFromFile(CSWFParse* movie, CSWFTag* tag, const char* path, const char* output,
+                    bool (*accepts)(unsigned short), RecordFromFile build);
+int RewriteFromFiles(CSWFParse* movie, const std::map<CSWFTag*, std::string>& files, const char* output,
+                     bool (*accepts)(unsigned short), RecordFromFile build);

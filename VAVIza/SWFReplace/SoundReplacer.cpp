@@ -6,7 +6,6 @@
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "SWFBase/SWFSDK/FDTSounds.h"
 #include "SWFBase/SWFSDK/SWFTagCodes.h"
-#include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroMP3Utils.h"
 #include "VAVIza/CSWFLib/kroSound.h"
 #include "VAVIza/SWFReplace/SWFModifier.h"
@@ -19,10 +18,9 @@ constexpr uint8_t kFormatMP3 = 2;
 // Seek samples written before the MP3 frames.
 constexpr uint8_t kSeek[2] = {0x50, 0x04};
 
-int Rewrite(CSWFParse* movie, std::vector<REP_TAG>& reps, const char* output)
+bool IsEventSound(unsigned short code)
 {
-    CSWFModifier modifier;
-    return modifier.ModifyMovie(movie->m_strPath.c_str(), output, &reps) ? 0 : -1;
+    return code == kTagDefineSound;
 }
 
 }  // namespace
@@ -65,35 +63,12 @@ bool GetRepEventSoundTag(REP_TAG& rep, const std::string& path)
 
 int ReplaceEventSoundTag(CSWFParse* movie, CSWFTag* tag, const char* path, const char* output)
 {
-    if (!movie || !tag || !path || !output)
-        return -1;
-    if (tag->m_tagPair.type != kTagDefineSound)
-        return -2;
-    kroConversionGuard lock;
-    std::vector<REP_TAG> reps(1);
-    reps[0].tag = tag;
-    if (!GetRepEventSoundTag(reps[0], path))
-        return -1;
-    return Rewrite(movie, reps, output);
+    return RewriteFromFile(movie, tag, path, output, IsEventSound, GetRepEventSoundTag);
 }
 
 int ReplaceEventSoundTagMap(CSWFParse* movie, const std::map<CSWFTag*, std::string>& files, const char* output)
 {
-    if (!movie || !output)
-        return -1;
-    kroConversionGuard lock;
-    std::vector<REP_TAG> reps;
-    for (const auto& [tag, path] : files) {
-        if (!tag || tag->m_tagPair.type != kTagDefineSound)
-            continue;
-        REP_TAG rep;
-        rep.tag = tag;
-        if (GetRepEventSoundTag(rep, path))
-            reps.push_back(std::move(rep));
-    }
-    if (reps.size() < 2)
-        return -1;
-    return Rewrite(movie, reps, output);
+    return RewriteFromFiles(movie, files, output, IsEventSound, GetRepEventSoundTag);
 }
 
 }  // namespace SoundReplacer
