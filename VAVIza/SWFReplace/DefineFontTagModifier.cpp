@@ -48,6 +48,9 @@ bool DefineFontTagModifier::ParseDefineFont(int)
     const bool wideCodes = flags & kWideCodes;
     const uint32_t offsetSize = wideOffsets ? 4 : 2;
     const uint32_t tableStart = m_pos;
+    // A font without glyphs (a device font) may end right after its count.
+    if (!m_readError && glyphs == 0 && Remaining() == 0 && !(flags & kHasLayout))
+        return true;
     // The offsets and the code-table offset must be in the body before
     // anything is sized from the glyph count.
     if (m_readError || Remaining() < (glyphs + 1ull) * offsetSize)

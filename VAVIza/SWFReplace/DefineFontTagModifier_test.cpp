@@ -207,6 +207,12 @@ std::vector<std::string> FontMovies()
         }
         closedir(d);
     }
+    // Fonts with kerning tables, and fonts without glyphs that end after their count.
+    for (const char* extra : {"corpus/timeline/frame_script_cleanup3", "corpus/avm2/textfield_input_events",
+                              "corpus/visual/cache_as_bitmap/edittext_scroll",
+                              "corpus/avm2/movieclip_super_is_symbol"})
+        if (PathFileExists(root + "/" + extra + "/test.swf"))
+            out.push_back(root + "/" + extra + "/test.swf");
     return out;
 }
 

@@ -302,4 +302,49 @@ TEST_F(Replacers, RequestListsAnswerTheirCodes)
     EXPECT_FALSE(PathFileExists(dir.file("out2.swf")));
 }
 
+TEST_F(Replacers, MapsNeedTwoUsableFilesAndPreviewMoviesShowTheImage)
+{
+    Movie images(vex::test::Fixture("corpus/avm2/bitmap_pixelsnapping/test.swf"));
+    Movie sounds(vex::test::Fixture("corpus/avm1/sound_start_stop/test.swf"));
+    ASSERT_TRUE(images.ok && sounds.ok);
+    CSWFTag* bitmap = images.First(ImageReplacer::IsImageCode);
+    CSWFTag* sound = sounds.First(IsSound);
+    ASSERT_TRUE(bitmap && sound);
+    CSWFTag otherBitmap(40, 36, 0, 1, 0), otherSound(41, 14, 0, 1, 0);  // at no record's offset
+    const std::string png = dir.file("a.png"), wav = dir.file("a.wav"), text = dir.file("note.txt");
+    ASSERT_TRUE(vex::test::RunTool({"convert", "-size", "4x3", "xc:red", "PNG32:" + png}));
+    ASSERT_TRUE(vex::test::RunTool({"sox", "-n", "-r", "11025", "-c", "1", "-b", "16", wav, "synth", "0.2", "sine",
+                                    "300"}));
+    WriteFileAtomic(text, "just words\n", 11);
+    const std::string out = dir.file("out.swf");
+
+    EXPECT_EQ(ImageReplacer::ReplaceImageTagMap(&images.parse, {{bitmap, png}, {&otherBitmap, text}}, out.c_str()),
+              -1);
+    EXPECT_FALSE(PathFileExists(out));
+    EXPECT_EQ(ImageReplacer::ReplaceImageTagMap(&images.parse, {{bitmap, png}, {&otherBitmap, png}}, out.c_str()), 0);
+    EXPECT_TRUE(PathFileExists(out));
+    UA_DeleteFile(out);
+    EXPECT_EQ(SoundReplacer::ReplaceEventSoundTagMap(&sounds.parse, {{sound, wav}, {&otherSound, text}}, out.c_str()),
+              -1);
+    EXPECT_FALSE(PathFileExists(out));
+    EXPECT_EQ(SoundReplacer::ReplaceEventSoundTagMap(&sounds.parse, {{sound, wav}, {&otherSound, wav}}, out.c_str()),
+              0);
+
+    const std::string preview = dir.file("preview.swf");
+    CompositeRep request;
+    request.kind = kRepImage;
+    request.file = png;
+    ASSERT_TRUE(CompositeReplacer::SaveReplacedSimpleMovie(request, preview.c_str()));
+    const Bytes movie = vex::test::ReadFile(preview);
+    std::vector<uint16_t> codes;
+    for (const auto& t : vex::test::WalkTags(movie, vex::test::FirstTagOffset(movie)).tags)
+        codes.push_back(t.code);
+    EXPECT_EQ(codes, (std::vector<uint16_t>{36, 2, 26, 1, 0}));
+    EXPECT_EQ(movie[3], 9);
+    CSWFParse back;
+    ASSERT_TRUE(back.ParseFileStructure(preview.c_str(), false));
+    EXPECT_EQ(back.m_rcFrame.xmax, 80);
+    EXPECT_EQ(back.m_rcFrame.ymax, 60);
+}
+
 }  // namespace

@@ -42,6 +42,8 @@ def font(body):
     size = 4 if wide_offsets else 2
     read = u32 if wide_offsets else u16
     table = p
+    if glyphs == 0 and p == len(body) and not layout:
+        return 0, 0, []
     if table + (glyphs + 1) * size > len(body):
         raise IndexError
     for i in range(glyphs):
