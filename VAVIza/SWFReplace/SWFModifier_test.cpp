@@ -251,6 +251,27 @@ TEST(MovieRewriter, BodiesTooShortForAnIdAreCopiedAsTheyAre)
     EXPECT_EQ(MainRecords(src.Output()), MainRecords(src.file));
 }
 
+TEST(MovieRewriter, DeepSpritesAndChildrenPastTheirSpriteStayBounded)
+{
+    // Sprites nested 60 deep: the deepest are copied as stored.
+    Bytes nested = Sprite(100, {kShowFrame});
+    for (uint16_t id = 99; id > 40; --id)
+        nested = Sprite(id, {nested, kShowFrame});
+    // A sprite whose second child claims more bytes than the sprite holds.
+    Bytes spriteBody{7, 0, 1, 0};
+    const Bytes place = TagRecord(26, Body({6, 1, 0}));
+    spriteBody.insert(spriteBody.end(), place.begin(), place.end());
+    spriteBody.insert(spriteBody.end(), {0x05, 0x03, 1, 2});  // code 12, 5 bytes stated, 2 there
+    Source src({nested, TagRecord(39, spriteBody), kShowFrame});
+    std::vector<REP_TAG> none;
+    ASSERT_TRUE(src.Rewrite(none));
+    const std::vector<Rec> main = MainRecords(src.Output());
+    ASSERT_EQ(main.size(), 3u);
+    EXPECT_EQ(main[0], MainRecords(src.file)[0]);
+    EXPECT_EQ(SpriteRecords(main[1].body), (std::vector<Rec>{{26, Body({6, 1, 0})}}));
+    EXPECT_EQ(main[1].body[2], 0) << "no ShowFrame left in the cut sprite";
+}
+
 TEST(MovieRewriter, FailuresLeaveNoOutput)
 {
     Source src({kBackground, kShowFrame});
