@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "KMCommon/common/Subject.h"
 #include "VAVIza/CSWFLib/kroBinStream.h"
 #include "VAVIza/CSWFLib/kroButton.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
@@ -320,4 +321,63 @@ kroFont* kroLibrary::GetFont(const char* name, bool bold, bool italic)
     auto* font = new kroFont(name, bold, italic);
     AddObj(font, true);
     return font;
+}
+
+namespace {
+
+// The fonts whose glyphs a text needs, or none for a text that embeds none.
+std::set<kroFont*> GlyphFonts(const kroText& text)
+{
+    std::set<kroFont*> fonts;
+    if (text.m_textType == gtextDynamic && text.m_dynaInfo.UseOutline()) {
+        text.GetUsedFonts(fonts);
+        fonts.insert(text.m_dynaInfo.m_font);
+    } else if (text.m_textType == gtextStatic && !text.m_bExcludeGlyphs) {
+        for (const auto& r : text.m_glyphRecords) fonts.insert(r->m_pFont);
+    }
+    fonts.erase(nullptr);
+    return fonts;
+}
+
+void MarkUsed(kroFont* font, uint16_t code)
+{
+    font->GetCharShape(code, false);  // makes the entry when missing
+    auto it = font->m_glyphCache.find(code);
+    if (it != font->m_glyphCache.end()) it->second->m_bUsed = true;
+}
+
+}  // namespace
+
+void kroLibrary::RefreshFontCharacters()
+{
+    CSubject* subject = CSubjectManager::Instance()->GetSubject("CreateMovie");
+    auto clear = [](kroFont* font) {
+        for (auto& [code, glyph] : font->m_glyphCache) glyph->m_bUsed = false;
+    };
+    for (const auto& obj : m_objList) {
+        if (obj->m_objType == kroTypeFont) clear(static_cast<kroFont*>(obj.get()));
+        if (obj->m_objType == kroTypeText)
+            for (kroFont* font : GlyphFonts(static_cast<const kroText&>(*obj))) clear(font);
+    }
+    const size_t n = m_objList.size();
+    size_t i = 0;
+    for (const auto& obj : m_objList) {
+        ++i;
+        if (obj->m_objType == kroTypeText) {
+            const auto& text = static_cast<const kroText&>(*obj);
+            const std::set<kroFont*> fonts = GlyphFonts(text);
+            if (text.m_textType == gtextDynamic) {
+                const std::set<uint16_t> chars = text.m_pEmbedChars->GetAllCharacters();
+                for (kroFont* font : fonts)
+                    for (uint16_t c : chars) MarkUsed(font, c);
+            } else if (!fonts.empty()) {
+                for (const auto& r : text.m_glyphRecords)
+                    if (r->m_pFont) MarkUsed(r->m_pFont, r->m_nCode);
+            }
+        }
+        if (subject) {
+            const auto progress = static_cast<intptr_t>(static_cast<double>(i) / static_cast<double>(n) * 30.0);
+            subject->Notify(reinterpret_cast<void*>(progress));
+        }
+    }
 }

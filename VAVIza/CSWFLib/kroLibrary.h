@@ -49,6 +49,11 @@ public:
     // (an empty name is "Arial", so it looks up "Arial").
     kroFont* GetFont(const char* name, bool bold, bool italic);
 
+    // Marks in every font the glyphs that the texts need: the glyph records
+    // of static texts (unless excluded) and the embed characters of dynamic
+    // texts that use outlines; progress to "CreateMovie" up to 30.
+    void RefreshFontCharacters();
+
     // Takes over every object of other (each with a new serial number from
     // this library); other's list is emptied.
     void MergeLib(kroLibrary& other);

@@ -20,6 +20,9 @@ class FALineStyle;
 class FShapeRec;
 class FDTDefineBitsLossless2;
 class kroImage;
+class kroFont;
+class kroText;
+class FShape;
 
 class kroSWFEngine {
 public:
@@ -52,6 +55,20 @@ public:
     unsigned short CreateImage(FObjCollection* col, kroImage* image);
     // DefineBitsLossless2 of the image's pixels; null when they cannot be had.
     static FDTDefineBitsLossless2* CreateBitsLossless2(const kroImage* image);
+    // A glyph SHAPE of the shape's records and an end record.
+    static FShape* CreateFontShape(const kroShape* shape);
+    // A DefineFont2 of the glyphs marked used (the font's codes are sorted,
+    // each once); its character id (the font's m_id is not set). 0 without
+    // a collection or font.
+    unsigned short CreateSWFFont2(FObjCollection* col, kroFont* font);
+    // DefineFont and DefineFontInfo of the glyphs marked used; sets m_id.
+    unsigned short CreateSWFFont(FObjCollection* col, kroFont* font);
+    // DefineText2 of a static text or DefineEditText of a dynamic one,
+    // after the fonts they use (generated when their m_id is 0). 0, and no
+    // text tag, when the text or one of its fonts cannot be written.
+    unsigned short CreateText(FObjCollection* col, kroText* text);
+    unsigned short CreateStaticText(FObjCollection* col, kroText* text);
+    unsigned short CreateDynamicText(FObjCollection* col, kroText* text);
     // Re-emits an object's stored tag bytes (which must outlive the
     // collection) under a new id; a nonzero id is returned as it is.
     unsigned short CreateBlockTag(FObjCollection* col, kroObj* obj);

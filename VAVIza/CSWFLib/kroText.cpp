@@ -18,10 +18,6 @@ namespace {
 
 enum : uint16_t { kTagDefineText = 11, kTagDefineText2 = 33, kTagDefineEditText = 37 };
 
-// Glyph records one text tag may make: with glyph and advance widths of 0 bits
-// every 2 bytes of a tag hold 255 characters.
-constexpr size_t kMaxGlyphRecords = 1u << 16;
-
 kroLibrary* Library()
 {
     return kroDataKeeper::Instance()->GetLibrary();

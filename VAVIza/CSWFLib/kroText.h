@@ -142,6 +142,12 @@ public:
 class kroText : public kroObj {
 public:
     using GlyphRecordList = std::list<std::unique_ptr<kroTextGlyphRecord>>;
+    // Bounds on what a text's data may make: with glyph and advance widths
+    // of 0 bits every 2 bytes of a tag hold 255 characters, and lines cost
+    // their layout.
+    static constexpr size_t kMaxGlyphRecords = 1u << 16;
+    static constexpr size_t kMaxLines = 1024;
+    static constexpr size_t kMaxRuns = 4096;
 
     kroText();
     ~kroText() override;
@@ -239,6 +245,16 @@ public:
     CTextEditBase m_edit;
 
 private:
+    // The wide face of a font's (substituted) name; "Arial" without a font.
+    std::wstring WideFace(const kroFont* font) const;
+    // A head line (with an empty run of the format when given); past
+    // kMaxLines the last line.
+    CParagraph* AddLine(uint32_t align, int left, int right, int indent, const CTextFormat* run);
+    // Text in a format at the end of a line: joins the last run when the
+    // formats are equal (as tidying would) or when the text has made
+    // kMaxRuns runs. Measuring is left to BuildEditInfo.
+    void AppendRun(CParagraph* line, const CTextFormat& fmt, const std::wstring& text);
+    size_t m_nRunsBuilt = 0;
     bool ReadDynamicPart(iBinStream& s);
     bool ReadGlyphRecords(iBinStream& s);
     bool ParseStaticText(uint16_t code, kroFrameClip* breakApart);
