@@ -491,6 +491,9 @@ void AS3abcCodeSegment::PrintStatement(std::ostream& out, CAS3Decompiler* d, uin
                 name = d != nullptr && d->m_env.m_pClass != nullptr
                            ? d->m_env.m_pClass->GetMultiNameStringInClass(m->m_info.m_traitName)
                            : m_pool.GetMNFulNameString(m->m_info.m_traitName);
+            } else if (d != nullptr) {
+                auto own = d->m_functionNames.find(static_cast<uint32_t>(n));
+                if (own != d->m_functionNames.end()) name = own->second;
             }
             DumpMethod(out, indent, m, name, "", false);
         } else {

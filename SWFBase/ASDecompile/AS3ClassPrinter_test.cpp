@@ -175,6 +175,37 @@ TEST(AS3ClassPrinter, ClosuresAndCycles) {
     EXPECT_FALSE(fx.Print().empty());
 }
 
+TEST(AS3ClassPrinter, FunctionExpressions) {
+    // Member a of Foo makes the function expression `function (x) { return x; }`
+    // (K in the code), whose own name (if any) is N.
+    constexpr uint8_t K = 0xF0, N = 0xF1;
+    struct Case { std::vector<uint8_t> code; const char* shown; };
+    const Case cases[] = {
+        // var f = function fact(x) {...}: the name is bound in a scope object of its own.
+        {{0xD0, 0x30, 0x55, 0x00, 0x1C, 0x40, K, 0x2A, 0x65, 0x01, 0x2B, 0x61, N, 0x1D, 0xD5, 0x47},
+         "_loc_1 = function fact(param1)\r\n"},
+        // (function (x) {...})(8): called where it is made.
+        {{0x40, K, 0x64, 0x24, 0x08, 0x41, 0x01, 0x29, 0x47},
+         "(function (param1)\r\n            {\r\n                return param1;\r\n            }// end function\r\n            )(8);"},
+    };
+    for (const auto& c : cases) {
+        PrintFixture fx;
+        AS3Method& inner = fx.b.Method({0});
+        fx.b.Body(inner, {0xD1, 0x48}, 2);
+        const uint32_t name = fx.b.QName("", "fact");
+        std::vector<uint8_t> code = c.code;
+        for (uint8_t& byte : code) {
+            if (byte == K) byte = static_cast<uint8_t>(inner.m_index);
+            if (byte == N) byte = static_cast<uint8_t>(name);
+        }
+        fx.Member("a", code);
+        const std::string text = fx.Print();
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        EXPECT_EQ(text.find("with"), std::string::npos) << text;
+        EXPECT_EQ(text.find("return param1;"), text.rfind("return param1;")) << text;
+    }
+}
+
 TEST(AS3ClassPrinter, InterfaceWithoutBodies) {
     PrintFixture fx;
     fx.cls->m_instance.m_flags = AS3InstanceInfo::Interface;

@@ -92,6 +92,9 @@ public:
     void DoExp1Parse(uint8_t op, bool prefix);
     void DoExp2Parse(uint8_t op, bool stringToValue);
     void _setlocal(uint32_t reg);
+    void PushFunction(uint32_t index);  // a function expression of method index
+    bool NamedFunctionExpression();
+    std::map<uint32_t, std::string> m_functionNames;  // function expressions' own names, by method
     std::string GetConstString(uint32_t index);
     static std::string StrRemoveQuotation(std::string s);
     static std::string StrRemoveBracket(std::string s);

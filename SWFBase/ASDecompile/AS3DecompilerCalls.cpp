@@ -236,7 +236,9 @@ void CAS3Decompiler::Parse_as3_call() {
     CSWFOperand* f = PopTopOp();
     // The callee is the whole function expression; the receiver only binds
     // `this` inside it and is not part of the source call.
-    const std::string callee = f->IsExp() ? "(" + f->m_text + ")" : f->m_text;
+    // A function expression called where it is made is bracketed as well.
+    const bool bracket = f->IsExp() || f->m_text.rfind(kFuncMark, 0) == 0;
+    const std::string callee = bracket ? "(" + f->m_text + ")" : f->m_text;
     m_pCurOp = NewNode(callee + args, kValNull, kKindFun);
     delete r;
     delete f;
@@ -392,8 +394,9 @@ void CAS3Decompiler::Parse_as3_newclass() {
     PushOp(m_pCurOp);
 }
 
-void CAS3Decompiler::Parse_as3_newfunction() {
-    const uint32_t index = GetU30();
+void CAS3Decompiler::Parse_as3_newfunction() { PushFunction(GetU30()); }
+
+void CAS3Decompiler::PushFunction(uint32_t index) {
     AS3Method* m = m_pSegment->GetMethod(index);
     std::string text;
     if (m != nullptr && m != m_env.m_pMethod)

@@ -122,7 +122,32 @@ void CAS3Decompiler::Parse_as3_returnvalue() {
 
 void CAS3Decompiler::Parse_as3_pushscope() { m_env.PushScope(PopTopOp()); }
 
+// `function name() {...}` as an expression: the compiler binds the name in a
+// scope object of its own around the function's creation:
+//   newobject 0; pushwith; newfunction F; dup; getscopeobject N; swap;
+//   setproperty name; popscope
+// The whole sequence leaves the function on the stack; it prints with its name.
+bool CAS3Decompiler::NamedFunctionExpression() {
+    if (m_opStack.empty() || m_opStack.back()->m_text != "{}") return false;
+    size_t at = m_pos;
+    uint32_t function = 0;
+    uint32_t name = 0;
+    auto next = [&](uint8_t op) { return at < m_length && m_codeBytes[at++] == op; };
+    if (!next(kAS3_newfunction) || !AS3ReadU30(m_codeBytes, m_length, at, function)) return false;
+    if (!next(kAS3_dup) || !next(kAS3_getscopeobject) || at++ >= m_length) return false;
+    if (!next(kAS3_swap) || !next(kAS3_setproperty) || !AS3ReadU30(m_codeBytes, m_length, at, name)) return false;
+    if (!next(kAS3_popscope)) return false;
+    const AS3Multiname& mn = m_pSegment->GetConstantPool().MultiNameRef(name);
+    if (mn.HasRuntimeName() || mn.HasRuntimeNamespace()) return false;
+    delete PopTopOp();
+    PushFunction(function);
+    m_functionNames[function] = GetMultiNameStringInCurClass(mn);
+    m_skipBytes = static_cast<uint32_t>(at - m_pos);
+    return true;
+}
+
 void CAS3Decompiler::Parse_as3_pushwith() {
+    if (NamedFunctionExpression()) return;
     CSWFOperand* x = PopTopOp();
     m_env.PushScope(x);
     // The scope stack owns the node; the statement keeps a copy of its own.
