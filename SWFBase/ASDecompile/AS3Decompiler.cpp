@@ -296,6 +296,11 @@ bool CAS3Decompiler::DumpASCode() {
             m_logicEndStack.pop_back();
             if (!m_logicOpStack.empty()) m_logicOpStack.pop_back();
         }
+        if (m_pos == m_dropFrom) {
+            m_pos = m_dropTo;
+            m_dropFrom = UINT32_MAX;
+            continue;
+        }
         m_curOffset = m_pos;
         const uint8_t opcode = m_codeBytes[m_pos++];
         (this->*m_as3PCodeTable[opcode].handler)();
@@ -514,7 +519,9 @@ void CAS3Decompiler::_setlocal(uint32_t reg) {
         m_env.SetRegister(reg, v);
         return;
     }
-    if (v->IsExp() && (v->m_operator == kOpInc || v->m_operator == kOpDec) && v->m_child1 != nullptr) {
+    // An increment still to be stored (not the value of a postfix x++ already built).
+    if (v->IsExp() && (v->m_operator == kOpInc || v->m_operator == kOpDec) && v->m_child1 != nullptr &&
+        !v->IsFun()) {
         const uint8_t op = v->m_operator;
         CSWFOperand* t = m_opStack.empty() ? nullptr : m_opStack.back();
         if (t != nullptr && t->m_text == v->m_text) {
@@ -527,7 +534,7 @@ void CAS3Decompiler::_setlocal(uint32_t reg) {
         if (t != nullptr && t->m_text == v->m_child1->m_text) {
             DoExp1Parse(op, false);
             CSWFOperand* top = m_opStack.back();
-            top->m_kind |= kKindLocalVar;
+            top->m_kind |= kKindLocalVar | kKindFun;
             top->m_value.u = reg;
             m_env.SetRegister(reg, AS3CloneBounded(top));
             delete v;
@@ -552,7 +559,25 @@ void CAS3Decompiler::_setlocal(uint32_t reg) {
             delete v;
             return;
         }
+        if (TemporaryPostfix(reg, v)) {
+            delete r;
+            return;
+        }
         m_env.SetRegisterDefined(reg);
+        const bool dupped = !m_opStack.empty() && m_opStack.back()->m_text == v->m_text && m_curOffset > 0 &&
+                            CodeAt(m_curOffset - 1) == kAS3_dup;
+        if (dupped && (v->m_text == "this" || v->IsLocalVar() || v->IsParam()) && TemporaryRegister(reg, m_pos)) {
+            // The compiler keeps an object it reads and writes again (o.x++) in a
+            // register of its own until it kills it: the register names the object.
+            m_env.SetRegister(reg, v);
+            delete r;
+            return;
+        }
+        if (dupped && IsStore(CodeAt(m_pos)) && !IsPlainValue(*v)) {
+            // `a = b = v`: the copy that b takes reads the register, so v is computed once.
+            delete PopTopOp();
+            PushOp(AS3CloneBounded(r));
+        }
         CSWFStatement* st = AppendStatement(
             kStPlain, kAS3_setlocal,
             CHTMLTag::Instance()->AddColorTag("var", 0) + " " + r->m_text + ":*" + " = " + v->m_text, m_pos);
@@ -579,6 +604,98 @@ void CAS3Decompiler::_setlocal(uint32_t reg) {
     CSWFStatement* st = AppendStatement(kStPlain, kAS3_setlocal, r->m_text + " = " + v->m_text, m_pos);
     st->m_operands.push_back(r);
     st->m_operands.push_back(v);
+}
+
+bool CAS3Decompiler::IsStore(uint8_t op) {
+    return op == kAS3_setproperty || op == kAS3_initproperty || op == kAS3_setslot || op == kAS3_setsuper ||
+           op == kAS3_setglobalslot || op == kAS3_setlocal || (op >= kAS3_setlocal0 && op <= kAS3_setlocal3);
+}
+
+bool CAS3Decompiler::IsPlainValue(const CSWFOperand& v) {
+    if (v.IsExp() || v.IsFun()) return false;
+    const std::string text = CHTMLTag::Instance()->RemoveHTMLTags(v.m_text);
+    return CSWFOperand::IsIdentifierStr(text) || v.IsNumber() || v.IsString() || text == "null" ||
+           text == "undefined" || text == "true" || text == "false" || text == "this";
+}
+
+// `a[i++]`: the compiler keeps the value of i++ in a register of its own
+// (setlocal T; getlocal T) that nothing else reads. The value stays in place.
+bool CAS3Decompiler::TemporaryPostfix(uint32_t reg, CSWFOperand* v) {
+    if (!v->IsFun() || !v->IsExp() || (v->m_operator != kOpInc && v->m_operator != kOpDec)) return false;
+    size_t at = m_pos;
+    uint32_t read = 0;
+    const uint8_t op = CodeAt(m_pos);
+    if (op >= kAS3_getlocal0 && op <= kAS3_getlocal3) {
+        read = op - kAS3_getlocal0;
+        ++at;
+    } else if (op == kAS3_getlocal) {
+        ++at;
+        if (!AS3ReadU30(m_codeBytes, m_length, at, read)) return false;
+    } else {
+        return false;
+    }
+    if (read != reg || RegisterReadLater(reg, static_cast<uint32_t>(at))) return false;
+    PushOp(v);
+    m_skipBytes = static_cast<uint32_t>(at - (m_curOffset + 1));
+    return true;
+}
+
+CAS3Decompiler::RegisterUse CAS3Decompiler::NextRegisterUse(uint32_t reg, size_t& at, bool& branched) const {
+    // A compiler's temporary is used right after it is set: a bounded look is enough.
+    // All looks of one body together stay bounded too.
+    constexpr size_t kLookAhead = 1 << 16;
+    constexpr uint64_t kBodyLookAhead = 1 << 22;
+    const size_t end = std::min<size_t>(m_length, at + kLookAhead);
+    while (at < end) {
+        if (++m_lookedAhead > kBodyLookAhead) return RegisterUse::Unknown;
+        const uint8_t op = m_codeBytes[at];
+        size_t operand = at + 1;
+        uint32_t n = UINT32_MAX;
+        uint32_t second = UINT32_MAX;
+        if (op == kAS3_getlocal || op == kAS3_setlocal || op == kAS3_kill || op == kAS3_inclocal ||
+            op == kAS3_declocal || op == kAS3_inclocal_i || op == kAS3_declocal_i || op == kAS3_hasnext2) {
+            AS3ReadU30(m_codeBytes, m_length, operand, n);
+            if (op == kAS3_hasnext2) AS3ReadU30(m_codeBytes, m_length, operand, second);
+        } else if (op >= kAS3_getlocal0 && op <= kAS3_getlocal3) {
+            n = op - kAS3_getlocal0;
+        } else if (op >= kAS3_setlocal0 && op <= kAS3_setlocal3) {
+            n = op - kAS3_setlocal0;
+        }
+        const size_t next = AS3InstructionEnd(m_codeBytes, m_length, at);
+        if (n == reg || second == reg) {
+            at = next;
+            if (op == kAS3_kill) return RegisterUse::Kill;
+            if (op == kAS3_setlocal || (op >= kAS3_setlocal0 && op <= kAS3_setlocal3)) return RegisterUse::Set;
+            return RegisterUse::Read;
+        }
+        if (IsAS3ConditionalBranch(op) || op == kAS3_jump || op == kAS3_lookupswitch || op == kAS3_label ||
+            op == kAS3_returnvalue || op == kAS3_returnvoid || op == kAS3_throw)
+            branched = true;
+        at = next;
+    }
+    return at >= m_length ? RegisterUse::None : RegisterUse::Unknown;
+}
+
+bool CAS3Decompiler::RegisterReadLater(uint32_t reg, uint32_t from) const {
+    size_t at = from;
+    bool branched = false;
+    while (true) {
+        switch (NextRegisterUse(reg, at, branched)) {
+        case RegisterUse::Read: case RegisterUse::Unknown: return true;
+        case RegisterUse::Kill: case RegisterUse::None: return false;
+        case RegisterUse::Set:
+            if (!branched) return false;
+            break;
+        }
+    }
+}
+
+bool CAS3Decompiler::TemporaryRegister(uint32_t reg, uint32_t from) const {
+    size_t at = from;
+    bool branched = false;
+    RegisterUse use = RegisterUse::Read;
+    while (use == RegisterUse::Read) use = NextRegisterUse(reg, at, branched);
+    return use == RegisterUse::Kill && !branched;
 }
 
 std::string CAS3Decompiler::GetConstString(uint32_t index) {

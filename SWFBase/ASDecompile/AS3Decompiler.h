@@ -92,6 +92,20 @@ public:
     void DoExp1Parse(uint8_t op, bool prefix);
     void DoExp2Parse(uint8_t op, bool stringToValue);
     void _setlocal(uint32_t reg);
+    bool TemporaryPostfix(uint32_t reg, CSWFOperand* v);
+    enum class RegisterUse { Read, Set, Kill, None, Unknown };
+    // The next instruction from `at` that uses register reg (at moves past it);
+    // branched tells whether control flow was passed on the way.
+    RegisterUse NextRegisterUse(uint32_t reg, size_t& at, bool& branched) const;
+    bool RegisterReadLater(uint32_t reg, uint32_t from) const;
+    bool TemporaryRegister(uint32_t reg, uint32_t from) const;  // killed before any branch
+    mutable uint64_t m_lookedAhead = 0;
+    static bool IsPlainValue(const CSWFOperand& v);
+    static bool IsStore(uint8_t op);
+    bool DiscardedAssignment();
+    bool PostfixValue(CSWFOperand* v, const std::string& target);
+    uint32_t m_dropFrom = UINT32_MAX;  // code that only drops a value again: [from, to) is passed over
+    uint32_t m_dropTo = 0;
     void PushFunction(uint32_t index);  // a function expression of method index
     bool NamedFunctionExpression();
     std::map<uint32_t, std::string> m_functionNames;  // function expressions' own names, by method

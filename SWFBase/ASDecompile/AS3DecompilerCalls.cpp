@@ -94,11 +94,19 @@ void CAS3Decompiler::SetProperty() {
     CSWFOperand* target = NewNode(t, kValComputed, kKindObj);
     target->m_typeName = v->m_typeName;
     m_pCurOp = target;
-    if (v->IsExp() && (v->m_operator == kOpInc || v->m_operator == kOpDec) && v->m_child1 != nullptr) {
+    if (v->IsExp() && (v->m_operator == kOpInc || v->m_operator == kOpDec) && v->m_child1 != nullptr &&
+        v->m_child1->m_text == t && v->IsLocalVar() && !m_opStack.empty() && m_opStack.back()->m_text == v->m_text) {
+        // The x++ on the stack stores itself.
+        delete target;
+        delete v;
+        m_pCurOp = nullptr;
+        return;
+    }
+    if (v->IsExp() && (v->m_operator == kOpInc || v->m_operator == kOpDec) && v->m_child1 != nullptr &&
+        !v->IsFun()) {
         if (v->m_child1->m_text == t) {
-            if (v->IsLocalVar() && !m_opStack.empty() && m_opStack.back()->m_text == v->m_text) {
+            if (PostfixValue(v, t)) {
                 delete target;
-                delete v;
                 m_pCurOp = nullptr;
                 return;
             }
@@ -123,6 +131,20 @@ void CAS3Decompiler::SetProperty() {
 }
 
 void CAS3Decompiler::Parse_as3_setproperty() { SetProperty(); }
+
+// x++ used as a value: the old value of x stays under the increment stored
+// back into x (dup; increment; store). The old value becomes x++; nothing prints.
+bool CAS3Decompiler::PostfixValue(CSWFOperand* v, const std::string& target) {
+    if (!v->IsExp() || (v->m_operator != kOpInc && v->m_operator != kOpDec) || v->IsFun() ||
+        v->m_child1 == nullptr || target.empty() || v->m_child1->m_text != target || m_opStack.empty() ||
+        m_opStack.back()->m_text != target)
+        return false;
+    const uint8_t op = v->m_operator;
+    delete v;
+    DoExp1Parse(op, false);
+    m_opStack.back()->m_kind |= kKindFun;
+    return true;
+}
 void CAS3Decompiler::Parse_as3_initproperty() { SetProperty(); }
 
 void CAS3Decompiler::Parse_as3_setsuper() {
@@ -201,6 +223,10 @@ void CAS3Decompiler::Parse_as3_setslot() {
             type = v->GetVarTypeString();
             typed = true;
         }
+    }
+    if (!typed && PostfixValue(v, name)) {
+        delete o;
+        return;
     }
     CSWFOperand* target = NewNode(name, kValNull, kKindObj);
     m_pCurOp = target;

@@ -226,9 +226,67 @@ void CAS3Decompiler::Parse_as3_dup() {
             return;
         }
     }
+    if (DiscardedAssignment()) return;
     CSWFOperand* x = PopTopOp();
     PushOp(x);
     PushOp(AS3CloneBounded(x));
+}
+
+namespace {
+
+// A register operand of setlocal/getlocal (the short forms included) at pos;
+// pos moves past the instruction. False when another instruction is there.
+bool RegisterOperand(const uint8_t* code, size_t size, size_t& pos, uint8_t longForm, uint8_t shortForm,
+                     uint32_t& reg) {
+    if (pos >= size) return false;
+    const uint8_t op = code[pos];
+    if (op >= shortForm && op <= shortForm + 3) {
+        reg = op - shortForm;
+        ++pos;
+        return true;
+    }
+    if (op != longForm) return false;
+    ++pos;
+    return AS3ReadU30(code, size, pos, reg);
+}
+
+}  // namespace
+
+// An assignment used as a statement, whose value the compiler keeps in a
+// register only to drop it:
+//   dup; setlocal T; [conversions, scope object and swap;] <store>; getlocal T; kill T; pop
+// The value goes to the store alone; the register plays no part.
+bool CAS3Decompiler::DiscardedAssignment() {
+    size_t at = m_pos;
+    uint32_t temp = 0;
+    uint32_t again = 0;
+    uint32_t killed = 0;
+    if (!RegisterOperand(m_codeBytes, m_length, at, kAS3_setlocal, kAS3_setlocal0, temp)) return false;
+    const size_t resume = at;
+    for (int i = 0; i < 4 && at < m_length; ++i) {
+        const uint8_t op = m_codeBytes[at];
+        if (!IsConversion(op) && op != kAS3_getglobalscope && op != kAS3_getscopeobject && op != kAS3_swap) break;
+        at = AS3InstructionEnd(m_codeBytes, m_length, at);
+    }
+    const size_t store = at;
+    if (store >= m_length || !IsStore(m_codeBytes[store])) return false;
+    size_t after = AS3InstructionEnd(m_codeBytes, m_length, store);
+    if (m_codeBytes[store] == kAS3_setlocal || (m_codeBytes[store] >= kAS3_setlocal0 && m_codeBytes[store] <= kAS3_setlocal3)) {
+        size_t p = store;
+        uint32_t target = 0;
+        if (!RegisterOperand(m_codeBytes, m_length, p, kAS3_setlocal, kAS3_setlocal0, target) || target == temp)
+            return false;
+    }
+    const size_t read = after;
+    if (!RegisterOperand(m_codeBytes, m_length, after, kAS3_getlocal, kAS3_getlocal0, again) || again != temp)
+        return false;
+    if (after >= m_length || m_codeBytes[after++] != kAS3_kill) return false;
+    if (!AS3ReadU30(m_codeBytes, m_length, after, killed) || killed != temp) return false;
+    if (after >= m_length || m_codeBytes[after++] != kAS3_pop) return false;
+    m_dropFrom = static_cast<uint32_t>(read);
+    m_dropTo = static_cast<uint32_t>(after);
+    m_skipBytes = static_cast<uint32_t>(resume - m_pos);
+    return true;
 }
 
 void CAS3Decompiler::Parse_as3_swap() {

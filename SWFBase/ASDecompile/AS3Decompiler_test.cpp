@@ -307,6 +307,54 @@ TEST(AS3Decompiler, ActivationSlots) {
     EXPECT_EQ(TopText(*d), "n");
 }
 
+TEST(AS3Decompiler, AssignmentValuesKeptInRegisters) {
+    Fixture fx;
+    AS3Trait slot;
+    slot.m_name = fx.n;
+    slot.m_slotId = 1;
+    const_cast<AS3MethodBody*>(fx.method->GetMethodBody())->m_traits.push_back(slot);
+    const uint8_t x = static_cast<uint8_t>(fx.x);
+    const uint8_t y = static_cast<uint8_t>(fx.y);
+    const uint8_t f = static_cast<uint8_t>(fx.f);
+    // f() as a value; the activation with slot 1 (n) set to 0.
+    const Code call = {0x5D, f, 0x46, f, 0x00};
+    const Code activation = {0x57, 0x30, 0x65, 0x00, 0x24, 0x00, 0x6D, 0x01};
+    auto join = [](std::vector<Code> parts) {
+        Code all;
+        for (const Code& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case { Code code; std::vector<std::string> statements; };
+    const Case cases[] = {
+        // o.x = f(); the value kept in _loc_3 and dropped: dup; setlocal; store; getlocal; kill; pop.
+        {join({{0xD1}, call, {0x2A, 0xD7, 0x61, x, 0xD3, 0x08, 0x03, 0x29}}), {"_loc_1.x = f()"}},
+        // The same with a conversion before a register store, and with the scope object and swap of a slot store.
+        {join({call, {0x2A, 0xD7, 0x82, 0xD6, 0xD3, 0x08, 0x03, 0x29}}), {"var _loc_2:* = f()"}},
+        {join({activation, call, {0x2A, 0xD7, 0x65, 0x00, 0x2B, 0x6D, 0x01, 0xD3, 0x08, 0x03, 0x29}}),
+         {"var n:int = 0", "n = f()"}},
+        // b.y = a.x = f(): f() is called once.
+        {join({{0xD1, 0xD2}, call, {0x2A, 0xD7, 0x61, x, 0xD3, 0x61, y, 0x08, 0x03}}),
+         {"var _loc_3:* = f()", "_loc_2.x = _loc_3", "_loc_1.y = _loc_3"}},
+        // f(i++) with i in a register and the value of i++ kept in a temporary.
+        {{0x5D, f, 0xD2, 0x75, 0x2A, 0x91, 0x82, 0xD6, 0xD7, 0xD3, 0x4F, f, 0x01}, {"f(_loc_2++)"}},
+        // ... unless the temporary is read again.
+        {{0x5D, f, 0xD2, 0x75, 0x2A, 0x91, 0x82, 0xD6, 0xD7, 0xD3, 0x4F, f, 0x01, 0x5D, f, 0xD3, 0x4F, f, 0x01},
+         {"var _loc_3:* = _loc_2++", "f(_loc_3)", "f(_loc_3)"}},
+        // f(n++) with n in a slot of the activation.
+        {join({activation, {0x5D, f, 0x65, 0x00, 0x6C, 0x01, 0x75, 0x2A, 0x91, 0x82, 0x65, 0x00, 0x2B, 0x6D, 0x01,
+                            0xD7, 0xD3, 0x4F, f, 0x01}}),
+         {"var n:int = 0", "f(n++)"}},
+        // f(this.x++): the object is kept in a register until it is killed.
+        {{0x5D, f, 0xD0, 0x2A, 0xD7, 0x66, x, 0x75, 0x2A, 0x91, 0x63, 0x04, 0xD3, 0x62, 0x04, 0x61, x, 0x08, 0x04,
+          0x08, 0x03, 0x4F, f, 0x01},
+         {"f(this.x++)"}},
+    };
+    for (const auto& c : cases) {
+        auto d = fx.Run(c.code);
+        EXPECT_EQ(Shown(*d), c.statements) << (c.statements.empty() ? "" : c.statements.back());
+    }
+}
+
 TEST(AS3Decompiler, UIComponentDescriptorLookup) {
     Fixture fx;
     const uint8_t ui = static_cast<uint8_t>(fx.b.QName("mx.core", "UIComponentDescriptor"));
