@@ -299,6 +299,7 @@ bool CAS3Decompiler::DumpASCode() {
         if (m_pos == m_dropFrom) {
             m_pos = m_dropTo;
             m_dropFrom = UINT32_MAX;
+            if (m_dropValue) AssignmentAsValue();
             continue;
         }
         m_curOffset = m_pos;
@@ -604,6 +605,19 @@ void CAS3Decompiler::_setlocal(uint32_t reg) {
     CSWFStatement* st = AppendStatement(kStPlain, kAS3_setlocal, r->m_text + " = " + v->m_text, m_pos);
     st->m_operands.push_back(r);
     st->m_operands.push_back(v);
+}
+
+void CAS3Decompiler::AssignmentAsValue() {
+    CSWFStatement* st = m_statements.size() == m_dropStatements + 1 ? m_statements.back() : nullptr;
+    if (st == nullptr || st->m_type != kStPlain || !IsStore(static_cast<uint8_t>(st->m_code)) ||
+        st->m_operands.size() != 2) {
+        // The store printed no assignment of its own: its value is what it stored.
+        CSWFOperand* v = st != nullptr && st->m_operands.size() == 2 ? st->m_operands[1] : nullptr;
+        PushOp(v != nullptr ? AS3CloneBounded(v) : m_env.GetRegister(m_dropTemp));
+        return;
+    }
+    st->m_type = kStHidden;
+    PushOp(AS3NewNode("(" + st->m_text + ")", st->m_operands[1]->m_valueType, kKindFun));
 }
 
 bool CAS3Decompiler::IsStore(uint8_t op) {

@@ -106,6 +106,10 @@ public:
     bool PostfixValue(CSWFOperand* v, const std::string& target);
     uint32_t m_dropFrom = UINT32_MAX;  // code that only drops a value again: [from, to) is passed over
     uint32_t m_dropTo = 0;
+    bool m_dropValue = false;      // the assignment's value is used, not dropped
+    size_t m_dropStatements = 0;   // statements before its store
+    uint32_t m_dropTemp = 0;       // the register the compiler used
+    void AssignmentAsValue();
     void PushFunction(uint32_t index);  // a function expression of method index
     bool NamedFunctionExpression();
     std::map<uint32_t, std::string> m_functionNames;  // function expressions' own names, by method

@@ -252,9 +252,9 @@ bool RegisterOperand(const uint8_t* code, size_t size, size_t& pos, uint8_t long
 
 }  // namespace
 
-// An assignment used as a statement, whose value the compiler keeps in a
-// register only to drop it:
-//   dup; setlocal T; [conversions, scope object and swap;] <store>; getlocal T; kill T; pop
+// An assignment whose value the compiler keeps in a register, to drop it or
+// to pass it on:
+//   dup; setlocal T; [conversions, scope object and swap;] <store>; getlocal T; kill T; [pop]
 // The value goes to the store alone; the register plays no part.
 bool CAS3Decompiler::DiscardedAssignment() {
     size_t at = m_pos;
@@ -282,7 +282,12 @@ bool CAS3Decompiler::DiscardedAssignment() {
         return false;
     if (after >= m_length || m_codeBytes[after++] != kAS3_kill) return false;
     if (!AS3ReadU30(m_codeBytes, m_length, after, killed) || killed != temp) return false;
-    if (after >= m_length || m_codeBytes[after++] != kAS3_pop) return false;
+    // Without the pop the assignment is a value (f(x = 1), a = b = v): the store
+    // prints inside whatever takes the value.
+    m_dropValue = after >= m_length || m_codeBytes[after] != kAS3_pop;
+    if (!m_dropValue) ++after;
+    m_dropStatements = m_statements.size();
+    m_dropTemp = temp;
     m_dropFrom = static_cast<uint32_t>(read);
     m_dropTo = static_cast<uint32_t>(after);
     m_skipBytes = static_cast<uint32_t>(resume - m_pos);
