@@ -104,6 +104,7 @@ public:
     static bool IsStore(uint8_t op);
     bool DiscardedAssignment();
     bool PostfixValue(CSWFOperand* v, const std::string& target);
+    static std::string SlotPlaceholder(const std::string& name, const CSWFOperand* object, uint32_t slot);
     uint32_t m_dropFrom = UINT32_MAX;  // code that only drops a value again: [from, to) is passed over
     uint32_t m_dropTo = 0;
     bool m_dropValue = false;      // the assignment's value is used, not dropped

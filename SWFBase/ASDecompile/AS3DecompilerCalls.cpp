@@ -48,6 +48,9 @@ void CAS3Decompiler::PushScopeObject(CSWFOperand* scope) {
 
 void CAS3Decompiler::Parse_as3_getglobalscope() {
     CSWFOperand* scope = m_env.GetScope(0);
+    // In a function the first local scope is its activation, not the global
+    // object: the global object's slots are the script's.
+    if (scope->m_text == "new activation") scope->m_text.clear();
     scope->m_kind |= kKindGlobalScope;  // never a catch clause's scope
     PushScopeObject(scope);
 }
@@ -201,16 +204,28 @@ void CAS3Decompiler::Parse_as3_getslot() {
     } else {
         name = SlotTraitName(slot);
     }
+    name = SlotPlaceholder(name, o, slot);
     delete o;
     m_pCurOp = NewNode(name, kValNull, kKindObj);
     PushOp(m_pCurOp);
+}
+
+// A slot no trait names still prints as something that reads and writes one
+// place: "_slotN", after its object when that is not a scope.
+std::string CAS3Decompiler::SlotPlaceholder(const std::string& name, const CSWFOperand* object, uint32_t slot) {
+    if (!name.empty()) return name;
+    const std::string placeholder = "_slot" + std::to_string(slot);
+    if (object == nullptr || object->IsScope() || object->m_text.empty() || object->m_text == "new activation")
+        return placeholder;
+    return (object->IsExp() ? "(" + object->m_text + ")" : object->m_text) + "." + placeholder;
 }
 
 void CAS3Decompiler::Parse_as3_setslot() {
     const uint32_t slot = GetU30();
     CSWFOperand* v = PopTopOp();
     CSWFOperand* o = PopTopOp();
-    const AS3Trait* trait = m_env.GetTrait(slot);
+    // The method's own slots are its activation's; the global object has the script's.
+    const AS3Trait* trait = (o->m_kind & kKindGlobalScope) != 0 ? nullptr : m_env.GetTrait(slot);
     std::string name;
     std::string type;
     bool typed = false;
@@ -224,6 +239,7 @@ void CAS3Decompiler::Parse_as3_setslot() {
             typed = true;
         }
     }
+    name = SlotPlaceholder(name, o, slot);
     if (!typed && PostfixValue(v, name)) {
         delete o;
         return;
@@ -239,12 +255,14 @@ void CAS3Decompiler::Parse_as3_setslot() {
 }
 
 void CAS3Decompiler::Parse_as3_getglobalslot() {
-    m_pCurOp = NewNode(StaticSlotName(GetU30()), kValNull, kKindObj);
+    const uint32_t slot = GetU30();
+    m_pCurOp = NewNode(SlotPlaceholder(StaticSlotName(slot), nullptr, slot), kValNull, kKindObj);
     PushOp(m_pCurOp);
 }
 
 void CAS3Decompiler::Parse_as3_setglobalslot() {
-    const std::string name = StaticSlotName(GetU30());
+    const uint32_t slot = GetU30();
+    const std::string name = SlotPlaceholder(StaticSlotName(slot), nullptr, slot);
     CSWFOperand* v = PopTopOp();
     CSWFOperand* target = NewNode(name, kValNull, kKindObj);
     m_pCurOp = target;

@@ -64,6 +64,25 @@ TEST(AS3Passes, ForInAndForEach) {
     }
 }
 
+TEST(AS3Passes, ForInWithActivation) {
+    // In a method with an activation the loop variable is slot 1 (n) of it.
+    Fixture fx;
+    AS3Trait slot;
+    slot.m_name = fx.b.QName("", "n");
+    slot.m_slotId = 1;
+    const_cast<AS3MethodBody*>(fx.method->GetMethodBody())->m_traits.push_back(slot);
+    const uint8_t f = fx.f;
+    for (const bool each : {false, true}) {
+        const Code code = {0x57, 0x2A, 0xD5, 0x30, 0x24, 0x00, 0xD7, 0xD2, 0x63, 0x04, 0x10, 0x0E, 0x00, 0x00,
+                           0x09, 0x65, 0x00, 0x62, 0x04, 0xD3, static_cast<uint8_t>(each ? 0x23 : 0x1E), 0x6D, 0x01,
+                           0x5D, f, 0x4F, f, 0x00, 0x32, 0x04, 0x03, 0x11, 0xEB, 0xFF, 0xFF, 0x47};
+        const Texts want = each ? Texts{"for each (n in _loc_2)", "// label", "f()", "// end of for each ... in",
+                                        "return"}
+                                : Texts{"for (n in _loc_2)", "// label", "f()", "// end of for ... in", "return"};
+        EXPECT_EQ(fx.Run(code), want);
+    }
+}
+
 TEST(AS3Passes, IfElseChains) {
     Fixture fx;
     const uint8_t f = fx.f;

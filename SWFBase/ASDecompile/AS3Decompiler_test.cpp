@@ -249,8 +249,9 @@ TEST(AS3Decompiler, PropertiesCallsAndConstructions) {
         {{0x40, 0x63}, "", {}},
         {{0xD1, 0x43, 0x63, 0x00}, "_loc_1.()", {}},
         {{0xD1, 0x58, 0x09}, "new ()", {}},
-        {{0x6E, 0x01}, "", {}},
-        {{0xD1, 0x6F, 0x01}, "<empty>", {" = _loc_1"}},
+        // Slots nothing names still print as one place.
+        {{0x6E, 0x01}, "_slot1", {}},
+        {{0xD1, 0x6F, 0x01}, "<empty>", {"_slot1 = _loc_1"}},
         {{0xD1, 0x1C, 0x5D, x, 0x66, x}, "x", {"with (_loc_1)"}},
         // A function value is called with its own name; the receiver only binds this.
         {{0xD1, 0x20, 0x41, 0x00}, "_loc_1()", {}},
@@ -305,6 +306,29 @@ TEST(AS3Decompiler, ActivationSlots) {
             << first;
     }
     EXPECT_EQ(TopText(*d), "n");
+}
+
+TEST(AS3Decompiler, GlobalSlotsInsideFunctions) {
+    // A function with an activation (slot 1: n) reads and writes slot 1 of the
+    // global object, which its script names g.
+    Fixture fx;
+    AS3Trait slot;
+    slot.m_name = fx.n;
+    slot.m_slotId = 1;
+    const_cast<AS3MethodBody*>(fx.method->GetMethodBody())->m_traits.push_back(slot);
+    AS3ScriptInfo& script = fx.b.Script(fx.method->m_index);
+    script.m_traits.push_back(AS3abcReaderAccess::Trait(fx.b.QName("", "g"), AS3Trait::Slot, 1));
+    struct Case { Code code; std::vector<std::string> statements; };
+    const Case cases[] = {
+        {{0x57, 0x30, 0x64, 0x6C, 0x01, 0x48}, {"return g"}},
+        {{0x57, 0x30, 0x64, 0x24, 0x05, 0x6D, 0x01}, {"g = 5"}},
+        {{0x57, 0x30, 0x65, 0x00, 0x24, 0x05, 0x6D, 0x01, 0x64, 0x65, 0x00, 0x6C, 0x01, 0x6D, 0x01},
+         {"var n:int = 5", "g = n"}},
+    };
+    for (const auto& c : cases) {
+        auto d = fx.Run(c.code);
+        EXPECT_EQ(Shown(*d), c.statements) << c.statements.back();
+    }
 }
 
 TEST(AS3Decompiler, AssignmentValuesKeptInRegisters) {

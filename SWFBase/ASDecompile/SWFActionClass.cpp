@@ -51,6 +51,21 @@ bool CSWFActionDecompiler::IsRegisterOperand(const CSWFOperand* op, int32_t reg)
     return op->m_valueType == kValRegister && op->m_value.i == reg;
 }
 
+bool CSWFActionDecompiler::OnlyBasesFollow() const
+{
+    // An interface is its constructor alone, then Pop and End; one that extends
+    // others names them to Implements in between (their pushes and lookups).
+    int64_t at = m_pos;
+    for (int n = 0; n < 1024 && InBlock(at); ++n) {
+        const uint8_t code = ByteAt(at);
+        if (code == kActionPop) return InBlock(at + 1) && ByteAt(at + 1) == kActionEnd;
+        if (code != kActionPush && code != kActionGetVariable && code != kActionGetMember && code != kActionImplements)
+            return false;
+        at += code >= kActionHasLength && InBlock(at + 2) ? 3 + (ByteAt(at + 1) | (ByteAt(at + 2) << 8)) : 1;
+    }
+    return false;
+}
+
 bool CSWFActionDecompiler::ClassIfFollows(uint32_t& testOffset) const
 {
     // The existence test is followed by If, or by Not, Not and If.
@@ -202,7 +217,7 @@ bool CSWFActionDecompiler::ClassSetMember()
     std::string path = object->m_text + "." + member;
     if (isFunction && ((object->m_text == "_global" && member == m_className) || path == m_className ||
                        path == "_global." + m_className)) {
-        if (InBlock(static_cast<int64_t>(m_pos) + 1) && ByteAt(m_pos) == kActionPop && ByteAt(m_pos + 1) == kActionEnd) {
+        if (OnlyBasesFollow()) {
             m_isInterface = true;  // an empty constructor is the whole declaration
         } else {
             if (CSWFStatement* head = value->m_funcStatement) {
@@ -296,7 +311,8 @@ void CSWFActionDecompiler::ProcAS20()
         for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
     };
     if (m_hasExtends) appendNames("extends", m_extends);
-    if (m_hasImplements) appendNames("implements", m_implements);
+    // The bases an interface names to Implements are the interfaces it extends.
+    if (m_hasImplements) appendNames(m_isInterface ? "extends" : "implements", m_implements);
     header->m_text = text;
     header->m_type = kStClass;
 

@@ -271,6 +271,18 @@ TEST(ActionClass, InterfacesAndUnrecognisedShapes)
     iface.var("_global").push({S("IFoo")}).function("", {}, 0).op(0x4F).op(0x17).op(0x00);
     EXPECT_EQ(Code(iface.bytes()), "interface IFoo\n{\n}\n");
 
+    // interface IFoo extends IA, IB: the bases are named to Implements after the constructor.
+    Asm bases;
+    bases.var("_global").push({S("IFoo")}).function("", {}, 0).op(0x4F);
+    GlobalMember(bases, "IB");
+    GlobalMember(bases, "IA").push({I(2)});
+    GlobalMember(bases, "IFoo").op(0x2C);
+    Asm extending;
+    extending.pool({});
+    GlobalMember(extending, "IFoo").op(0x12).op(0x12).if_(static_cast<int16_t>(bases.size()));
+    extending.raw(bases.bytes()).op(0x17).op(0x00);
+    EXPECT_EQ(Code(extending.bytes()), "interface IFoo extends IA, IB\n{\n}\n");
+
     // A constructor stored into some other path is an ordinary assignment.
     Asm other;
     other.pool({});

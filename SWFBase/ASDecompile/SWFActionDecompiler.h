@@ -362,6 +362,7 @@ private:
     void NoteClassCandidate();
     bool ClassGetMember(CSWFOperand* name, CSWFOperand* object);
     bool ClassSetMember();
+    bool OnlyBasesFollow() const;
     bool ClassIfFollows(uint32_t& testOffset) const;
     void StartClass(const std::string& name, uint32_t testOffset);
     bool IsRegisterOperand(const CSWFOperand* op, int32_t reg) const;
