@@ -26,6 +26,7 @@ int RunProbe(CommandContext& ctx);
 int RunPrefs(CommandContext& ctx);
 int RunBatch(CommandContext& ctx);
 int RunReplace(CommandContext& ctx);
+int RunModel(CommandContext& ctx);
 
 namespace {
 
@@ -54,6 +55,8 @@ const CommandInfo kCommands[] = {
      "resources sprite-frames html log", RunBatch},
     {"replace", "replace MOVIE --out FILE [--set PATH FILE]...",
      "write the movie anew with images and event sounds taken from files", "out set/2", "", RunReplace},
+    {"model", "model MOVIE [--text-shapes]", "print the movie model that the exports are made from", "",
+     "text-shapes", RunModel},
 };
 
 const char kItemPathHelp[] =

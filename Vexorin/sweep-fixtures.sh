@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs vexorin tree, code (source, --pcode, --html), flex and batch (every kind)
+# Runs vexorin tree, code (source, --pcode, --html), flex, model and batch (every kind)
 # over every movie of a folder, several at a time. Fails when a run ends with a status other than
 # 0 or 1 (a crash, a sanitizer report, a hang past the time limit) or with 1
 # and no reason. With EXTRACT_CHECK, that program also makes the one-resource
@@ -20,7 +20,7 @@ export bin limit check replace_check
 one_movie() {
   local movie="$1" status=0 rc err mode words
   err="$(mktemp)"
-  for mode in "tree" "code" "code --pcode" "code --html" "flex"; do
+  for mode in "tree" "code" "code --pcode" "code --html" "flex" "model"; do
     read -r -a words <<< "$mode"
     timeout -k 5 "$limit" "$bin" "${words[0]}" "$movie" "${words[@]:1}" >/dev/null 2>"$err"
     rc=$?

@@ -1,0 +1,356 @@
+// vexorin model: small hand-made movies whose imported timelines are known,
+// and hostile ones that must be refused or survive.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/testsupport/TestSupport.h"
+#include "Vexorin/CliRun_test.h"
+#include "Vexorin/MovieBytes_test.h"
+
+namespace vex::test {
+namespace {
+
+using B = std::vector<uint8_t>;
+
+class Bits {
+public:
+    void Put(uint32_t v, int n)
+    {
+        for (int i = n - 1; i >= 0; --i) {
+            if (m_used == 0) m_out.push_back(0);
+            if ((v >> i) & 1) m_out.back() |= static_cast<uint8_t>(0x80 >> m_used);
+            m_used = (m_used + 1) & 7;
+        }
+    }
+    B Take() { return m_out; }
+
+private:
+    B m_out;
+    int m_used = 0;
+};
+
+// MATRIX with a translation only (16-bit fields).
+B Translate(int x, int y)
+{
+    Bits b;
+    b.Put(0, 1);
+    b.Put(0, 1);
+    b.Put(16, 5);
+    b.Put(static_cast<uint32_t>(x) & 0xFFFF, 16);
+    b.Put(static_cast<uint32_t>(y) & 0xFFFF, 16);
+    return b.Take();
+}
+
+struct Place {
+    uint16_t depth = 1;
+    int id = -1;  // -1: a move of what is there
+    std::optional<std::pair<int, int>> at;
+    std::string name;
+    uint16_t clipDepth = 0;
+};
+
+B PlaceObject2(uint16_t depth, int id, std::optional<std::pair<int, int>> at = {}, std::string name = {},
+               uint16_t clipDepth = 0)
+{
+    const Place p{depth, id, at, std::move(name), clipDepth};
+    uint8_t flags = 0;
+    if (p.id < 0) flags |= 0x01;
+    if (p.id >= 0) flags |= 0x02;
+    if (p.at) flags |= 0x04;
+    if (!p.name.empty()) flags |= 0x20;
+    if (p.clipDepth) flags |= 0x40;
+    B body{flags};
+    PutU16(body, p.depth);
+    if (p.id >= 0) PutU16(body, static_cast<uint16_t>(p.id));
+    if (p.at) {
+        B m = Translate(p.at->first, p.at->second);
+        body.insert(body.end(), m.begin(), m.end());
+    }
+    if (!p.name.empty()) {
+        body.insert(body.end(), p.name.begin(), p.name.end());
+        body.push_back(0);
+    }
+    if (p.clipDepth) PutU16(body, p.clipDepth);
+    return body;
+}
+
+// An empty shape: no styles, no records.
+B Shape(uint16_t id) { return MovieBytes::Id(id, {0x00, 0x00, 0x00, 0x00, 0x00}); }
+B Word(uint16_t v)
+{
+    B b;
+    PutU16(b, v);
+    return b;
+}
+B Text(const std::string& s)
+{
+    B b(s.begin(), s.end());
+    b.push_back(0);
+    return b;
+}
+
+// A sprite of the given control tags (ShowFrame tags included by the caller).
+B Sprite(uint16_t id, uint16_t frames, const B& tags)
+{
+    B body = MovieBytes::Id(id);
+    PutU16(body, frames);
+    body.insert(body.end(), tags.begin(), tags.end());
+    AppendTag(body, 0, {});
+    return body;
+}
+
+// One 16-bit mono 5.5 kHz uncompressed sound format byte.
+constexpr uint8_t kPcmFormat = 0x32;
+
+std::string Model(const MovieBytes& movie, std::vector<std::string> extra = {}, int* status = nullptr)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("movie.swf");
+    movie.Write(path);
+    std::vector<std::string> args{"model", path};
+    args.insert(args.end(), extra.begin(), extra.end());
+    CliResult r = Cli(args);
+    if (status) *status = r.status;
+    else EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+// The lines of the dump from `from` on, `count` of them.
+std::string Lines(const std::string& dump, const std::string& from, int count)
+{
+    size_t at = dump.find(from);
+    if (at == std::string::npos) return "(no " + from + ")";
+    size_t end = at;
+    for (int i = 0; i < count && end != std::string::npos; ++i) end = dump.find('\n', end + 1);
+    return dump.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+}
+
+struct TimelineCase {
+    const char* what;
+    std::function<MovieBytes()> build;
+    const char* expected;  // the MainMovie timeline
+};
+
+void PrintTo(const TimelineCase& c, std::ostream* os) { *os << c.what; }
+
+class ModelTimeline : public ::testing::TestWithParam<TimelineCase> {};
+
+TEST_P(ModelTimeline, LayersAndSpans)
+{
+    const std::string dump = Model(GetParam().build());
+    const std::string main = dump.substr(std::min(dump.find("  timeline \"MainMovie\""), dump.size()));
+    const std::string expected = GetParam().expected;
+    EXPECT_EQ(main.substr(0, expected.size()), expected) << dump;
+}
+
+MovieBytes StillShape()
+{
+    MovieBytes m;
+    m.Tag(2, Shape(1)).Tag(26, PlaceObject2(1, 1, std::pair{0, 0}));
+    for (int f = 0; f < 10; ++f) m.ShowFrame();
+    return m;
+}
+
+MovieBytes Moving(int movingFrames, int frames)
+{
+    MovieBytes m;
+    m.Tag(2, Shape(1)).Tag(26, PlaceObject2(1, 1, std::pair{0, 0})).ShowFrame();
+    for (int f = 1; f < frames; ++f) {
+        if (f <= movingFrames) m.Tag(26, PlaceObject2(1, -1, std::pair{100 * f, 0}));
+        m.ShowFrame();
+    }
+    return m;
+}
+
+MovieBytes RemovedAndBack()
+{
+    MovieBytes m;
+    m.Tag(2, Shape(1)).Tag(26, PlaceObject2(1, 1)).ShowFrame().ShowFrame().ShowFrame();
+    m.Tag(28, Word(1)).ShowFrame().ShowFrame().ShowFrame();
+    m.Tag(26, PlaceObject2(1, 1)).ShowFrame().ShowFrame();
+    return m;
+}
+
+MovieBytes Masked()
+{
+    MovieBytes m;
+    m.Tag(2, Shape(1));
+    m.Tag(26, PlaceObject2(2, 1, {}, "", 4)).Tag(26, PlaceObject2(3, 1)).Tag(26, PlaceObject2(4, 1));
+    m.ShowFrame().ShowFrame();
+    return m;
+}
+
+MovieBytes ImagePlaced()
+{
+    MovieBytes m;
+    m.Tag(21, MovieBytes::Id(3, {0xFF, 0xD8, 0xFF, 0xD9})).Tag(26, PlaceObject2(1, 3)).ShowFrame();
+    return m;
+}
+
+MovieBytes TwoLabels()
+{
+    MovieBytes m;
+    m.Tag(2, Shape(1)).Tag(26, PlaceObject2(1, 1)).ShowFrame().ShowFrame().ShowFrame();
+    m.Tag(43, Text("a")).Tag(43, Text("b")).ShowFrame().ShowFrame();
+    return m;
+}
+
+MovieBytes FrameActions()
+{
+    MovieBytes m;
+    m.ShowFrame().ShowFrame();
+    m.Tag(12, {0x07, 0x00}).Tag(12, {0x06, 0x00}).ShowFrame().ShowFrame().ShowFrame();
+    m.Tag(12, {0x07, 0x00}).ShowFrame();
+    return m;
+}
+
+MovieBytes StreamRuns()
+{
+    // Blocks in frames 0, 1, 2 and 5, 6.
+    MovieBytes m;
+    m.Tag(18, {0x00, kPcmFormat, 10, 0});
+    const B block(20, 0x11);
+    for (int f = 0; f < 7; ++f) {
+        if (f != 3 && f != 4) m.Tag(19, block);
+        m.ShowFrame();
+    }
+    return m;
+}
+
+MovieBytes EventSound()
+{
+    MovieBytes m;
+    B sound{0x05, 0x00, kPcmFormat};
+    PutU32(sound, 10);
+    sound.insert(sound.end(), 20, 0x22);
+    m.Tag(14, sound).Tag(15, {0x05, 0x00, 0x00}).ShowFrame();
+    return m;
+}
+
+const TimelineCase kTimelines[] = {
+    {"still", StillShape,
+     "  timeline \"MainMovie\" 10 frames\n    layer \"Layer 1\"\n      span 0+10 static\n        key 1\n"},
+    {"moving", [] { return Moving(9, 10); },
+     "  timeline \"MainMovie\" 10 frames\n    layer \"Layer 1\"\n      span 0+10 tween\n        key 1 instances=10\n"},
+    {"moving then still", [] { return Moving(4, 10); },
+     "  timeline \"MainMovie\" 10 frames\n    layer \"Layer 1\"\n      span 0+4 tween\n        key 1 instances=4\n"
+     "      span 4+6 static\n        key 1\n"},
+    {"removed and placed again", RemovedAndBack,
+     "  timeline \"MainMovie\" 8 frames\n    layer \"Layer 1\"\n      span 0+3 static\n        key 1\n"
+     "      span 3+3 empty\n      span 6+2 static\n        key 1\n"},
+    {"mask", Masked,
+     "  timeline \"MainMovie\" 2 frames\n    layer \"Mask Layer 2\" mask\n      span 0+2 static\n        key 1 clip=4\n"
+     "    layer \"Masked Layer 4 - 2\" masked\n      span 0+2 static\n        key 1\n"
+     "    layer \"Masked Layer 3 - 2\" masked\n      span 0+2 static\n        key 1\n"},
+    {"image placed", ImagePlaced, "  timeline \"MainMovie\" 1 frames\n    layer \"Layer 1\"\n      span 0+1 empty\n"},
+    {"two labels in a frame", TwoLabels,
+     "  timeline \"MainMovie\" 5 frames\n    layer \"Label Layer\"\n      span 0+3 empty\n      span 3+1 empty label=\"a\"\n"
+     "    layer \"Label Layer\"\n      span 0+3 empty\n      span 3+1 empty label=\"b\"\n"
+     "    layer \"Layer 1\"\n      span 0+5 static\n"},
+    {"frame actions", FrameActions,
+     "  timeline \"MainMovie\" 6 frames\n    layer \"Action Layer\"\n      span 0+2 empty\n"
+     "      span 2+3 empty actions=2\n      span 5+1 empty actions=1\n"},
+    {"stream sound runs", StreamRuns,
+     "  timeline \"MainMovie\" 7 frames\n    layer \"Stream Sound Layer\"\n"
+     "      span 0+5 empty stream-sound=\"streamsound 0\"\n      span 5+2 empty stream-sound=\"streamsound 0\"\n"},
+    {"event sound", EventSound,
+     "  timeline \"MainMovie\" 1 frames\n    layer \"Event Sound Layer\"\n      span 0+1 empty event-sound=\"sound 5\"\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModelTimeline, ::testing::ValuesIn(kTimelines),
+                         [](const auto& info) {
+                             std::string n;
+                             for (const char* p = info.param.what; *p; ++p) n += isalnum(*p) ? *p : '_';
+                             return n;
+                         });
+
+TEST(Model, SpritesGetTimelinesAndADummyLayerToTheirLength)
+{
+    B inner;
+    AppendTag(inner, 26, PlaceObject2(1, 1));
+    for (int f = 0; f < 12; ++f) AppendTag(inner, 1, {});
+    AppendTag(inner, 28, Word(1));
+    for (int f = 12; f < 20; ++f) AppendTag(inner, 1, {});
+    MovieBytes m;
+    m.Tag(2, Shape(1)).Tag(39, Sprite(2, 20, inner)).Tag(26, PlaceObject2(1, 2, {}, "clip")).ShowFrame();
+    const std::string dump = Model(m);
+    EXPECT_EQ(Lines(dump, "movie", 3),
+              "movie 1 frames, 2 objects\n  shape 1 \"shape 1\": fills=0 lines=0 records=0\n"
+              "  sprite 2 \"sprite 2\": frames=20\n");
+    EXPECT_EQ(Lines(dump, "  timeline \"sprite 2\"", 6),
+              "  timeline \"sprite 2\" 20 frames\n    layer \"Layer 1\"\n      span 0+12 static\n        key 1\n"
+              "    layer \"Dummy Layer\"\n      span 0+20 empty\n");
+    EXPECT_NE(dump.find("        key 2 name=\"clip\"\n"), std::string::npos) << dump;
+}
+
+TEST(Model, LoneClassRegistrationBecomesTheSpriteClass)
+{
+    // Object.registerClass("a", b) as one DoInitAction block.
+    B actions{0x96, 0x04, 0x00, 0x00, 'b', 0x00, 0x00};  // push "b"
+    actions.insert(actions.end(), {0x1C});               // getVariable
+    actions.insert(actions.end(), {0x96, 0x04, 0x00, 0x00, 'a', 0x00, 0x00});
+    actions.insert(actions.end(), {0x96, 0x05, 0x00, 0x07, 0x02, 0x00, 0x00, 0x00});  // push 2
+    actions.insert(actions.end(), {0x96, 0x08, 0x00, 0x00, 'O', 'b', 'j', 'e', 'c', 't', 0x00});
+    actions.insert(actions.end(), {0x1C});
+    actions.insert(actions.end(), {0x96, 0x0F, 0x00, 0x00, 'r', 'e', 'g', 'i', 's', 't', 'e', 'r', 'C', 'l', 'a', 's',
+                                   's', 0x00});
+    actions.insert(actions.end(), {0x52, 0x17, 0x00});  // callMethod, pop
+    MovieBytes m(7);
+    B init = MovieBytes::Id(2, actions);
+    m.Tag(39, Sprite(2, 1, TagRecord(1, {}))).Tag(59, init).ShowFrame();
+    const std::string dump = Model(m);
+    EXPECT_NE(dump.find("  sprite 2 \"sprite 2\" class=\"b\": frames=1\n"), std::string::npos) << dump;
+}
+
+TEST(Model, HostileMoviesAreRefusedOrImported)
+{
+    // Truncated records of every character kind, and a movie of no tags.
+    const uint16_t codes[] = {2, 6, 7, 10, 11, 13, 14, 15, 17, 20, 21, 22, 26, 32, 33, 34, 35, 36, 37,
+                              39, 46, 48, 56, 57, 59, 60, 61, 62, 70, 71, 75, 76, 83, 84};
+    for (uint16_t code : codes) {
+        for (size_t len : {0, 1, 2, 3, 5, 9}) {
+            MovieBytes m;
+            m.Tag(code, B(len, 0xFF)).Tag(26, PlaceObject2(1, 0xFFFF)).ShowFrame();
+            int status = -1;
+            Model(m, {}, &status);
+            EXPECT_TRUE(status == 0 || status == 1) << code << ' ' << len;
+        }
+    }
+}
+
+TEST(Model, NamesFromTheMovieAreEscaped)
+{
+    MovieBytes m;
+    m.Tag(2, Shape(1)).Tag(56, [] {
+        B b = Word(1);
+        PutU16(b, 1);
+        for (char c : std::string("a\"b\\c\nd\x01\xff")) b.push_back(static_cast<uint8_t>(c));
+        b.push_back(0);
+        return b;
+    }());
+    m.ShowFrame();
+    const std::string dump = Model(m);
+    EXPECT_NE(dump.find(R"(link="a\"b\\c\nd\x01\xFF")"), std::string::npos) << dump;
+}
+
+TEST(Model, UsageAndUnreadableMovies)
+{
+    EXPECT_EQ(Cli({"model"}).status, 2);
+    ScratchDir dir;
+    const std::string path = dir.file("bad.swf");
+    MovieBytes().Write(path);
+    B junk{'N', 'O', 'P', 'E'};
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(junk.data(), 1, junk.size(), f);
+    fclose(f);
+    CliResult r = Cli({"model", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.err.empty());
+}
+
+}  // namespace
+}  // namespace vex::test
