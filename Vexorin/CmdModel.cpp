@@ -72,6 +72,8 @@ std::string Quote(const std::string& s)
 
 int SpriteFrames(const kroMovieClip* clip) { return clip ? clip->GetMaxTime() : 0; }
 
+// The laid-out lines when there are some; else what the tag gave: the
+// glyph records (a new baseline starts a line) or the initial text.
 std::string TextOf(const kroText& text)
 {
     std::wstring all;
@@ -81,6 +83,15 @@ std::string TextOf(const kroText& text)
         if (line->m_bParaHead && !first) all += L'\n';
         all += line->GetText();
         first = false;
+    }
+    if (text.m_lines.empty() && text.m_tagCode == kTagDefineEditText) all = text.m_dynaInfo.m_strInitialText;
+    if (text.m_lines.empty() && text.m_tagCode != kTagDefineEditText) {
+        const kroTextGlyphRecord* prev = nullptr;
+        for (const auto& record : text.m_glyphRecords) {
+            if (prev && record->m_y != prev->m_y) all += L'\n';
+            all += static_cast<wchar_t>(record->m_nCode);
+            prev = record.get();
+        }
     }
     return CUTF8::WSTR2UTF(all);
 }

@@ -86,10 +86,6 @@ void ReleaseObject(kroLibrary* lib, kroObj* obj)
     delete obj;
 }
 
-// Texts of the movie through the text object's own reader; until the text
-// model reads its tags, an imported text holds its raw record only.
-void ParseImportedText(kroText*, bool, kroFrameClip*) {}
-
 void BuildShape(CSWFParse*, kroObj* obj)
 {
     if (!obj || obj->m_objType != kroTypeShape || !obj->m_pData) return;
@@ -423,7 +419,13 @@ kroObj* kroSWFImporter::ImportText(CSWFTag* tag)
     text->m_bounds = TagBounds(tag);
     const std::vector<CSWFTag*> children = tag->m_childList;
     for (CSWFTag* c : children) {
-        if (!c || c == tag || c->Code() == kTagCSMTextSettings) continue;
+        if (!c || c == tag) continue;
+        if (c->Code() == kTagCSMTextSettings) {
+            std::vector<uint8_t> settings;
+            if (GetTagData(c, settings, true))
+                text->ParseCSMTextSettings(settings.data(), static_cast<uint32_t>(settings.size()));
+            continue;
+        }
         CSWFTag* dep = c;
         const unsigned short code = c->Code();
         if (code != kTagDefineFont && code != kTagDefineFont2 && code != kTagDefineFont3 && !c->m_childList.empty())
@@ -433,7 +435,8 @@ kroObj* kroSWFImporter::ImportText(CSWFTag* tag)
     }
     const bool unicode = m_pParse->m_nSWFVersion > 5;
     if (!m_convertStaticTextToShape || tag->Code() == kTagDefineEditText) {
-        ParseImportedText(text, unicode, nullptr);
+        text->ParseText(unicode, nullptr);
+        text->BuildGlyphRecords();
         return owned.release();
     }
     // A static text as a sprite of glyph shapes.
@@ -443,7 +446,7 @@ kroObj* kroSWFImporter::ImportText(CSWFTag* tag)
     auto* layer = new kroLayer("", 1);
     sprite->m_pMovieClip->GenerateNextLayerName(layer->m_name);
     sprite->m_pMovieClip->AddLayer(layer);
-    ParseImportedText(text, unicode, layer->m_frameClips.front().get());
+    text->ParseText(unicode, layer->m_frameClips.front().get());
     sprite->m_bounds = text->m_bounds;
     return sprite;
 }
