@@ -1,4 +1,4 @@
-// vexorin model MOVIE [--text-shapes]: the movie model an export
+// vexorin model MOVIE [--tweens] [--text-shapes]: the movie model an export
 // works on, imported as the exporters import it, printed one item a line.
 #include <memory>
 #include <ostream>
@@ -243,6 +243,12 @@ int RunModel(CommandContext& ctx)
         if (!importer.ImportSWFMovie(root, &movie, true)) {
             status = FailInput(ctx, path, importer.GetLastError());
         } else {
+            if (ctx.args.HasFlag("tweens")) {
+                // As the authoring-document writers do after the import.
+                movie.m_pMovieClip->ParseMotionTween();
+                for (const auto& obj : library->m_objList)
+                    if (auto* sprite = dynamic_cast<kroSprite*>(obj.get())) sprite->m_pMovieClip->ParseMotionTween();
+            }
             PrintModel(ctx.out, movie, *library);
         }
     }

@@ -2,6 +2,7 @@
 // and hostile ones that must be refused or survive.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -267,6 +268,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModelTimeline, ::testing::ValuesIn(kTimelines),
                              for (const char* p = info.param.what; *p; ++p) n += isalnum(*p) ? *p : '_';
                              return n;
                          });
+
+// A shape placed at the given positions, one frame each.
+MovieBytes Path(const std::vector<std::pair<int, int>>& points)
+{
+    MovieBytes m;
+    m.Tag(2, Shape(1));
+    for (size_t i = 0; i < points.size(); ++i) m.Tag(26, PlaceObject2(1, i ? -1 : 1, points[i])).ShowFrame();
+    return m;
+}
+
+TEST(Model, TweensFoundWhereTheMotionChanges)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> points;
+        const char* expected;
+    };
+    std::vector<std::pair<int, int>> line, stop, arc;
+    for (int i = 0; i < 10; ++i) line.push_back({100 * i, 0});
+    for (int x : {0, 200, 400, 600, 600, 600, 800, 1000, 1200}) stop.push_back({x, 0});
+    for (int i = 0; i < 12; ++i) {
+        const double a = i * 10 * 3.14159265358979 / 180;
+        arc.push_back({static_cast<int>(4000 * std::cos(a)), static_cast<int>(4000 * std::sin(a))});
+    }
+    const Case cases[] = {
+        {"straight at constant speed", line,
+         "    layer \"Layer 1\"\n      span 0+9 tween\n        key 1 instances=9\n"
+         "      span 9+1 static\n        key 1 instances=1\n"},
+        {"stops for two frames", stop,
+         "    layer \"Layer 1\"\n      span 0+3 tween\n        key 1 instances=3\n"
+         "      span 3+2 tween\n        key 1 instances=2\n      span 5+3 tween\n        key 1 instances=3\n"
+         "      span 8+1 static\n        key 1 instances=1\n"},
+        {"along an arc", arc,
+         "    layer \"Layer 1\" guides=1\n      span 0+11 tween\n        key 1 instances=11\n"
+         "      span 11+1 static\n        key 1 instances=1\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string dump = Model(Path(c.points), {"--tweens"});
+        EXPECT_NE(dump.find(c.expected), std::string::npos) << c.what << '\n' << dump;
+        // Without detection the placement stays one moving span.
+        const std::string plain = Model(Path(c.points));
+        EXPECT_NE(plain.find("      span 0+" + std::to_string(c.points.size()) + " tween\n"), std::string::npos)
+            << c.what << '\n' << plain;
+    }
+}
 
 TEST(Model, SpritesGetTimelinesAndADummyLayerToTheirLength)
 {

@@ -55,8 +55,8 @@ const CommandInfo kCommands[] = {
      "resources sprite-frames html log", RunBatch},
     {"replace", "replace MOVIE --out FILE [--set PATH FILE]...",
      "write the movie anew with images and event sounds taken from files", "out set/2", "", RunReplace},
-    {"model", "model MOVIE [--text-shapes]", "print the movie model that the exports are made from", "",
-     "text-shapes", RunModel},
+    {"model", "model MOVIE [--tweens] [--text-shapes]", "print the movie model that the exports are made from", "",
+     "tweens text-shapes", RunModel},
 };
 
 const char kItemPathHelp[] =

@@ -20,7 +20,7 @@ export bin limit check replace_check
 one_movie() {
   local movie="$1" status=0 rc err mode words
   err="$(mktemp)"
-  for mode in "tree" "code" "code --pcode" "code --html" "flex" "model"; do
+  for mode in "tree" "code" "code --pcode" "code --html" "flex" "model" "model --tweens"; do
     read -r -a words <<< "$mode"
     timeout -k 5 "$limit" "$bin" "${words[0]}" "$movie" "${words[@]:1}" >/dev/null 2>"$err"
     rc=$?
@@ -100,7 +100,7 @@ fi
 find "$folder" -type f -iname '*.swf' -print0 | sort -z |
   xargs -0 -n 1 -P "$(nproc)" bash -c 'one_movie "$1"' _
 rc=$?
-runs=9
-[ -n "$check" ] && runs=10
+runs=10
+[ -n "$check" ] && runs=11
 echo "$count movies swept, $runs runs each"
 [ "$rc" -eq 0 ]

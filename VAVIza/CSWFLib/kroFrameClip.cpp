@@ -445,8 +445,8 @@ bool kroFrameClip::ChangeLength(unsigned short length)
 
 void kroFrameClip::UpdateCharacters()
 {
-    // Tween instances are rebuilt by the motion-tween code when it is present;
-    // static spans have nothing to rebuild.
+    // Static spans have nothing to rebuild.
+    if ((m_flags & kroFrameMotion) && !(m_flags & kroFrameStatic)) CreateMotionTween();
 }
 
 void kroFrameClip::SetClipDepth(int depth)

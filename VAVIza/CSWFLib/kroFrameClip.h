@@ -19,6 +19,8 @@ class kroLayer;
 class kroObj;
 class kroSound;
 class kroSoundInstance;
+struct tGuidLine;
+struct tGuidPoint;
 class oBinStream;
 class iBinStream;
 
@@ -170,6 +172,26 @@ public:
     virtual void WriteToBinStream(oBinStream& s) const;
     virtual bool ReadFromBinStream(iBinStream& s);
     virtual void WriteToBinStream(oBinStream& s, unsigned short first, unsigned short count) const;
+
+    // --- motion tweens (kroMotionTween.cpp) ---
+    // Splits a span of per-frame instances into tween segments and key
+    // frames where the motion changes; may attach a guide to the layer.
+    void ParseMotionTween();
+    // Sorted offsets (0 = the span's first frame) where the key's motion
+    // changes; fits `guide` through its positions.
+    std::vector<int> GetInflexion(kroCharacterKey* key, tGuidLine* guide);
+    std::vector<int> FitGuidLine(kroCharacterKey* key, tGuidLine* guide);
+    bool IsStaticKey(const kroCharacterKey* key) const;
+    // The next span places the same objects, key for key.
+    bool CanCreateMotionTween();
+    // Fills the instances from this span's first toward the next span's.
+    void CreateMotionTween();
+    void BuildMotionTween(kroCharacterKey* start, kroCharacterKey* end);
+    void BuildMatrixMotion(kroCharacterKey* start, kroCharacterKey* end);
+    void BuildCxformMotion(kroCharacterKey* start, kroCharacterKey* end);
+    // The layer's guide that holds both points; the caller owns the copy
+    // handed out (tGuidLineDestroy, then delete).
+    bool SnapToPath(int x1, int y1, int x2, int y2, tGuidLine** guide, tGuidPoint** from, tGuidPoint** to, int* dir);
 
     uint32_t m_flags = 0x102;
     uint16_t m_start;

@@ -106,6 +106,8 @@ public:
     void GetShowList(std::vector<kroCharacter*>& out, unsigned short frame) const;
     void GetUsedObjs(std::list<kroObj*>& used) const;
     void ChangeCurrentTime(unsigned short frame);
+    // Motion-tween detection over every span present now (kroMotionTween.cpp).
+    void ParseMotionTween();
     kroFrameClip* GetEmptyFrameLabelFC(unsigned short frame) const;
     kroFrameClip* GetEmptyEventSoundFC(unsigned short frame) const;
     // Whether a span plays a stream sound (its own or a placed video's); the
