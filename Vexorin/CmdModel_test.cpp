@@ -2,13 +2,27 @@
 // and hostile ones that must be refused or survive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
+#include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFParse/SWFTag.h"
+#include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/CSWFLib/kroLibrary.h"
+#include "VAVIza/CSWFLib/kroMovieClip.h"
+#include "VAVIza/CSWFLib/kroSWFImporter.h"
+#include "VAVIza/CSWFLib/kroVideo.h"
 #include "Vexorin/CliRun_test.h"
 #include "Vexorin/MovieBytes_test.h"
 
@@ -396,6 +410,162 @@ TEST(Model, UsageAndUnreadableMovies)
     CliResult r = Cli({"model", path});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(r.err.empty());
+}
+
+// What the independent walk says of one movie.
+struct Walk {
+    bool skip = false;
+    int frames = 0;
+    std::map<int, int> ids;                  // id -> tag code
+    std::multiset<std::pair<int, std::string>> labels;
+    std::vector<std::string> video;          // "LENGTH FNV" per VideoFrame
+};
+
+std::map<std::string, Walk> WalkMovies(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> args{"/usr/bin/python3", SourceDir() + "Vexorin/model_walk.py"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    ScratchDir dir;
+    std::map<std::string, Walk> walks;
+    if (!RunTool(args, dir.file("walk.txt"))) return walks;
+    std::ifstream in(dir.file("walk.txt"));
+    Walk* w = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "movie") w = &walks[line.substr(6)];
+        if (!w) continue;
+        if (kind == "skip") w->skip = true;
+        if (kind == "frames") words >> w->frames;
+        if (kind == "id") {
+            int id = 0, code = 0;
+            words >> id >> code;
+            w->ids[id] = code;
+        }
+        if (kind == "label") {
+            int frame = 0;
+            words >> frame;
+            std::string text;
+            std::getline(words, text);
+            w->labels.insert({frame, text.empty() ? text : text.substr(1)});
+        }
+        if (kind == "video") {
+            std::string stream, rest;
+            words >> stream;
+            std::getline(words, rest);
+            w->video.push_back(rest.empty() ? rest : rest.substr(1));
+        }
+    }
+    return walks;
+}
+
+uint64_t Fnv1a(const std::vector<uint8_t>& data)
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (uint8_t b : data) h = (h ^ b) * 0x100000001B3ull;
+    return h;
+}
+
+// ffmpeg's movie: its video has the frames ffprobe counts, and its stream
+// sound lies on the stream sound layer over the whole movie.
+TEST(Model, MadeByFfmpegAgreesWithFfprobe)
+{
+    VEX_REQUIRE_FIXTURES();
+    if (!HaveTool("ffprobe", "-version")) GTEST_SKIP() << "ffprobe not installed";
+    const std::string movie = Fixture("media/flv1-mp3-stream.swf");
+    ScratchDir dir;
+    ASSERT_TRUE(RunTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
+                         "stream=nb_read_frames", "-of", "csv=p=0", movie},
+                        dir.file("frames.txt")));
+    std::ifstream in(dir.file("frames.txt"));
+    int frames = 0;
+    in >> frames;
+    ASSERT_GT(frames, 0);
+    CliResult r = Cli({"model", movie});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  video 0 \"streamvideo 0\": codec=2 160x120 frames=" + std::to_string(frames) + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("    layer \"Stream Sound Layer\"\n      span 0+24 empty stream-sound=\"streamsound 0\"\n"),
+              std::string::npos)
+        << r.out;
+}
+
+// The library ids are the ids of the top-level character tags; the main
+// timeline has a frame per ShowFrame; its labels are the FrameLabel tags,
+// frame for frame; videos hold the VideoFrame bodies.
+TEST(Model, AgreesWithAnIndependentWalkOfTheFixtures)
+{
+    VEX_REQUIRE_FIXTURES();
+    if (!HaveTool("/usr/bin/python3", "--version")) GTEST_SKIP() << "/usr/bin/python3 not installed";
+    std::vector<std::string> paths;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FixturesDir()))
+        if (e.is_regular_file() && e.path().extension() == ".swf") paths.push_back(e.path().string());
+    std::sort(paths.begin(), paths.end());
+    // A share of the corpus (the sweep runs every movie) and every made or shipped movie.
+    std::vector<std::string> chosen;
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (i % 23 == 0 || paths[i].find("/corpus/") == std::string::npos) chosen.push_back(paths[i]);
+    const std::map<std::string, Walk> walks = WalkMovies(chosen);
+    ASSERT_EQ(walks.size(), chosen.size());
+    // Character tags that may give no object: DefineFont (glyphs only), sounds
+    // and videos whose data does not convert.
+    const std::set<int> optional{10, 14, 60};
+    int compared = 0;
+    for (const std::string& path : chosen) {
+        const Walk& w = walks.at(path);
+        if (w.skip) continue;
+        CSWFParse parse;
+        if (!parse.ParseFileStructure(path.c_str(), false)) continue;
+        auto* root = dynamic_cast<CSWFSpriteTag*>(parse.m_pRootTag);
+        ASSERT_NE(root, nullptr);
+        kroConversionGuard guard;
+        kroDataKeeper::ReleaseInstance();
+        kroLibrary* lib = kroDataKeeper::Instance()->GetLibrary();
+        kroSWFImporter::InstallLibraryHooks(lib);
+        kroSWFImporter::m_usingSymbolName = false;
+        {
+            kroSprite movie;
+            kroSWFImporter importer(&parse, lib);
+            ASSERT_TRUE(importer.ImportSWFMovie(root, &movie, true)) << path;
+            std::set<int> libIds;
+            std::vector<const kroVideo*> videos;
+            for (const auto& obj : lib->m_objList) {
+                // Stream sounds and placeholders of imported symbols have no tag.
+                if (obj->m_linkType == 2 || (obj->m_id == 0 && obj->m_objType == kroTypeSound)) continue;
+                libIds.insert(obj->m_id);
+                if (auto* v = dynamic_cast<const kroVideo*>(obj.get())) videos.push_back(v);
+            }
+            for (int id : libIds) EXPECT_TRUE(w.ids.count(id)) << path << " id " << id;
+            for (const auto& [id, code] : w.ids)
+                if (!optional.count(code)) EXPECT_TRUE(libIds.count(id)) << path << " id " << id << " code " << code;
+            if (parse.GetLastError().empty() && w.frames < 65535)
+                EXPECT_EQ(std::max<int>(movie.m_pMovieClip->GetMaxTime(), w.frames), movie.m_pMovieClip->GetMaxTime())
+                    << path;
+            std::multiset<std::pair<int, std::string>> labels;
+            for (const auto& layer : movie.m_pMovieClip->m_layerList)
+                for (const auto& fc : layer->m_frameClips)
+                    if (!fc->m_label.empty()) labels.insert({fc->m_start, fc->m_label});
+            if (std::all_of(w.labels.begin(), w.labels.end(), [](const auto& l) {
+                    return std::all_of(l.second.begin(), l.second.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+                }))
+                EXPECT_EQ(labels, w.labels) << path;
+            if (!w.video.empty() && videos.size() == 1) {
+                std::vector<std::string> frames;
+                for (const VideoDataBlock& b : videos.front()->m_frames) {
+                    char digest[17];
+                    snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(Fnv1a(b.data)));
+                    frames.push_back(std::to_string(b.Size()) + " " + digest);
+                }
+                EXPECT_EQ(frames, w.video) << path;
+                EXPECT_EQ(videos.front()->m_frameCount, w.video.size()) << path;
+            }
+        }
+        kroDataKeeper::ReleaseInstance();
+        ++compared;
+    }
+    EXPECT_GT(compared, 30);
 }
 
 }  // namespace

@@ -168,7 +168,10 @@ bool kroSWFImporter::ImportSWFMovie(CSWFSpriteTag* root, kroSprite* movie, bool 
         // A character already imported (as a dependency or placed before its
         // definition) is not converted again: its duplicate would be thrown
         // away after adding its stream sounds and dependencies twice.
-        const bool known = t->ID() != 0 && !IsFontCode(t->Code()) && m_pLibrary->FindObjByID(t->ID());
+        // Fonts may share an id (a DefineFont and its DefineFontInfo), but a
+        // font tag already imported for a text is not entered twice.
+        const kroObj* same = t->ID() != 0 ? m_pLibrary->FindObjByID(t->ID()) : nullptr;
+        const bool known = same && (!IsFontCode(t->Code()) || same->m_tagCode == t->Code());
         if (kroObj* obj = known || (t->ID() == 0 && m_zeroIdObj) ? nullptr : ImportSWFTag(t)) {
             if (obj->m_id == 0 && (m_zeroIdObj || t->ID() != 0 || obj->m_objType == kroTypeFont)) {
                 ReleaseObject(m_pLibrary, obj);
@@ -244,6 +247,11 @@ kroObj* kroSWFImporter::ImportById(unsigned short id)
 
 kroObj* kroSWFImporter::ImportCharacter(CSWFTag* tag)
 {
+    // The reader makes stand-in nodes over other records (a font a text names
+    // before it is defined points at the text): only a node over a record of
+    // its own kind is converted.
+    const uint8_t* head = m_pParse->DataAt(tag->m_tagPair.offset, 2);
+    if (!head || ((head[0] | head[1] << 8) >> 6) != tag->Code()) return nullptr;
     switch (tag->Code()) {
     case kTagDefineShape:
     case kTagDefineShape2:
