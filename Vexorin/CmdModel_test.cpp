@@ -532,8 +532,10 @@ TEST(Model, AgreesWithAnIndependentWalkOfTheFixtures)
             std::set<int> libIds;
             std::vector<const kroVideo*> videos;
             for (const auto& obj : lib->m_objList) {
-                // Stream sounds and placeholders of imported symbols have no tag.
-                if (obj->m_linkType == 2 || (obj->m_id == 0 && obj->m_objType == kroTypeSound)) continue;
+                // Stream sounds, placeholders of imported symbols and the
+                // library's stand-in font for texts have no tag.
+                if (obj->m_linkType == 2 || (obj->m_id == 0 && (obj->m_objType == kroTypeSound || obj->m_objType == kroTypeFont)))
+                    continue;
                 libIds.insert(obj->m_id);
                 if (auto* v = dynamic_cast<const kroVideo*>(obj.get())) videos.push_back(v);
             }
