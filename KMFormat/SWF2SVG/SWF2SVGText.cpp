@@ -10,6 +10,9 @@
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
 #include "VAVIza/CSWFLib/kroShape.h"
+#include "VAVIza/CSWFLib/kroText.h"
+#include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFParse/SWFTag.h"
 
 namespace {
 
@@ -191,4 +194,86 @@ void CSWF2SVG::output_font(int id)
         m_doc << "></glyph>" << '\n';
     }
     m_doc << "</font>" << '\n';
+}
+
+namespace {
+
+std::string XmlWide(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t c : text)
+        out += XmlChar(static_cast<uint32_t>(c));
+    return out;
+}
+
+// The outline of a code: the movie's own glyph (in twips) or the installed
+// face's (in 1/20 of a twip); null when neither has one.
+kroShape* GlyphOutline(kroFont& font, uint16_t code, int& divisor)
+{
+    for (size_t i = 0; i < font.m_swfCodes.size() && i < font.m_swfGlyphs.size(); ++i) {
+        if (font.m_swfCodes[i] != code)
+            continue;
+        const FontShape* g = font.m_swfGlyphs[i].get();
+        if (g && g->m_pShape && !g->m_pShape->m_records.empty()) {
+            divisor = 20;
+            return g->m_pShape.get();
+        }
+        break;
+    }
+    kroShape* shape = font.GetCharShape(code, false);
+    divisor = 1;
+    return shape && !shape->m_records.empty() ? shape : nullptr;
+}
+
+}  // namespace
+
+void CSWF2SVG::output_dynamic_text(CSWFParse* parse, kroText* text)
+{
+    if (!text || text->m_textType != gtextDynamic)
+        return;
+    const kroDynaTextInfo& info = text->m_dynaInfo;
+    if (!info.IsHTML()) {
+        const int fontId = info.m_font ? info.m_font->m_id : 0;
+        m_doc << "<g>" << '\n' << "<defs>" << '\n';
+        output_font(fontId);
+        m_doc << "</defs>" << '\n';
+        char rgb[40];
+        std::snprintf(rgb, sizeof rgb, "rgb(%d,%d,%d)", info.m_color.red, info.m_color.green, info.m_color.blue);
+        // The fill value is followed by a line break inside the tag.
+        m_doc << "<text " << "font-size=\"" << info.m_nFontHeight / 20.0 << "\" " << "fill=" << "\"" << rgb << "\""
+              << '\n'
+              << " " << "font-family=\"f" << fontId << "\" " << "x=\"" << text->m_bounds.left / 20.0 << "\" "
+              << "y=\"" << text->m_bounds.bottom / 20.0 << "\" "
+              << "fill-rule=\"nonzero\" style=\"white-space:pre\" " << ">" << XmlWide(info.m_strInitialText)
+              << "</text>" << "</g>" << '\n';
+        return;
+    }
+    if (!info.HasText())
+        return;
+    // The glyph records of the text's layout.
+    kroMatrix placement;
+    int filter = 0;
+    auto* root = parse ? dynamic_cast<CSWFSpriteTag*>(parse->m_pRootTag) : nullptr;
+    kroRect bounds = text->m_bounds;
+    get_character_matrix_by_id(root, text->m_id, &placement, filter, bounds.Width(), bounds.Height());
+    if (filter)
+        m_doc << "<g style=\"filter:url(#filter" << filter << ");\">" << '\n';
+    for (const auto& rec : text->m_glyphRecords) {
+        if (!rec || rec->m_nCode <= 0x20 || !rec->m_pFont)
+            continue;
+        int divisor = 1;
+        kroShape* outline = GlyphOutline(*rec->m_pFont, rec->m_nCode, divisor);
+        if (!outline)
+            continue;
+        kroCxform cx;
+        cx.rb = rec->m_color.red;
+        cx.gb = rec->m_color.green;
+        cx.bb = rec->m_color.blue;
+        cx.ab = rec->m_color.alpha;
+        const float scale = static_cast<float>((rec->m_nHeight / divisor) / 1020.0);
+        kroMatrix m = kroMatrix(scale, scale, 0, 0, rec->m_x, rec->m_y) * placement * text->m_matrix;
+        WriteTextByShape(outline, &m, &cx);
+    }
+    if (filter)
+        m_doc << "</g>" << '\n';
 }
