@@ -36,6 +36,7 @@ class kroColor;
 class kroFillStyle;
 class kroLineStyle;
 class CMorphShapeCreater;
+class CPasteHTML;
 
 class CSWF2SVG {
 public:
@@ -126,6 +127,17 @@ public:
     // A glyph outline as relative path data (y times ySign) into the
     // document, emptied first unless appending; answers its extent in pixels.
     int json_get_kroShape(kroShape* shape, int ySign, bool append);
+
+    // --- helpers without a caller in the application
+    // A whole document for one text object (an edit text, or the sprite of a
+    // static text) written to path.
+    bool TextConvert(CSWFParse* parse, kroObj* obj, const std::string& path);
+    // The UTF-8 text of every text segment, each followed by ";".
+    static void ConvertFromHTML(CPasteHTML& html, std::string& out);
+    // The text from position up to the separator; the position moves past it.
+    static bool FindSubStr(const std::string& text, const std::string& separator, int& position, std::string& out);
+    // A key up to ":" and a value up to ";" from the position on.
+    static bool GetKeyValuePair(const std::string& text, int& position, std::string& key, std::string& value);
 
     // Process-wide counters (their next values are one more).
     static int GroupCounter();

@@ -82,3 +82,21 @@ TEST(SvgDocument, ClassicNumbersWhateverTheLocale)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SvgHelpers, KeyValuePairs)
+{
+    const std::string text = "fill:#FF0000;opacity:0.5;tail";
+    int pos = 0;
+    std::string key, value;
+    ASSERT_TRUE(CSWF2SVG::GetKeyValuePair(text, pos, key, value));
+    EXPECT_EQ(key + "=" + value, "fill=#FF0000");
+    ASSERT_TRUE(CSWF2SVG::GetKeyValuePair(text, pos, key, value));
+    EXPECT_EQ(key + "=" + value, "opacity=0.5");
+    EXPECT_FALSE(CSWF2SVG::GetKeyValuePair(text, pos, key, value));
+    int far = 99;
+    EXPECT_FALSE(CSWF2SVG::FindSubStr(text, ";", far, key));
+}
+
+}  // namespace
