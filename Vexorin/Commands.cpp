@@ -26,6 +26,7 @@ int RunProbe(CommandContext& ctx);
 int RunPrefs(CommandContext& ctx);
 int RunBatch(CommandContext& ctx);
 int RunReplace(CommandContext& ctx);
+int RunSvg(CommandContext& ctx);
 int RunModel(CommandContext& ctx);
 
 namespace {
@@ -48,6 +49,7 @@ const CommandInfo kCommands[] = {
     {"probe", "probe FILE", "print the summary of an FLV or F4V video file", "", "", RunProbe},
     {"prefs", "prefs [get KEY | set KEY VALUE... | reset]", "show or change the preferences", "",
      "", RunPrefs},
+    {"svg", "svg MOVIE --out FILE", "write the movie's shapes (or its texts) as an SVG document", "out", "", RunSvg},
     {"batch",
      "batch --out DIR --resources [--kinds LIST] [--sprite-frames] [--as-swf LIST] [--code source|pcode|raw] "
      "[--html] [--log] PATH...",

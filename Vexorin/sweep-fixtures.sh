@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs vexorin tree, code (source, --pcode, --html), flex, model and batch (every kind)
+# Runs vexorin tree, code (source, --pcode, --html), flex, model, svg and batch (every kind)
 # over every movie of a folder, several at a time. Fails when a run ends with a status other than
 # 0 or 1 (a crash, a sanitizer report, a hang past the time limit) or with 1
-# and no reason. With EXTRACT_CHECK, that program also makes the one-resource
+# and no reason. A document svg writes must be well formed (xmllint) and hold
+# no nan or inf number. With EXTRACT_CHECK, that program also makes the one-resource
 # movie of every item of each movie and checks it (it opens the movie once).
 # vexorin probe must refuse every movie (status 1, a reason). batch must count
 # the movie as failed exactly when vexorin info cannot read it. vexorin replace
@@ -35,6 +36,25 @@ one_movie() {
   done
   local out summary
   out="$(mktemp -d)"
+  timeout -k 5 "$limit" "$bin" svg "$movie" --out "$out/m.svg" >/dev/null 2>"$err"
+  rc=$?
+  if [ "$rc" -ne 0 ] && [ "$rc" -ne 1 ]; then
+    echo "FAILED (status $rc): vexorin svg $movie"
+    head -c 2000 "$err"
+    status=1
+  elif [ "$rc" -eq 1 ] && [ ! -s "$err" ]; then
+    echo "FAILED (status 1 without a reason): vexorin svg $movie"
+    status=1
+  elif [ "$rc" -eq 0 ]; then
+    if ! xmllint --noout "$out/m.svg" 2>"$err"; then
+      echo "FAILED (not well formed): vexorin svg $movie"
+      head -c 2000 "$err"
+      status=1
+    elif grep -v '<text ' "$out/m.svg" | grep -qE '(^|[-" ,(A-Za-z])-?(nan|inf)([" ,)]|$)'; then
+      echo "FAILED (nan or inf written): vexorin svg $movie"
+      status=1
+    fi
+  fi
   timeout -k 5 "$limit" "$bin" batch --out "$out/o" --resources --kinds all "$movie" >"$out/log" 2>"$err"
   rc=$?
   summary="$(tail -n 1 "$out/log")"

@@ -32,12 +32,13 @@ void Flood(std::ostream& out) { out << "<feFlood result=\"black\"></feFlood>" <<
 // The arithmetic composite that keeps the inner part of a shadow or glow.
 void InnerCut(std::ostream& out) { CSWF2SVG::filter_fecomposite(out, nullptr, "black", "arithmetic", -1, 1, 0); }
 
+// Result names start with a letter: renderers read them as identifiers.
 void Input(std::ostream& out, const char* name, int value)
 {
     if (value == 0)
         out << " " << name << "=\"SourceGraphic\"";
     else
-        out << " " << name << "=\"" << value << "\"";
+        out << " " << name << "=\"r" << value << "\"";
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ void CSWF2SVG::filter_feComponentTransfer_slope(std::ostream& out, int in)
     if (in == 0)
         out << "<feComponentTransfer in=\"SourceGraphic\">" << '\n';
     else
-        out << "<feComponentTransfer in=\"" << in << "\">" << '\n';
+        out << "<feComponentTransfer in=\"r" << in << "\">" << '\n';
     for (const char* channel : {"R", "G", "B"})
         out << "\t<feFunc" << channel << " type=\"linear\" slope=\"0\"/>" << '\n';
     out << "</feComponentTransfer>" << '\n';
@@ -69,7 +70,7 @@ void CSWF2SVG::filter_offset(std::ostream& out, long distance, long angle, int s
     if (result == 0)
         out << "<feOffset dx=\"" << dx << "\" dy=\"" << dy << "\"/>" << '\n';
     else
-        out << "<feOffset result=\"" << result << "\" dx=\"" << dx << "\" dy=\"" << dy << "\"/>" << '\n';
+        out << "<feOffset result=\"r" << result << "\" dx=\"" << dx << "\" dy=\"" << dy << "\"/>" << '\n';
 }
 
 void CSWF2SVG::filter_fecomposite(std::ostream& out, const char* in, const char* in2, const char* op, int k2, int k3,
@@ -78,7 +79,7 @@ void CSWF2SVG::filter_fecomposite(std::ostream& out, const char* in, const char*
     if (result == 0)
         out << "<feComposite ";
     else
-        out << "<feComposite result=\"" << result << "\" ";
+        out << "<feComposite result=\"r" << result << "\" ";
     auto input = [&out](const char* name, const char* value) {
         if (!value)
             return;
@@ -100,7 +101,7 @@ void CSWF2SVG::filter_fecompositeex(std::ostream& out, int in, int in2, const ch
     if (result == 0)
         out << "<feComposite ";
     else
-        out << "<feComposite result=\"" << result << "\" ";
+        out << "<feComposite result=\"r" << result << "\" ";
     Input(out, "in", in);
     Input(out, "in2", in2);
     out << " operator=\"" << op << "\"";
@@ -115,7 +116,7 @@ void CSWF2SVG::filter_feComponentTransfer_intercept(std::ostream& out, const uns
     if (result == 0)
         out << "<feComponentTransfer >" << '\n';
     else
-        out << "<feComponentTransfer result=\"" << result << "\">" << '\n';
+        out << "<feComponentTransfer result=\"r" << result << "\">" << '\n';
     const char* const channels[] = {"R", "G", "B"};
     for (int i = 0; i < 3; ++i)
         out << "\t<feFunc" << channels[i] << " type=\"linear\" Ue=\"0\" intercept=\"" << rgb[i] / 255.0 << "\"/>"
@@ -184,8 +185,8 @@ int CSWF2SVG::output_filter(const std::vector<CSWFFilter*>* filters, long width,
             if (last == 0)
                 p << "<feGaussianBlur in=\"SourceGraphic\" stdDeviation=\"";
             else
-                p << "<feGaussianBlur in=\"" << last << "\" stdDeviation=\"";
-            p << Blur16(s.m_blurX) / 5 << " " << Blur16(s.m_blurY) / 5 << "\" result=\"" << b << "\"/>" << '\n';
+                p << "<feGaussianBlur in=\"r" << last << "\" stdDeviation=\"";
+            p << Blur16(s.m_blurX) / 5 << " " << Blur16(s.m_blurY) / 5 << "\" result=\"r" << b << "\"/>" << '\n';
             blurs(s.m_blurX, s.m_blurY);
             break;
         }

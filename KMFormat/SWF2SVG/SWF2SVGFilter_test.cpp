@@ -36,7 +36,7 @@ TEST(SvgFilter, SingleBlur)
     ASSERT_GT(n, 0);
     const std::regex head("^<filter id=\"filter" + std::to_string(n) +
                           "\" x=\"-0.52581\" y=\"-0.52581\" width=\"2.23162\" height=\"2.23162\" >\n"
-                          "<feGaussianBlur in=\"SourceGraphic\" stdDeviation=\"0.8 0.8\" result=\"([0-9]+)\"/>\n"
+                          "<feGaussianBlur in=\"SourceGraphic\" stdDeviation=\"0.8 0.8\" result=\"r([0-9]+)\"/>\n"
                           "</filter>\n$");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(doc, m, head)) << doc;
@@ -48,7 +48,7 @@ TEST(SvgFilter, KnockoutShadowCutsTheSourceOut)
     auto* shadow = new CSWFFilterShadow();
     shadow->m_flags = 0x40 | 0x20;
     const std::string doc = Filtered({shadow}, 10, 10);
-    const std::regex last("<feComposite result=\"[0-9]+\"  in=\"[0-9]+\" in2=\"SourceGraphic\" operator=\"out\"/>\n");
+    const std::regex last("<feComposite result=\"r[0-9]+\"  in=\"r[0-9]+\" in2=\"SourceGraphic\" operator=\"out\"/>\n");
     EXPECT_TRUE(std::regex_match(LastPrimitive(doc), last)) << doc;
     // The shadow's colour and strength.
     EXPECT_NE(doc.find("\t<feFuncA type=\"linear\" xh=\"0\" slope=\"1\"/>"), std::string::npos) << doc;
@@ -80,7 +80,7 @@ TEST(SvgFilter, EveryKindAndFlags)
             EXPECT_TRUE(numbers.insert(n).second);
             EXPECT_EQ(doc.find("nan"), std::string::npos) << doc;
             EXPECT_EQ(doc.find("inf"), std::string::npos) << doc;
-            static const std::regex result("result=\"([0-9]+)\"");
+            static const std::regex result("result=\"(r[0-9]+)\"");
             for (auto it = std::sregex_iterator(doc.begin(), doc.end(), result); it != std::sregex_iterator(); ++it)
                 EXPECT_TRUE(results.insert((*it)[1]).second) << (*it)[1];
         }
@@ -104,13 +104,13 @@ TEST(SvgFilter, Primitives)
          "<feGaussianBlur stdDeviation=\"1 2\" />\n"},
         {[](std::ostream& o) { CSWF2SVG::filter_offset(o, 4 << 16, 0, -1, 0); }, "<feOffset dx=\"-4\" dy=\"-0\"/>\n"},
         {[](std::ostream& o) { CSWF2SVG::filter_offset(o, 4 << 16, 0, 1, 9); },
-         "<feOffset result=\"9\" dx=\"4\" dy=\"0\"/>\n"},
+         "<feOffset result=\"r9\" dx=\"4\" dy=\"0\"/>\n"},
         {[](std::ostream& o) { CSWF2SVG::filter_fecomposite(o, nullptr, "black", "arithmetic", -1, 1, 0); },
          "<feComposite  in2=\"black\" operator=\"arithmetic\" k2=\"-1\" k3=\"1\"/>\n"},
         {[](std::ostream& o) { CSWF2SVG::filter_fecompositeex(o, 0, 7, "over", 1, 0, 8); },
-         "<feComposite result=\"8\"  in=\"SourceGraphic\" in2=\"7\" operator=\"over\"/>\n"},
+         "<feComposite result=\"r8\"  in=\"SourceGraphic\" in2=\"r7\" operator=\"over\"/>\n"},
         {[&](std::ostream& o) { CSWF2SVG::filter_feComponentTransfer_intercept(o, rgb, strength, 3); },
-         "<feComponentTransfer result=\"3\">\n\t<feFuncR type=\"linear\" Ue=\"0\" intercept=\"1\"/>\n"
+         "<feComponentTransfer result=\"r3\">\n\t<feFuncR type=\"linear\" Ue=\"0\" intercept=\"1\"/>\n"
          "\t<feFuncG type=\"linear\" Ue=\"0\" intercept=\"0\"/>\n\t<feFuncB type=\"linear\" Ue=\"0\" intercept=\"0.2\"/>\n"
          "\t<feFuncA type=\"linear\" xh=\"0\" slope=\"1.5\"/>\n</feComponentTransfer>\n"},
     };
