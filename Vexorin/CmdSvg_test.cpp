@@ -140,7 +140,16 @@ TEST_F(SvgCommand, RedSquare)
         m.AddFObj(Box(s, 2000, 2000));
         m.AddFObj(Place(1, 1000, 1000));
     });
-    const auto c = Render(dir, movie, {{100, 100}, {60, 140}, {20, 20}, {180, 100}});
+    std::string first, second;
+    const auto c = Render(dir, movie, {{100, 100}, {60, 140}, {20, 20}, {180, 100}}, &first);
+    // Group ids go on from one conversion to the next in one process.
+    Render(dir, movie, {}, &second);
+    auto id = [](const std::string& doc) {
+        const size_t at = doc.find("<g id=\"");
+        return at == std::string::npos ? -1 : std::atoi(doc.c_str() + at + 7);
+    };
+    EXPECT_GE(id(first), 0) << first;
+    EXPECT_EQ(id(second), id(first) + 1) << second;
     ExpectNear(c[0], kRed, 0, "inside");
     ExpectNear(c[1], kRed, 0, "inside near a corner");
     ExpectNear(c[2], kNone, 0, "outside");
