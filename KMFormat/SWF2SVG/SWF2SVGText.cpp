@@ -250,7 +250,8 @@ void CSWF2SVG::output_dynamic_text(CSWFParse* parse, kroText* text)
     }
     if (!info.HasText())
         return;
-    // The glyph records of the text's layout.
+    text->ConvertFromKroText();
+    text->BuildRecord();
     kroMatrix placement;
     int filter = 0;
     auto* root = parse ? dynamic_cast<CSWFSpriteTag*>(parse->m_pRootTag) : nullptr;
