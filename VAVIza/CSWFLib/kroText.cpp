@@ -29,16 +29,6 @@ kroFont* ArialFont()
     return lib ? lib->GetFont("Arial", false, false) : nullptr;
 }
 
-// The library's font of that character id, else "Arial".
-kroFont* FontById(uint16_t id)
-{
-    kroLibrary* lib = Library();
-    if (!lib) return nullptr;
-    kroObj* obj = lib->FindObjByID(id);
-    if (obj && obj->m_objType == kroTypeFont) return static_cast<kroFont*>(obj);
-    return lib->GetFont("Arial", false, false);
-}
-
 int32_t ClampInt32(int64_t v)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -328,7 +318,13 @@ bool kroText::ParseTextRecord(int glyphBits, int advanceBits, bool withAlpha, kr
     if (ReadPos() >= m_nTagEnd || ReadFailed() || glyphBits > 32 || advanceBits > 32) return false;
     const uint8_t flags = GetByte();
     if (ReadFailed() || flags == 0) return false;
-    if (flags & 0x08) m_pCurFont = FontById(GetWord());
+    if (flags & 0x08) {
+        const uint16_t id = GetWord();
+        kroLibrary* lib = Library();
+        kroObj* obj = lib ? lib->FindObjByID(id) : nullptr;
+        m_bCurFontFromMovie = obj && obj->m_objType == kroTypeFont;
+        m_pCurFont = m_bCurFontFromMovie ? static_cast<kroFont*>(obj) : ArialFont();
+    }
     if (flags & 0x04) GetColor(m_curColor, withAlpha);
     if (flags & 0x01) m_nCurX = static_cast<int16_t>(GetWord());
     if (flags & 0x02) m_nCurY = static_cast<int16_t>(GetWord());
@@ -342,7 +338,8 @@ bool kroText::ParseTextRecord(int glyphBits, int advanceBits, bool withAlpha, kr
         const int32_t advance = GetSBits(advanceBits);
         if (ReadFailed() || m_glyphRecords.size() >= kMaxGlyphRecords) return false;
         uint16_t code = static_cast<uint16_t>(index);
-        if (m_pCurFont && index < m_pCurFont->m_glyphCodes.size()) code = m_pCurFont->m_glyphCodes[index];
+        // The fallback font's list holds what earlier texts asked of it, not a movie's table.
+        if (m_bCurFontFromMovie && index < m_pCurFont->m_glyphCodes.size()) code = m_pCurFont->m_glyphCodes[index];
         AppendChar(code, m_pCurFont, m_curColor, ClampInt32(x), m_nCurY, m_nCurHeight, 0);
         if (breakApart && code != 32) PlaceGlyph(breakApart, index, ClampInt32(x));
         x += advance;

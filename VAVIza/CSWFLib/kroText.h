@@ -255,6 +255,7 @@ private:
     // kMaxRuns runs. Measuring is left to BuildEditInfo.
     void AppendRun(CParagraph* line, const CTextFormat& fmt, const std::wstring& text);
     size_t m_nRunsBuilt = 0;
+    bool m_bCurFontFromMovie = false;
     bool ReadDynamicPart(iBinStream& s);
     bool ReadGlyphRecords(iBinStream& s);
     bool ParseStaticText(uint16_t code, kroFrameClip* breakApart);
