@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -341,6 +342,42 @@ bool WriteFileAtomic(const std::string& requested, const void* data, size_t size
         return true;
     ::unlink(tmp.data());
     return false;
+}
+
+std::string WriteNewSideFile(const std::string& dir, const std::string& prefix, const std::string& suffix,
+                             const void* data, size_t size)
+{
+    constexpr int kAttempts = 64;
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    if (!data && size > 0)
+        return std::string();
+    std::vector<char> tmp = Template(dir + ".vextmp-XXXXXX");
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    const mode_t mode = 0666 & ~ProcessUmask();
+    bool ok = WriteAllToDescriptor(fd, data, size) && ::fchmod(fd, mode) == 0;
+    ok = ::close(fd) == 0 && ok;
+    std::string result;
+    if (ok) {
+        thread_local std::mt19937 rng{std::random_device{}()};
+        std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof(kLetters)) - 2);
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            std::string name = dir + prefix;
+            for (int i = 0; i < 4; ++i)
+                name += kLetters[pick(rng)];
+            name += suffix;
+            // link() fails on an existing name, so nothing is ever replaced.
+            if (::link(tmp.data(), name.c_str()) == 0) {
+                result = name;
+                break;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+    }
+    ::unlink(tmp.data());
+    return result;
 }
 
 bool WriteAllToDescriptor(int fd, const void* data, size_t size)

@@ -63,6 +63,13 @@ int CreateDirectory(const std::string& path);
 // character device or a socket is written directly.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size,
                      unsigned newMode = 0666);
+// Writes a new file dir + prefix + four random letters or digits + suffix
+// ("dir" ends with '/' or is empty) holding `size` bytes, and returns its
+// path. An existing file is never replaced: a taken name is retried with new
+// letters, a bounded number of times. The file appears whole (written under a
+// hidden temporary name first). Empty on failure, with nothing left behind.
+std::string WriteNewSideFile(const std::string& dir, const std::string& prefix, const std::string& suffix,
+                             const void* data, size_t size);
 // Reads a whole file into `out`; false (out empty) when it cannot be opened
 // or read, or holds more than `maxBytes`.
 bool ReadFileBounded(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out);

@@ -208,6 +208,34 @@ TEST_F(FileUtilTest, TemporaryNamesAreReservedExclusively)
     EXPECT_EQ(Mode(folder), 0700u);
 }
 
+TEST_F(FileUtilTest, SideFilesAreNewAndWhole)
+{
+    const std::string dir = Path("side/");
+    ASSERT_TRUE(CheckPathAndCreate(dir));
+    const std::string a = WriteNewSideFile(dir, "fla_tmp_as_", ".as", "abc", 3);
+    const std::string b = WriteNewSideFile(dir, "fla_tmp_as_", ".as", "", 0);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_NE(a, b);
+    for (const std::string& name : {a, b}) {
+        EXPECT_EQ(name.rfind(dir + "fla_tmp_as_", 0), 0u) << name;
+        EXPECT_EQ(name.size(), (dir + "fla_tmp_as_").size() + 4 + 3) << name;
+        EXPECT_EQ(name.substr(name.size() - 3), ".as");
+    }
+    EXPECT_EQ(vex::test::ReadFile(a), (std::vector<uint8_t>{'a', 'b', 'c'}));
+    EXPECT_TRUE(vex::test::ReadFile(b).empty());
+    // Only the two files: no temporary is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+
+    // A folder that is missing or cannot be written gives no file.
+    EXPECT_EQ(WriteNewSideFile(Path("missing/"), "p", ".as", "x", 1), "");
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(dir.c_str(), 0500), 0);
+        EXPECT_EQ(WriteNewSideFile(dir, "p", ".as", "x", 1), "");
+        ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
+    }
+}
+
 TEST_F(FileUtilTest, Deletes)
 {
     EXPECT_EQ(DeleteIfExist(Path("missing")), 0);
