@@ -28,6 +28,7 @@ int RunBatch(CommandContext& ctx);
 int RunReplace(CommandContext& ctx);
 int RunSvg(CommandContext& ctx);
 int RunModel(CommandContext& ctx);
+int RunRebuild(CommandContext& ctx);
 
 namespace {
 
@@ -59,6 +60,9 @@ const CommandInfo kCommands[] = {
      "write the movie anew with images and event sounds taken from files", "out set/2", "", RunReplace},
     {"model", "model MOVIE [--tweens] [--text-shapes]", "print the movie model that the exports are made from", "",
      "tweens text-shapes", RunModel},
+    {"rebuild", "rebuild MOVIE --out FILE [--swf-version N] [--compress]",
+     "diagnostic: write the movie anew from its model, as the exports see it", "out swf-version", "compress",
+     RunRebuild},
 };
 
 const char kItemPathHelp[] =

@@ -1,8 +1,12 @@
 #!/usr/bin/python3
 """Walks the top-level tags of a SWF movie on its own, for the tests of
-`vexorin model`: the character ids, the ShowFrame count, the frame labels
-frame for frame, and the VideoFrame bodies. Prints lines (see main);
-movies it does not read (LZMA) are skipped."""
+`vexorin model` and `vexorin rebuild`: the character ids, the ShowFrame
+count, the frame rate, the frame labels frame for frame, the VideoFrame
+bodies, and the ids that placements and sounds use before a tag defines
+them (in sprites too). Prints lines (see main); movies it does not read
+(LZMA) are skipped. With --stream FILE the payloads of the top-level
+SoundStreamBlocks (after their 4 header bytes) of the one movie named
+are written to FILE, joined."""
 import sys
 import zlib
 
@@ -16,6 +20,75 @@ def fnv1a(data):
     return h
 
 
+def records(data, pos, end):
+    """(code, body) of the records from pos up to end, until End."""
+    while pos + 2 <= end:
+        head = int.from_bytes(data[pos:pos + 2], "little")
+        code, length = head >> 6, head & 0x3F
+        pos += 2
+        if length == 0x3F:
+            if pos + 4 > end:
+                return
+            length = int.from_bytes(data[pos:pos + 4], "little")
+            pos += 4
+        if pos + length > end or code == 0:
+            return
+        yield code, pos, length
+        pos += length
+
+
+def used_id(code, body):
+    """The character id a placement or a StartSound uses; None when none."""
+    if code in (4, 15) and len(body) >= 2:
+        return int.from_bytes(body[:2], "little")
+    if code == 26 and len(body) >= 5 and body[0] & 0x02:
+        return int.from_bytes(body[3:5], "little")
+    if code == 70 and len(body) >= 4 and body[0] & 0x02:
+        pos = 4
+        if body[1] & 0x08 or (body[1] & 0x10 and body[0] & 0x02):
+            end = body.find(b"\0", pos)
+            if end < 0:
+                return None
+            pos = end + 1
+        if pos + 2 <= len(body):
+            return int.from_bytes(body[pos:pos + 2], "little")
+    return None
+
+
+def imported_ids(code, body):
+    """Ids that ImportAssets and ImportAssets2 bring."""
+    end = body.find(b"\0")
+    if end < 0:
+        return []
+    pos = end + 1 + (2 if code == 71 else 0)
+    if pos + 2 > len(body):
+        return []
+    count, pos, ids = int.from_bytes(body[pos:pos + 2], "little"), pos + 2, []
+    for _ in range(count):
+        if pos + 2 > len(body):
+            break
+        ids.append(int.from_bytes(body[pos:pos + 2], "little"))
+        end = body.find(b"\0", pos + 2)
+        if end < 0:
+            break
+        pos = end + 1
+    return ids
+
+
+def undefined_uses(data, pos, end, defined, out, depth=0):
+    for code, at, length in records(data, pos, end):
+        body = data[at:at + length]
+        used = used_id(code, body)
+        if used is not None and used not in defined:
+            out.append(used)
+        if code in (57, 71):
+            defined.update(imported_ids(code, body))
+        elif code in CHARACTERS and len(body) >= 2:
+            defined.add(int.from_bytes(body[:2], "little"))
+        if code == 39 and depth < 2:
+            undefined_uses(data, at + 4, at + length, defined, out, depth + 1)
+
+
 def walk(data):
     if data[:3] == b"CWS":
         data = data[:8] + zlib.decompressobj().decompress(data[8:])
@@ -23,7 +96,8 @@ def walk(data):
         return {"skip": "not an FWS or CWS movie"}
     bits = data[8] >> 3
     pos = 8 + (5 + 4 * bits + 7) // 8 + 4
-    ids, frames, labels, videos = {}, 0, [], {}
+    ids, frames, labels, videos, streams = {}, 0, [], {}, []
+    first = pos
     while pos + 2 <= len(data):
         head = int.from_bytes(data[pos:pos + 2], "little")
         code, length = head >> 6, head & 0x3F
@@ -45,16 +119,26 @@ def walk(data):
             labels.append([frames, body.split(b"\0")[0].decode("utf-8", "replace")])
         elif code in CHARACTERS and len(body) >= 2:
             ids.setdefault(int.from_bytes(body[:2], "little"), code)
+        if code == 19 and len(body) >= 4:
+            streams.append(body[4:])
         if code == 61 and len(body) >= 4:
             stream = int.from_bytes(body[:2], "little")
             videos.setdefault(stream, []).append("%d %016x" % (len(body) - 4, fnv1a(body[4:])))
-    return {"ids": sorted(ids.items()), "frames": frames, "labels": labels, "videos": videos}
+    undefined = []
+    undefined_uses(data, first, len(data), set(), undefined)
+    rate = int.from_bytes(data[first - 4:first - 2], "little")
+    return {"ids": sorted(ids.items()), "frames": frames, "labels": labels, "videos": videos,
+            "rate": rate, "undefined": undefined, "streams": streams}
 
 
 def main():
     # One block of lines per movie: "movie PATH", then "skip", or "frames N",
-    # "id ID CODE", "label FRAME TEXT", "video STREAM LENGTH FNV1A64" (one per frame).
-    for path in sys.argv[1:]:
+    # "rate RATE8.8", "id ID CODE", "label FRAME TEXT", "video STREAM LENGTH
+    # FNV1A64" (one per frame), "undefined ID" (one per use before a definition).
+    args, stream_out = sys.argv[1:], None
+    if len(args) >= 2 and args[0] == "--stream":
+        stream_out, args = args[1], args[2:]
+    for path in args:
         print("movie " + path)
         with open(path, "rb") as f:
             data = f.read()
@@ -66,6 +150,10 @@ def main():
             print("skip")
             continue
         print("frames %d" % r["frames"])
+        print("rate %d" % r["rate"])
+        if stream_out:
+            with open(stream_out, "wb") as f:
+                f.write(b"".join(r["streams"]))
         for i, code in r["ids"]:
             print("id %d %d" % (i, code))
         for frame, text in r["labels"]:
@@ -73,6 +161,8 @@ def main():
         for stream, bodies in r["videos"].items():
             for digest in bodies:
                 print("video %d %s" % (stream, digest))
+        for used in r["undefined"]:
+            print("undefined %d" % used)
 
 
 if __name__ == "__main__":
