@@ -88,9 +88,7 @@ void PushString(std::vector<uint8_t>& out, const std::string& s)
 
 }  // namespace
 
-// Code that performs Object.registerClass(linkName, className); empty when a
-// name does not fit a Push record.
-std::vector<uint8_t> RegisterClassCode(const std::string& className, const std::string& linkName)
+std::vector<uint8_t> kroSWFMovieEngine::RegisterClassCode(const std::string& className, const std::string& linkName)
 {
     if (className.size() + 2 > 0xFFFF || linkName.size() + 2 > 0xFFFF) return {};
     std::vector<uint8_t> out;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "VAVIza/CSWFLib/kroSWFEngine.h"
 
@@ -83,6 +84,9 @@ public:
     bool CreateEventSoundPreview(const char* path, kroSound* sound, float frameRate);
     bool CreateStreamSoundPreview(const char* path, kroSound* sound, float frameRate);
 
+    // Code that performs Object.registerClass(linkName, className); empty
+    // when a name does not fit a Push record.
+    static std::vector<uint8_t> RegisterClassCode(const std::string& className, const std::string& linkName);
     // The action block the preview movies run after each frame's sound.
     static const uint8_t FSAction[42];
 

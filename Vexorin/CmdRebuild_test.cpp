@@ -1,0 +1,181 @@
+// vexorin rebuild: usage, movies of the fixtures written anew and read back
+// by our reader and by an independent walk, ffmpeg's movie read by ffprobe.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
+#include "SWFBase/SWFParse/SWFParse.h"
+#include "Vexorin/CliRun_test.h"
+
+namespace vex::test {
+namespace {
+
+TEST(Rebuild, UsageAndUnreadableMovies)
+{
+    ScratchDir dir;
+    const std::string junk = dir.file("junk.swf");
+    {
+        std::ofstream out(junk, std::ios::binary);
+        out << "NOPE";
+    }
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"rebuild"}, 2},
+        {{"rebuild", junk}, 2},
+        {{"rebuild", junk, "--out", dir.file("o.swf"), "--swf-version", "0"}, 2},
+        {{"rebuild", junk, "--out", dir.file("o.swf"), "--swf-version", "x7"}, 2},
+        {{"rebuild", junk, "--out", dir.file("o.swf"), "--swf-version", "256"}, 2},
+        {{"rebuild", junk, "--out", dir.file("o.swf")}, 1},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.size();
+        EXPECT_FALSE(r.err.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("o.swf")));
+}
+
+// What the independent walk says of one movie.
+struct Walk {
+    bool skip = false;
+    int frames = -1, rate = -1;
+    std::vector<int> undefined;
+};
+
+std::map<std::string, Walk> WalkMovies(const std::vector<std::string>& paths, const std::string& streamOut = "")
+{
+    std::vector<std::string> args{"/usr/bin/python3", SourceDir() + "Vexorin/model_walk.py"};
+    if (!streamOut.empty()) args.insert(args.end(), {"--stream", streamOut});
+    args.insert(args.end(), paths.begin(), paths.end());
+    ScratchDir dir;
+    std::map<std::string, Walk> walks;
+    if (!RunTool(args, dir.file("walk.txt"))) return walks;
+    std::ifstream in(dir.file("walk.txt"));
+    Walk* w = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "movie") w = &walks[line.substr(6)];
+        if (!w) continue;
+        if (kind == "skip") w->skip = true;
+        if (kind == "frames") words >> w->frames;
+        if (kind == "rate") words >> w->rate;
+        if (kind == "undefined") w->undefined.emplace_back(), words >> w->undefined.back();
+    }
+    return walks;
+}
+
+// Every made or shipped movie and a share of the corpus (the sweep rebuilds
+// every movie): exit 0, or 1 with a reason; a rebuilt movie is read by our
+// reader, has the source's frames and rate, and defines every character
+// before a placement or a sound uses it.
+TEST(Rebuild, FixturesReadBackWithTheirFramesAndRate)
+{
+    VEX_REQUIRE_FIXTURES();
+    if (!HaveTool("/usr/bin/python3", "--version")) GTEST_SKIP() << "/usr/bin/python3 not installed";
+    std::vector<std::string> paths;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FixturesDir()))
+        if (e.is_regular_file() && e.path().extension() == ".swf") paths.push_back(e.path().string());
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> chosen;
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (i % 29 == 0 || paths[i].find("/corpus/") == std::string::npos) chosen.push_back(paths[i]);
+    ScratchDir dir;
+    std::vector<std::string> walked;
+    std::map<std::string, std::string> rebuilt;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const std::string out = dir.file(std::to_string(i) + ".swf");
+        CliResult r = Cli({"rebuild", chosen[i], "--out", out});
+        ASSERT_TRUE(r.status == 0 || r.status == 1) << chosen[i];
+        if (r.status == 1) {
+            EXPECT_FALSE(r.err.empty()) << chosen[i];
+            EXPECT_FALSE(std::filesystem::exists(out)) << chosen[i];
+            continue;
+        }
+        CSWFParse parse;
+        EXPECT_TRUE(parse.ParseFileStructure(out.c_str(), false)) << chosen[i] << ": " << parse.GetLastError();
+        rebuilt[chosen[i]] = out;
+        walked.push_back(chosen[i]);
+        walked.push_back(out);
+    }
+    ASSERT_FALSE(rebuilt.empty());
+    const std::map<std::string, Walk> walks = WalkMovies(walked);
+    ASSERT_EQ(walks.size(), walked.size());
+    for (const auto& [source, out] : rebuilt) {
+        const Walk& from = walks.at(source);
+        const Walk& to = walks.at(out);
+        if (from.skip) continue;
+        ASSERT_FALSE(to.skip) << source;
+        EXPECT_EQ(to.frames, from.frames) << source;
+        EXPECT_EQ(to.rate, from.rate) << source;
+        EXPECT_TRUE(to.undefined.empty()) << source << " uses " << to.undefined.front() << " undefined";
+    }
+}
+
+double DecodedSeconds(const std::string& input, const std::string& wav)
+{
+    if (!RunTool({"ffmpeg", "-v", "error", "-xerror", "-y", "-i", input, "-map", "0:a", wav})) return -1;
+    ScratchDir dir;
+    if (!RunTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", wav},
+                 dir.file("d.txt")))
+        return -1;
+    std::ifstream in(dir.file("d.txt"));
+    double seconds = -1;
+    in >> seconds;
+    return seconds;
+}
+
+int VideoFrames(const std::string& movie)
+{
+    ScratchDir dir;
+    if (!RunTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
+                  "stream=nb_read_frames", "-of", "csv=p=0", movie},
+                 dir.file("n.txt")))
+        return -1;
+    std::ifstream in(dir.file("n.txt"));
+    int n = -1;
+    in >> n;
+    return n;
+}
+
+// ffmpeg's movie (MP3 stream sound, FLV1 video) written anew: its audio
+// decodes and lasts as long, its video keeps its frames, and the stream
+// blocks' MP3 data, joined, decodes.
+TEST(Rebuild, MadeByFfmpegReadsBackInFfprobe)
+{
+    VEX_REQUIRE_FIXTURES();
+    if (!HaveTool("ffprobe", "-version") || !HaveTool("ffmpeg", "-version")) GTEST_SKIP() << "ffmpeg not installed";
+    const std::string source = Fixture("media/flv1-mp3-stream.swf");
+    ScratchDir dir;
+    const std::string out = dir.file("r.swf");
+    CliResult r = Cli({"rebuild", source, "--out", out, "--compress"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    const double from = DecodedSeconds(source, dir.file("a.wav"));
+    const double to = DecodedSeconds(out, dir.file("b.wav"));
+    ASSERT_GT(from, 0);
+    ASSERT_GT(to, 0) << "the rebuilt audio does not decode";
+    EXPECT_LE(std::fabs(to - from), std::max(0.02 * from, 0.2)) << from << " s became " << to << " s";
+    EXPECT_EQ(VideoFrames(out), VideoFrames(source));
+
+    const std::string joined = dir.file("stream.mp3");
+    ASSERT_EQ(WalkMovies({out}, joined).size(), 1u);
+    ASSERT_GT(std::filesystem::file_size(joined), 0u);
+    EXPECT_GT(DecodedSeconds(joined, dir.file("c.wav")), 0);
+}
+
+}  // namespace
+}  // namespace vex::test
