@@ -31,6 +31,9 @@ class kroSoundInstance;
 class kroSprite;
 struct kroPlayObj;
 
+// The same from the sounds' 5 kHz preview waveforms: 5512 / frameRate bytes.
+bool Get5KPreviewWaveSound(float frameRate, kroMovieClip* clip, int frame, std::vector<uint8_t>& out);
+
 class kroSWFMovieEngine : public kroSWFEngine {
 public:
     // Nesting of sprites, buttons and hit areas that generation follows.
@@ -83,6 +86,12 @@ public:
     // Movies that play one sound, calling "OnFrameChanged" every frame.
     bool CreateEventSoundPreview(const char* path, kroSound* sound, float frameRate);
     bool CreateStreamSoundPreview(const char* path, kroSound* sound, float frameRate);
+
+    // 8-bit waveform (128 silence) of the stream sounds playing at a frame of
+    // the clip (its own and those of placed videos), outRate / frameRate
+    // values a channel; false when none plays there.
+    static bool GetPreviewWaveSound(float frameRate, kroMovieClip* clip, int frame, std::vector<uint8_t>& out,
+                                    uint32_t outRate, uint8_t stereo);
 
     // Code that performs Object.registerClass(linkName, className); empty
     // when a name does not fit a Push record.

@@ -634,3 +634,55 @@ TEST_F(MovieEngineTest, Previews)
 }
 
 }  // namespace
+
+namespace {
+
+// A stereo square wave at full scale, one second at 11025 Hz.
+kroSound* FullScaleSound()
+{
+    Bytes wav = WavImage(11025, 2, 16, 11025 * 4);
+    for (size_t i = 44, s = 0; i + 1 < wav.size(); i += 2, ++s) {
+        const int16_t v = (s / 2 / 50) % 2 ? -32767 : 32767;
+        wav[i] = static_cast<uint8_t>(v & 0xFF);
+        wav[i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+    }
+    auto* sound = new kroSound();
+    EXPECT_TRUE(sound->SetImportData(wav));
+    return sound;
+}
+
+TEST_F(MovieEngineTest, FrameWaveforms)
+{
+    std::unique_ptr<kroSound> loud(FullScaleSound());
+    std::unique_ptr<kroSound> mono(NewSound(11025, 11025 * 2 * 2));
+    kroMovieClip clip;
+    kroLayer* streams = NewLayer(clip, 30);
+    kroFrameClip* fc = streams->GetFrameClip(0);
+    fc->m_sound->m_soundType = kroSoundInstance::soundStream;
+    fc->m_sound->m_soundObj = loud.get();
+    kroMovieClip monoClip;
+    kroFrameClip* monoFc = NewLayer(monoClip, 30)->GetFrameClip(0);
+    monoFc->m_sound->m_soundType = kroSoundInstance::soundStream;
+    monoFc->m_sound->m_soundObj = mono.get();
+    kroMovieClip silent;
+    NewLayer(silent, 30);
+
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(kroSWFMovieEngine::GetPreviewWaveSound(12.0f, &silent, 3, out, 11025, 1));
+    EXPECT_FALSE(kroSWFMovieEngine::GetPreviewWaveSound(0.0f, &clip, 3, out, 11025, 1));
+    EXPECT_FALSE(kroSWFMovieEngine::GetPreviewWaveSound(12.0f, nullptr, 3, out, 11025, 1));
+    ASSERT_TRUE(kroSWFMovieEngine::GetPreviewWaveSound(12.0f, &clip, 3, out, 11025, 1));
+    ASSERT_EQ(out.size(), 2u * 918);
+    EXPECT_LE(*std::min_element(out.begin(), out.end()), 5);
+    EXPECT_GE(*std::max_element(out.begin(), out.end()), 250);
+
+    EXPECT_FALSE(Get5KPreviewWaveSound(12.0f, &silent, 10, out));
+    EXPECT_FALSE(Get5KPreviewWaveSound(0.0f, &monoClip, 10, out));
+    ASSERT_TRUE(Get5KPreviewWaveSound(12.0f, &monoClip, 10, out));
+    ASSERT_EQ(out.size(), 459u);
+    const uint8_t* wave = mono->Get5KWaveData();
+    ASSERT_GE(mono->Get5KWaveDataLen(), 5049u);
+    EXPECT_EQ(out, Bytes(wave + 4590, wave + 5049));
+}
+
+}  // namespace
