@@ -1,5 +1,7 @@
 #include "VAVIza/CSWFLib/MP3StreamSound.h"
 
+#include <gtest/gtest.h>
+
 #include "SWFBase/SWFSDK/FCT.h"
 #include "SWFBase/SWFSDK/FDTSounds.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
