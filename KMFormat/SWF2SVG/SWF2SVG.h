@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ class kroMovieClip;
 class kroMatrix;
 class kroCxform;
 class kroColor;
+class kroFont;
+class kroCharacter;
 class kroFillStyle;
 class kroLineStyle;
 class CMorphShapeCreater;
@@ -128,6 +131,10 @@ public:
     // document, emptied first unless appending; answers its extent in pixels.
     int json_get_kroShape(kroShape* shape, int ySign, bool append);
 
+    // The outline of a code: the movie's own glyph (divisor 20, twips) or the
+    // installed face's (divisor 1); null when neither has one.
+    static kroShape* GlyphOutline(kroFont& font, uint16_t code, int& divisor);
+
     // --- helpers without a caller in the application
     // A whole document for one text object (an edit text, or the sprite of a
     // static text) written to path.
@@ -138,6 +145,29 @@ public:
     static bool FindSubStr(const std::string& text, const std::string& separator, int& position, std::string& out);
     // A key up to ":" and a value up to ";" from the position on.
     static bool GetKeyValuePair(const std::string& text, int& position, std::string& key, std::string& value);
+
+    using ShapeList = std::vector<std::pair<std::unique_ptr<kroShape>, kroMatrix>>;
+    using ObjList = std::vector<std::pair<kroObj*, kroMatrix>>;
+    // The glyphs of a text as shapes of one solid fill in the record's colour,
+    // each with the glyph's matrix followed by the text's (and `matrix`'s).
+    // A dynamic text with text is laid out first.
+    static void BreakApartTextToShapes(kroText* text, kroMatrix* matrix, ShapeList* out);
+    // A document of one group per glyph of the text, written to path.
+    bool TextConvert(kroText* text, const std::string& path, kroMatrix* matrix, bool withHead);
+    // The glyph groups of every text of the list into the document; the
+    // number of glyphs written.
+    int TextConvert(const ObjList& texts);
+    // Texts and shapes of a timeline (sprites included) with their matrices.
+    static void GetAllKroTexts(kroMovieClip* clip, ObjList* out);
+    // The same walk keyed by object id; glyph shapes are written as
+    // output_text writes them.
+    void GetAllKroTexts2(kroMovieClip* clip, std::map<int, kroObj*>* objects, std::map<int, kroCharacter*>* keys);
+    // An HTML text as one text element per run.
+    void output_html_text(CSWFParse* parse, kroText* text);
+    // Parses and imports a movie and looks up the model objects of its image,
+    // shape and text tags; writes nothing. The number found, -1 when the
+    // movie cannot be read.
+    static int SWF2KRS(const std::string& swfPath, const std::string& unused);
 
     // Process-wide counters (their next values are one more).
     static int GroupCounter();

@@ -206,9 +206,9 @@ std::string XmlWide(const std::wstring& text)
     return out;
 }
 
-// The outline of a code: the movie's own glyph (in twips) or the installed
-// face's (in 1/20 of a twip); null when neither has one.
-kroShape* GlyphOutline(kroFont& font, uint16_t code, int& divisor)
+}  // namespace
+
+kroShape* CSWF2SVG::GlyphOutline(kroFont& font, uint16_t code, int& divisor)
 {
     for (size_t i = 0; i < font.m_swfCodes.size() && i < font.m_swfGlyphs.size(); ++i) {
         if (font.m_swfCodes[i] != code)
@@ -224,8 +224,6 @@ kroShape* GlyphOutline(kroFont& font, uint16_t code, int& divisor)
     divisor = 1;
     return shape && !shape->m_records.empty() ? shape : nullptr;
 }
-
-}  // namespace
 
 void CSWF2SVG::output_dynamic_text(CSWFParse* parse, kroText* text)
 {
