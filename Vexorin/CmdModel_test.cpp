@@ -19,6 +19,7 @@
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/CSWFLib/kroMP3Utils.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
 #include "VAVIza/CSWFLib/kroSWFImporter.h"
@@ -467,29 +468,121 @@ uint64_t Fnv1a(const std::vector<uint8_t>& data)
     return h;
 }
 
-// ffmpeg's movie: its video has the frames ffprobe counts, and its stream
-// sound lies on the stream sound layer over the whole movie.
-TEST(Model, MadeByFfmpegAgreesWithFfprobe)
+// ffprobe's count of one stream's frames (nb_read_frames), -1 when it gives none.
+int FfprobeFrames(const std::string& movie, const char* stream, const ScratchDir& dir)
+{
+    if (!RunTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", stream, "-show_entries",
+                  "stream=nb_read_frames", "-of", "csv=p=0", movie},
+                 dir.file("frames.txt")))
+        return -1;
+    std::ifstream in(dir.file("frames.txt"));
+    int frames = -1;
+    in >> frames;
+    return frames;
+}
+
+// Movies of other makers: videos have the frames ffprobe counts; the stream
+// sound lies on the stream sound layer over the whole movie and holds
+// ffprobe's samples but the decoder delay (ffprobe counts every MP3 frame).
+TEST(Model, VideoAndStreamSoundAgreeWithFfprobe)
 {
     VEX_REQUIRE_FIXTURES();
     if (!HaveTool("ffprobe", "-version")) GTEST_SKIP() << "ffprobe not installed";
-    const std::string movie = Fixture("media/flv1-mp3-stream.swf");
+    struct Case {
+        const char* movie;
+        const char* video;   // the video's line up to its frame count
+        const char* stream;  // the stream sound line up to its sample count, or null
+        int samplesPerFrame;
+        const char* layer;
+    };
+    const Case cases[] = {
+        {"media/flv1-mp3-stream.swf", "  video 0 \"streamvideo 0\": codec=2 160x120 frames=",
+         "  sound 0 \"streamsound 0\": mp3 22050 Hz mono ", 576,
+         "    layer \"Stream Sound Layer\"\n      span 0+24 empty stream-sound=\"streamsound 0\"\n"},
+        {"corpus/visual/video/colorconversion/vp6a/test.swf", "  video 0 \"streamvideo 0\": codec=5 640x480 frames=",
+         nullptr, 0, nullptr},
+        {"corpus/visual/video/vp6_alphaoffset/test.swf", "  video 0 \"streamvideo 0\": codec=5 976x400 frames=",
+         nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string movie = Fixture(c.movie);
+        ScratchDir dir;
+        const int frames = FfprobeFrames(movie, "v", dir);
+        ASSERT_GT(frames, 0) << c.movie;
+        CliResult r = Cli({"model", movie});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.video + std::to_string(frames) + "\n"), std::string::npos) << r.out;
+        if (!c.stream)
+            continue;
+        const int mp3Frames = FfprobeFrames(movie, "a", dir);
+        ASSERT_GT(mp3Frames, 0) << c.movie;
+        const long samples = static_cast<long>(mp3Frames) * c.samplesPerFrame - kroMP3Utils::kDecoderDelay;
+        EXPECT_NE(r.out.find(c.stream + std::to_string(samples) + " samples\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.layer), std::string::npos) << r.out;
+    }
+}
+
+// The zip-packed authoring documents of the fixtures: their linkage class
+// names and identifiers, and the lines of their texts, are in the model of
+// the movie made from them.
+TEST(Model, AgreesWithTheAuthoringDocuments)
+{
+    VEX_REQUIRE_FIXTURES();
+    if (!HaveTool("/usr/bin/python3", "--version")) GTEST_SKIP() << "/usr/bin/python3 not installed";
+    std::vector<std::string> documents;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FixturesDir())) {
+        if (!e.is_regular_file() || e.path().extension() != ".fla") continue;
+        std::ifstream f(e.path(), std::ios::binary);
+        char magic[2] = {};
+        f.read(magic, 2);
+        std::filesystem::path movie = e.path();
+        movie.replace_extension(".swf");
+        if (magic[0] == 'P' && magic[1] == 'K' && std::filesystem::exists(movie)) documents.push_back(e.path().string());
+    }
+    std::sort(documents.begin(), documents.end());
+    std::vector<std::string> args{"/usr/bin/python3", SourceDir() + "Vexorin/authoring_facts.py"};
+    args.insert(args.end(), documents.begin(), documents.end());
     ScratchDir dir;
-    ASSERT_TRUE(RunTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
-                         "stream=nb_read_frames", "-of", "csv=p=0", movie},
-                        dir.file("frames.txt")));
-    std::ifstream in(dir.file("frames.txt"));
-    int frames = 0;
-    in >> frames;
-    ASSERT_GT(frames, 0);
-    CliResult r = Cli({"model", movie});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("  video 0 \"streamvideo 0\": codec=2 160x120 frames=" + std::to_string(frames) + "\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("    layer \"Stream Sound Layer\"\n      span 0+24 empty stream-sound=\"streamsound 0\"\n"),
-              std::string::npos)
-        << r.out;
+    ASSERT_TRUE(RunTool(args, dir.file("facts.txt")));
+    std::map<std::string, std::vector<std::string>> facts;
+    std::ifstream in(dir.file("facts.txt"));
+    std::vector<std::string>* current = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("file ", 0) == 0)
+            current = &facts[line.substr(5)];
+        else if (current)
+            current->push_back(line);
+    }
+    int checked = 0;
+    for (const auto& [document, lines] : facts) {
+        if (lines.empty()) continue;
+        std::filesystem::path movie = document;
+        movie.replace_extension(".swf");
+        CliResult r = Cli({"model", movie.string()});
+        ASSERT_EQ(r.status, 0) << movie << r.err;
+        // The movie's texts may be wrapped otherwise: lines compare without blanks and breaks.
+        auto squash = [](const std::string& text) {
+            std::string out;
+            for (size_t i = 0; i < text.size(); ++i) {
+                if (text.compare(i, 2, "\\n") == 0)
+                    ++i;
+                else if (text[i] != ' ' && text[i] != '\t')
+                    out += text[i];
+            }
+            return out;
+        };
+        const std::string texts = squash(r.out);
+        for (const std::string& line : lines) {
+            const size_t blank = line.find(' ');
+            const std::string kind = line.substr(0, blank), value = line.substr(blank + 1);
+            if (kind == "text")
+                EXPECT_NE(texts.find(squash(value)), std::string::npos) << document << ": " << line;
+            else
+                EXPECT_NE(r.out.find(" " + kind + "=\"" + value + "\""), std::string::npos) << document << ": " << line;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 50);
 }
 
 // The library ids are the ids of the top-level character tags; the main
@@ -503,10 +596,12 @@ TEST(Model, AgreesWithAnIndependentWalkOfTheFixtures)
     for (const auto& e : std::filesystem::recursive_directory_iterator(FixturesDir()))
         if (e.is_regular_file() && e.path().extension() == ".swf") paths.push_back(e.path().string());
     std::sort(paths.begin(), paths.end());
-    // A share of the corpus (the sweep runs every movie) and every made or shipped movie.
+    // A share of the corpus (the sweep runs every movie), its videos and every
+    // made or shipped movie.
     std::vector<std::string> chosen;
     for (size_t i = 0; i < paths.size(); ++i)
-        if (i % 23 == 0 || paths[i].find("/corpus/") == std::string::npos) chosen.push_back(paths[i]);
+        if (i % 23 == 0 || paths[i].find("/corpus/") == std::string::npos || paths[i].find("/video/") != std::string::npos)
+            chosen.push_back(paths[i]);
     const std::map<std::string, Walk> walks = WalkMovies(chosen);
     ASSERT_EQ(walks.size(), chosen.size());
     // Character tags that may give no object: DefineFont (glyphs only), sounds

@@ -1,113 +1,63 @@
 #!/usr/bin/env bash
-# Runs vexorin tree, code (source, --pcode, --html), flex, model, svg and batch (every kind)
-# over every movie of a folder, several at a time. Fails when a run ends with a status other than
-# 0 or 1 (a crash, a sanitizer report, a hang past the time limit) or with 1
-# and no reason. A document svg writes must be well formed (xmllint) and hold
-# no nan or inf number. With EXTRACT_CHECK, that program also makes the one-resource
-# movie of every item of each movie and checks it (it opens the movie once).
-# vexorin probe must refuse every movie (status 1, a reason). batch must count
-# the movie as failed exactly when vexorin info cannot read it. vexorin replace
-# without --set rewrites each movie; when it succeeds replace_check.py reads
-# the same records from the rewritten movie as from the source.
-#   sweep-fixtures.sh VEXORIN FOLDER [SECONDS_PER_RUN [EXTRACT_CHECK]]
+# Runs every command of the fixture sweep over every movie of a folder, one
+# sweep_movie process per movie (it opens the movie once and runs tree, code
+# (source, --pcode, --html), flex, model (and --tweens), svg, batch, info,
+# probe and replace, then checks the one-resource movie of every item), several
+# movies at a time. A movie fails when sweep_movie reports a problem or ends with
+# a status other than 0 or 1 (a crash, a sanitizer report, a hang past the time
+# limit). Then, from the files the commands left: a document svg writes must be
+# well formed (xmllint) and hold no nan or inf number; when vexorin replace
+# (without --set) rewrote the movie, replace_check.py reads the same records
+# from the rewritten movie as from the source.
+#   sweep-fixtures.sh SWEEP_MOVIE FOLDER [SECONDS_PER_MOVIE]
 set -uo pipefail
-bin="$1"
+sweep="$1"
 folder="$2"
-limit="${3:-120}"
-check="${4:-}"
-replace_check="$(cd "$(dirname "$0")" && pwd)/replace_check.py"
-export bin limit check replace_check
+limit="${3:-600}"
+here="$(cd "$(dirname "$0")" && pwd)"
+export sweep limit here
+# A sanitizer report must not pass for a refusal (both would end with status 1).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=86"
+
+# The status a command of the movie ended with ("" when it did not run).
+status_of() { awk -v l="$1" '$1 == l { print $2 }' "$2/status" 2>/dev/null; }
+export -f status_of
 
 one_movie() {
-  local movie="$1" status=0 rc err mode words
-  err="$(mktemp)"
-  for mode in "tree" "code" "code --pcode" "code --html" "flex" "model" "model --tweens"; do
-    read -r -a words <<< "$mode"
-    timeout -k 5 "$limit" "$bin" "${words[0]}" "$movie" "${words[@]:1}" >/dev/null 2>"$err"
-    rc=$?
-    if [ "$rc" -ne 0 ] && [ "$rc" -ne 1 ]; then
-      echo "FAILED (status $rc): vexorin $mode $movie"
-      head -c 2000 "$err"
-      status=1
-    elif [ "$rc" -eq 1 ] && [ ! -s "$err" ]; then
-      echo "FAILED (status 1 without a reason): vexorin $mode $movie"
-      status=1
-    fi
-  done
-  local out summary
-  out="$(mktemp -d)"
-  timeout -k 5 "$limit" "$bin" svg "$movie" --out "$out/m.svg" >/dev/null 2>"$err"
+  local movie="$1" status=0 rc work err
+  work="$(mktemp -d)"
+  err="$work/stderr"
+  timeout -k 5 "$limit" "$sweep" "$movie" "$work" >"$work/report" 2>"$err"
   rc=$?
   if [ "$rc" -ne 0 ] && [ "$rc" -ne 1 ]; then
-    echo "FAILED (status $rc): vexorin svg $movie"
-    head -c 2000 "$err"
+    echo "FAILED (status $rc): sweep_movie $movie"
+    tail -n 1 "$work/report"
+    grep '^sweep_movie: ' "$err" | tail -n 1
+    grep -v '^sweep_movie: ' "$err" | head -c 2000
     status=1
-  elif [ "$rc" -eq 1 ] && [ ! -s "$err" ]; then
-    echo "FAILED (status 1 without a reason): vexorin svg $movie"
+  elif [ "$rc" -eq 1 ]; then
+    cat "$work/report"
+    [ -s "$work/report" ] || { echo "FAILED (status 1, nothing reported): sweep_movie $movie"; head -c 2000 "$err"; }
     status=1
-  elif [ "$rc" -eq 0 ]; then
-    if ! xmllint --noout "$out/m.svg" 2>"$err"; then
+  fi
+  if [ "$(status_of svg "$work")" = 0 ]; then
+    if ! xmllint --noout "$work/m.svg" 2>"$err"; then
       echo "FAILED (not well formed): vexorin svg $movie"
       head -c 2000 "$err"
       status=1
-    elif grep -v '<text ' "$out/m.svg" | grep -qE '(^|[-" ,(A-Za-z])-?(nan|inf)([" ,)]|$)'; then
+    elif grep -v '<text ' "$work/m.svg" | grep -qE '(^|[-" ,(A-Za-z])-?(nan|inf)([" ,)]|$)'; then
       echo "FAILED (nan or inf written): vexorin svg $movie"
       status=1
     fi
   fi
-  timeout -k 5 "$limit" "$bin" batch --out "$out/o" --resources --kinds all "$movie" >"$out/log" 2>"$err"
-  rc=$?
-  summary="$(tail -n 1 "$out/log")"
-  rm -rf "$out"
-  if [ "$rc" -ne 0 ] && [ "$rc" -ne 1 ]; then
-    echo "FAILED (status $rc): vexorin batch $movie"
-    head -c 2000 "$err"
-    status=1
-  elif [ "$rc" -eq 1 ] && [ ! -s "$err" ]; then
-    echo "FAILED (status 1 without a reason): vexorin batch $movie"
-    status=1
-  else
-    timeout -k 5 "$limit" "$bin" info "$movie" >/dev/null 2>&1
-    rc=$?
-    case "$rc:$summary" in
-      0:*" 0 failed."*|1:*" 1 failed."*) ;;
-      *) echo "FAILED (info status $rc, batch summary '$summary'): $movie"; status=1 ;;
-    esac
-  fi
-  if [ -n "$check" ]; then
-    timeout -k 5 "$limit" "$check" "$movie" >"$err" 2>&1
-    rc=$?
-    if [ "$rc" -ne 0 ]; then
-      echo "FAILED (status $rc): one-resource movies of $movie"
-      head -c 2000 "$err"
-      status=1
-    fi
-  fi
-  timeout -k 5 "$limit" "$bin" probe "$movie" >/dev/null 2>"$err"
-  rc=$?
-  if [ "$rc" -ne 1 ] || [ ! -s "$err" ]; then
-    echo "FAILED (status $rc, not a refusal with a reason): vexorin probe $movie"
-    head -c 2000 "$err"
-    status=1
-  fi
-  local rdir
-  rdir="$(mktemp -d)"
-  timeout -k 5 "$limit" "$bin" replace "$movie" --out "$rdir/x.swf" >/dev/null 2>"$err"
-  rc=$?
-  if [ "$rc" -ne 0 ] && [ "$rc" -ne 1 ]; then
-    echo "FAILED (status $rc): vexorin replace $movie"
-    head -c 2000 "$err"
-    status=1
-  elif [ "$rc" -eq 1 ] && { [ ! -s "$err" ] || [ -n "$(ls -A "$rdir")" ]; }; then
-    echo "FAILED (status 1 without a reason, or with output left): vexorin replace $movie"
-    status=1
-  elif [ "$rc" -eq 0 ] && ! /usr/bin/python3 "$replace_check" "$movie" "$rdir/x.swf" >"$err" 2>&1; then
+  if [ "$(status_of replace "$work")" = 0 ] &&
+     ! /usr/bin/python3 "$here/replace_check.py" "$movie" "$work/replaced.swf" >"$err" 2>&1; then
     echo "FAILED (rewritten movie differs): vexorin replace $movie"
     head -c 2000 "$err"
     status=1
   fi
-  rm -rf "$rdir"
-  rm -f "$err"
+  rm -rf "$work"
   return $status
 }
 export -f one_movie
@@ -120,7 +70,5 @@ fi
 find "$folder" -type f -iname '*.swf' -print0 | sort -z |
   xargs -0 -n 1 -P "$(nproc)" bash -c 'one_movie "$1"' _
 rc=$?
-runs=10
-[ -n "$check" ] && runs=11
-echo "$count movies swept, $runs runs each"
+echo "$count movies swept"
 [ "$rc" -eq 0 ]

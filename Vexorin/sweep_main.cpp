@@ -1,0 +1,203 @@
+// sweep_movie MOVIE WORKDIR: runs every command of the fixture sweep on one
+// movie in one process (start-up under the sanitizers costs more than most
+// commands), then makes and checks the one-resource movie of every item.
+// Prints one "FAILED" line per problem and exits 1 when there is one. Each
+// command's exit status goes to WORKDIR/status as "label status" lines, and
+// its files stay in WORKDIR, for the checks the sweep script runs itself.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "Platform/Base/UserDefaults.h"
+#include "Platform/testsupport/MovieCheck.h"
+#include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFParse/SWFTag.h"
+#include "Vexorin/AppHooks.h"
+#include "Vexorin/CocoaSWFParser.h"
+#include "Vexorin/Commands.h"
+#include "Vexorin/SWFDataProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Expect {
+    kDoneOrReason,  // 0, or 1 with a reason
+    kRefusal,       // 1 with a reason
+};
+
+// One command of the sweep. "{M}" stands for the movie, "{W}" for the work folder.
+struct SweepRun {
+    const char* label;
+    std::vector<const char*> words;
+    Expect expect = Expect::kDoneOrReason;
+    bool keepOut = false;  // its standard output is kept for a later check
+};
+
+const std::vector<SweepRun>& Runs()
+{
+    static const std::vector<SweepRun> runs = {
+        {"tree", {"tree", "{M}"}},
+        {"code", {"code", "{M}"}},
+        {"code-pcode", {"code", "{M}", "--pcode"}},
+        {"code-html", {"code", "{M}", "--html"}},
+        {"flex", {"flex", "{M}"}},
+        {"model", {"model", "{M}"}},
+        {"model-tweens", {"model", "{M}", "--tweens"}},
+        {"svg", {"svg", "{M}", "--out", "{W}/m.svg"}},
+        {"batch", {"batch", "--out", "{W}/batch", "--resources", "--kinds", "all", "{M}"}, Expect::kDoneOrReason, true},
+        {"info", {"info", "{M}"}},
+        {"probe", {"probe", "{M}"}, Expect::kRefusal},
+        {"replace", {"replace", "{M}", "--out", "{W}/replaced.swf"}},
+    };
+    return runs;
+}
+
+// Swallows whatever a command prints.
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+std::string Substitute(const std::string& word, const std::string& movie, const std::string& work)
+{
+    std::string out;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (word.compare(i, 3, "{M}") == 0) {
+            out += movie;
+            i += 2;
+        } else if (word.compare(i, 3, "{W}") == 0) {
+            out += work;
+            i += 2;
+        } else {
+            out += word[i];
+        }
+    }
+    return out;
+}
+
+std::string LastLine(const std::string& text)
+{
+    size_t end = text.find_last_not_of('\n');
+    if (end == std::string::npos)
+        return {};
+    size_t start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+int CheckItemMovies(const std::string& path, const std::string& scratch)
+{
+    std::string reason;
+    std::unique_ptr<CCocoaSWFParser> movie = OpenMovie(path, reason);
+    if (!movie)
+        return 0;  // the commands judge a movie that does not open
+    CSWFDataProcess process(false);
+    process.m_pMovie = movie.get();
+    const std::string out = scratch + "/item.swf";
+    std::set<uint16_t> defines;
+    if (movie->m_pRootTag)
+        for (CSWFTag* tag : movie->m_pRootTag->m_childList)
+            if (tag && CSWFParse::HasTagId(tag->m_tagPair.type))
+                defines.insert(tag->m_tagPair.id);
+    int problems = 0;
+    TreePathNames names;
+    std::vector<TREENAMES*> stack{movie->m_pRoot.get()};
+    while (!stack.empty()) {
+        TREENAMES* node = stack.back();
+        stack.pop_back();
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+            stack.push_back(it->get());
+        if (!process.ItemMovieRefusal(node).empty())
+            continue;
+        const std::string item = path + " " + names.Path(node);
+        if (!process.SaveItemMovie(node, out, reason)) {
+            std::cout << "FAILED (one-resource movie): " << item << ": " << reason << '\n';
+            ++problems;
+            continue;
+        }
+        CSWFParse reader;
+        if (!reader.ParseFileStructure(out.c_str(), false)) {
+            std::cout << "FAILED (one-resource movie): " << item << ": our reader refuses it: "
+                      << reader.GetLastError() << '\n';
+            ++problems;
+        }
+        for (const std::string& p : vex::test::CheckMovieStructure(vex::test::ReadFile(out), &defines)) {
+            std::cout << "FAILED (one-resource movie): " << item << ": " << p << '\n';
+            ++problems;
+        }
+        std::remove(out.c_str());
+    }
+    return problems;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: sweep_movie MOVIE WORKDIR\n";
+        return 2;
+    }
+    std::setlocale(LC_CTYPE, "");
+    RegisterApplicationHooks();
+    const std::string movie = argv[1];
+    const std::string work = argv[2];
+    std::ofstream status(work + "/status");
+    NullBuffer nullBuffer;
+    std::ostream discard(&nullBuffer);
+    int problems = 0;
+    int infoStatus = -1;
+    std::string batchSummary;
+    for (const SweepRun& run : Runs()) {
+        std::vector<std::string> args;
+        for (const char* w : run.words)
+            args.push_back(Substitute(w, movie, work));
+        std::string shown = "vexorin";
+        for (const std::string& a : args)
+            shown += " " + a;
+        // Named before it runs, so that a crash report follows its command.
+        std::cerr << "sweep_movie: " << shown << std::endl;
+        vex::platform::UserDefaults::SetArguments(args);
+        std::ostringstream kept, err;
+        const int rc = vex::app::RunCommandLine(args, run.keepOut ? static_cast<std::ostream&>(kept) : discard, err);
+        status << run.label << ' ' << rc << '\n';
+        status.flush();
+        const bool reason = !err.str().empty();
+        bool ok = run.expect == Expect::kRefusal ? rc == 1 && reason
+                                                 : rc == 0 || (rc == 1 && reason);
+        if (!ok) {
+            std::cout << "FAILED (status " << rc << (reason ? "" : ", no reason") << "): " << shown << '\n'
+                      << err.str().substr(0, 2000);
+            ++problems;
+        }
+        if (std::string(run.label) == "info")
+            infoStatus = rc;
+        if (std::string(run.label) == "batch")
+            batchSummary = LastLine(kept.str());
+        if (std::string(run.label) == "replace" && rc == 1 && fs::exists(work + "/replaced.swf")) {
+            std::cout << "FAILED (output left after a failure): " << shown << '\n';
+            ++problems;
+        }
+    }
+    // batch counts the movie as failed exactly when info cannot read it.
+    const bool batchFailed = batchSummary.find(" 1 failed.") != std::string::npos;
+    const bool batchDone = batchSummary.find(" 0 failed.") != std::string::npos;
+    if (!((infoStatus == 0 && batchDone) || (infoStatus == 1 && batchFailed))) {
+        std::cout << "FAILED (info status " << infoStatus << ", batch summary '" << batchSummary << "'): " << movie
+                  << '\n';
+        ++problems;
+    }
+    std::error_code ec;
+    fs::remove_all(work + "/batch", ec);
+    problems += CheckItemMovies(movie, work);
+    return problems == 0 ? 0 : 1;
+}
