@@ -194,6 +194,8 @@ public:
 
 private:
     void output_text(kroMovieClip* clip, int depth);
+    // A glyph shape at its key's place (stage positions) in its key's colours.
+    void WriteGlyphKey(kroShape* shape, kroCharacter* ch);
 
     std::string m_error;
     CSWFParse* m_parse = nullptr;  // the movie being converted

@@ -129,6 +129,16 @@ void CSWF2SVG::WriteTextByShape(kroShape* shape, kroMatrix* matrix, kroCxform* c
     m_doc << "\" />" << '\n' << "</g>" << '\n';
 }
 
+void CSWF2SVG::WriteGlyphKey(kroShape* shape, kroCharacter* ch)
+{
+    kroMatrix m = ch ? ch->m_matrix : kroMatrix();
+    // Glyph positions are stage positions.
+    m.m_x = static_cast<int32_t>(static_cast<int64_t>(m.m_x) - m_stageRect[0]);
+    m.m_y = static_cast<int32_t>(static_cast<int64_t>(m.m_y) - m_stageRect[2]);
+    kroCxform cx = ch ? ch->m_cxform : kroCxform();
+    WriteTextByShape(shape, &m, ch ? &cx : nullptr);
+}
+
 void CSWF2SVG::output_text(kroMovieClip* clip) { output_text(clip, 0); }
 
 void CSWF2SVG::output_text(kroMovieClip* clip, int depth)
@@ -147,12 +157,7 @@ void CSWF2SVG::output_text(kroMovieClip* clip, int depth)
                 kroCharacter* ch = key->GetCharacter(0);
                 kroObj* obj = key->m_obj;
                 if (obj->m_objType == kroTypeShape) {
-                    kroMatrix m = ch ? ch->m_matrix : kroMatrix();
-                    // Glyph positions are stage positions.
-                    m.m_x = static_cast<int32_t>(static_cast<int64_t>(m.m_x) - m_stageRect[0]);
-                    m.m_y = static_cast<int32_t>(static_cast<int64_t>(m.m_y) - m_stageRect[2]);
-                    kroCxform cx = ch ? ch->m_cxform : kroCxform();
-                    WriteTextByShape(static_cast<kroShape*>(obj), &m, ch ? &cx : nullptr);
+                    WriteGlyphKey(static_cast<kroShape*>(obj), ch);
                 } else if (obj->IsGObjInstanceOf(kroFamilySprite)) {
                     output_text(static_cast<kroSprite*>(obj)->m_pMovieClip.get(), depth + 1);
                 }

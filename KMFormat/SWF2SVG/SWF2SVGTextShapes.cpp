@@ -139,13 +139,8 @@ void CSWF2SVG::GetAllKroTexts2(kroMovieClip* clip, std::map<int, kroObj*>* objec
             objects->emplace(obj->m_id, obj);
         if (keys && ch)
             keys->emplace(obj->m_id, ch);
-        if (obj->m_objType == kroTypeShape) {
-            kroMatrix m = ch ? ch->m_matrix : kroMatrix();
-            m.m_x = static_cast<int32_t>(static_cast<int64_t>(m.m_x) - m_stageRect[0]);
-            m.m_y = static_cast<int32_t>(static_cast<int64_t>(m.m_y) - m_stageRect[2]);
-            kroCxform cx = ch ? ch->m_cxform : kroCxform();
-            WriteTextByShape(static_cast<kroShape*>(obj), &m, ch ? &cx : nullptr);
-        }
+        if (obj->m_objType == kroTypeShape)
+            WriteGlyphKey(static_cast<kroShape*>(obj), ch);
     });
 }
 
