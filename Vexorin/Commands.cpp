@@ -29,6 +29,7 @@ int RunReplace(CommandContext& ctx);
 int RunSvg(CommandContext& ctx);
 int RunModel(CommandContext& ctx);
 int RunRebuild(CommandContext& ctx);
+int RunHtml5(CommandContext& ctx);
 
 namespace {
 
@@ -63,6 +64,8 @@ const CommandInfo kCommands[] = {
     {"rebuild", "rebuild MOVIE --out FILE [--swf-version N] [--compress]",
      "diagnostic: write the movie anew from its model, as the exports see it", "out swf-version", "compress",
      RunRebuild},
+    {"html5", "html5 MOVIE [--out PAGE] [--item PATH]",
+     "write the movie (or one sprite) as an HTML5 page holding it as JSON", "out item", "", RunHtml5},
 };
 
 const char kItemPathHelp[] =

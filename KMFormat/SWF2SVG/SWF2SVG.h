@@ -27,6 +27,7 @@ class CSWFTag;
 class CSWFSpriteTag;
 class CSWFFilter;
 class kroObj;
+class kroLibrary;
 class kroShape;
 class kroText;
 class kroMorphShape;
@@ -67,6 +68,10 @@ public:
     void ShapeConvert(CSWFParse* parse, std::map<CSWFTag*, MATRIX>* shapes);
     bool ShapeConvert(CSWFParse* parse, CSWFTag* tag, const std::string& path);
     bool ShapeConvert(CSWFParse* parse, CSWFTag* tag, const MATRIX& matrix, const std::string& path);
+    // Installs a fresh model library with the converter's callbacks in the
+    // keeper; null without a keeper. Callers hold the conversion lock.
+    static kroLibrary* InstallLibrary();
+    static void SetImporterOptions(bool staticTextToShape);
     void add_obj(kroObj* obj);
     kroObj* get_obj_by_id(int id);
     bool isContainedImage(const char*) { return false; }

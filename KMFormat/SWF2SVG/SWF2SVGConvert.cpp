@@ -44,8 +44,9 @@ void swf2svg_CreateShape(CSWFParse*, kroObj* obj)
 
 kroObj* swf2svg_CreateText() { return new kroText(); }
 
-// Installs a fresh library with the converter's callbacks; null without a keeper.
-kroLibrary* InstallLibrary()
+}  // namespace
+
+kroLibrary* CSWF2SVG::InstallLibrary()
 {
     kroDataKeeper* keeper = kroDataKeeper::Instance();
     if (!keeper)
@@ -57,7 +58,7 @@ kroLibrary* InstallLibrary()
     return keeper->GetLibrary();
 }
 
-void SetImporterOptions(bool staticTextToShape)
+void CSWF2SVG::SetImporterOptions(bool staticTextToShape)
 {
     kroSWFImporter::m_motionAnalyzePrecision = 1;
     kroSWFImporter::m_genGuidline = false;
@@ -65,8 +66,6 @@ void SetImporterOptions(bool staticTextToShape)
     kroSWFImporter::m_usingSymbolName = false;
     kroSWFImporter::m_convertStaticTextToShape = staticTextToShape;
 }
-
-}  // namespace
 
 bool CSWF2SVG::ConvertToSVG(const std::string& swfPath, const std::string& svgPath)
 {

@@ -1,0 +1,15 @@
+// Texts of a movie made fit for JSON: valid UTF-8 whatever the bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace html5 {
+
+// Invalid sequences, surrogates and overlong forms become U+FFFD.
+std::string ValidUtf8(const std::string& bytes);
+std::string Utf8Of(const std::wstring& text);
+// One code point; U+FFFD for a surrogate or a value past U+10FFFF.
+std::string Utf8Char(uint32_t code);
+
+}  // namespace html5
