@@ -34,6 +34,10 @@ enum : uint16_t {
 
 // Sprites inside sprites deeper than this are not looked into for clip masks.
 constexpr int kMaxClipDepth = 32;
+// Path data of interpolated morph shapes past which placements at a morph
+// and ratio already written share that entry (a tween of many frames of a
+// big morph shape could otherwise ask for gigabytes).
+constexpr size_t kMorphBudget = 64u << 20;
 
 uint32_t StageSize(int32_t min, int32_t max)
 {
@@ -65,7 +69,7 @@ std::string Twice(int a, int b)
 
 }  // namespace
 
-CSWF2HTML5::CSWF2HTML5() : m_console(&std::cout) {}
+CSWF2HTML5::CSWF2HTML5() : m_console(&std::cout), m_morphBudget(kMorphBudget) {}
 
 CSWF2HTML5::~CSWF2HTML5() { ReleaseModel(); }
 
@@ -178,6 +182,8 @@ void CSWF2HTML5::ReleaseModel()
         delete creator;
     m_morphCreators.clear();
     m_morphShapes.clear();
+    m_morphMade.clear();
+    m_morphBytes = 0;
     if (!m_imported.empty() || m_rootJson) {
         m_imported.clear();
         kroConversionGuard guard;
@@ -408,7 +414,7 @@ void CSWF2HTML5::get_json_PlaceObject(CSWFFrame* frame, Json::Value& out, bool m
         std::string idText = std::to_string(charId);
         bool morph = false;
         if (!old && (flags & kHasRatio) && json_add_morphshape(entry->m_nID, place->m_nRatio)) {
-            idText = Twice(entry->m_nID, m_lastId);
+            idText = m_lastMorphId;
             morph = true;
         }
         if (!morph && !m_outputIds.count(charId))
@@ -462,6 +468,14 @@ bool CSWF2HTML5::json_add_morphshape(int id, int ratio)
     auto it = m_morphShapes.find(id);
     if (it == m_morphShapes.end() || !it->second || !m_rootJson)
         return false;
+    const auto key = std::make_pair(id, ratio);
+    if (m_morphBytes > m_morphBudget) {
+        const auto made = m_morphMade.find(key);
+        if (made == m_morphMade.end())
+            return false;
+        m_lastMorphId = made->second;
+        return true;
+    }
     CMorphShapeCreater*& creator = m_morphCreators[id];
     if (!creator)
         creator = new CMorphShapeCreater();
@@ -472,7 +486,11 @@ bool CSWF2HTML5::json_add_morphshape(int id, int ratio)
     ++m_lastId;
     Json::Value entry(Json::objectValue);
     json_output_svgshape(shape.get(), entry, m_lastId);
-    entry["id"] = Twice(id, m_lastId);
+    for (const Json::Value& path : entry["pt"])
+        m_morphBytes += path["da"].asString().size();
+    m_lastMorphId = Twice(id, m_lastId);
+    m_morphMade[key] = m_lastMorphId;
+    entry["id"] = m_lastMorphId;
     entry["tp"] = 2;
     (*m_rootJson)["tg"].append(std::move(entry));
     return true;

@@ -50,6 +50,8 @@ public:
     void json_add_fame_sound(Json::Value& out, CSWFTag* tag, CSWFParse* parse);
     void json_add_fame_action(Json::Value& entry, CSWFFrame* frame);
     void json_get_clip_shape_id(CSWFSpriteTag* sprite);
+    // The shape of a morph at a ratio as a definition of its own; its id
+    // text is then in m_lastMorphId.
     bool json_add_morphshape(int id, int ratio);
     // Records that the sprite stands for its one placed character (no caller).
     bool sprite_to_shape(int id, CSWFSpriteTag* sprite);
@@ -97,6 +99,8 @@ public:
     std::ostream* m_console;
 
     Json::Value* m_rootJson = nullptr;
+    // Path-data bytes of interpolated shapes after which no new ones are made.
+    size_t m_morphBudget;
 
 private:
     bool Convert(CSWFParse& parse, CSWFSpriteTag* sprite, Json::Value& root, bool mainTimeline, const SRECT* rect,
@@ -105,6 +109,11 @@ private:
     void ClipIds(CSWFSpriteTag* sprite, std::set<const CSWFTag*>& visited, int depth);
 
     CSWFParse* m_jsonParse = nullptr;  // the movie being converted
+    std::string m_lastMorphId;
+    // Path data written for interpolated shapes, and the entry made for each
+    // morph and ratio (shared once the budget is spent).
+    size_t m_morphBytes = 0;
+    std::map<std::pair<int, int>, std::string> m_morphMade;
     std::vector<std::unique_ptr<kroSprite>> m_imported;
     std::string m_report;
     std::string m_jsonError;

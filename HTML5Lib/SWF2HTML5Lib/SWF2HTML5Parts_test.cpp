@@ -4,11 +4,17 @@
 
 #include <cmath>
 #include <regex>
+#include <set>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "HTML5Lib/SWF2HTML5Lib/JsonText.h"
 #include "HTML5Lib/SWF2HTML5Lib/SWF2HTML5.h"
 #include "KMFormat/SWF2SVG/Base64.h"
+#include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFFilter.h"
+#include "SWFBase/SWFParse/SWFTag.h"
 #include "VAVIza/CSWFLib/kroImage.h"
 #include "VAVIza/CSWFLib/kroStyles.h"
 
@@ -267,6 +273,166 @@ TEST(Html5Json, ValidText)
         EXPECT_EQ(html5::ValidUtf8(in), out);
     EXPECT_EQ(html5::Utf8Of(L"A\xD83D\xDE00"), "A\xF0\x9F\x98\x80");
     EXPECT_EQ(html5::Utf8Char(0xD800), "\xEF\xBF\xBD");
+}
+
+}  // namespace
+
+namespace {
+
+// A one-frame sprite showing character 5 at depth 1.
+std::unique_ptr<CSWFSpriteTag> OneEntrySprite(const MATRIX& m, unsigned short clipDepth, bool secondFrame = false)
+{
+    auto sprite = std::make_unique<CSWFSpriteTag>(9, 39, 0, 0, 0);
+    auto* frame = new CSWFFrame();
+    auto* value = new CSWFCharacterVal(1, 5, 0, clipDepth);
+    value->m_bHasClipDepth = clipDepth != 0;
+    value->SetMatrix(&m);
+    frame->AddCharacter(new CSWFCharacter(value, true, false));
+    sprite->AddFrame(frame);
+    if (secondFrame)
+        sprite->AddFrame(new CSWFFrame());
+    return sprite;
+}
+
+TEST(Html5Json, SpriteAlias)
+{
+    MATRIX moved;
+    moved.translateX = 20;
+    MATRIX scaled;
+    scaled.scaleX = 0x20000;
+    struct Case {
+        MATRIX m;
+        unsigned short clip;
+        bool twoFrames;
+        bool alias;
+    };
+    const Case cases[] = {
+        {MATRIX(), 0, false, true}, {moved, 0, false, false}, {scaled, 0, false, false},
+        {MATRIX(), 2, false, false}, {MATRIX(), 0, true, false},
+    };
+    for (const Case& c : cases) {
+        CSWF2HTML5 conv;
+        auto sprite = OneEntrySprite(c.m, c.clip, c.twoFrames);
+        EXPECT_EQ(conv.sprite_to_shape(9, sprite.get()), c.alias);
+        EXPECT_EQ(conv.m_aliasIds.count(9), c.alias ? 1u : 0u);
+        if (c.alias)
+            EXPECT_EQ(conv.m_aliasIds[9], 5);
+    }
+}
+
+// A sprite that lists itself among what it uses: the clip walk ends.
+TEST(Html5Json, SelfListingSprite)
+{
+    auto sprite = OneEntrySprite(MATRIX(), 3);
+    sprite->m_childList.push_back(sprite.get());
+    CSWF2HTML5 conv;
+    conv.json_get_clip_shape_id(sprite.get());
+    EXPECT_EQ(conv.m_clipIds, std::set<int>{5});
+}
+
+TEST(Html5Json, RefusedEntries)
+{
+    CSWF2HTML5 conv;
+    CSWFTag shape(1, 2, 0, 0, 0);
+    EXPECT_FALSE(conv.ConvertTagToJson(nullptr, &shape, "x.html", "sprite.js"));
+    EXPECT_FALSE(CExportHtml5::ExportTag(nullptr, &shape, ""));
+    std::ostringstream console;
+    Html5Result result;
+    EXPECT_FALSE(CExportHtml5::Export("/nonexistent/movie.swf", "", nullptr, console, &result));
+    EXPECT_EQ(console.str(), "0");
+    EXPECT_EQ(result.page, "/nonexistent/movie.html");
+    EXPECT_FALSE(result.error.empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<int, int>> g_progress;
+
+long* Record(ExportProgressFlags flag, int value)
+{
+    g_progress.emplace_back(static_cast<int>(flag), value);
+    return nullptr;
+}
+
+// The progress hook: start, steps, end; the page beside a given path.
+TEST(Html5Json, Progress)
+{
+    const std::string movie = vex::test::SourceDir() + "/samples/sample.swf";
+    vex::test::ScratchDir dir;
+    g_progress.clear();
+    std::ostringstream console;
+    Html5Result result;
+    ASSERT_TRUE(CExportHtml5::Export(movie, dir.file("p.html"), reinterpret_cast<void*>(&Record), console, &result));
+    ASSERT_GE(g_progress.size(), 3u);
+    EXPECT_EQ(g_progress.front(), std::make_pair(0, 100));
+    EXPECT_EQ(g_progress.back(), std::make_pair(2, 0));
+    for (size_t i = 1; i + 1 < g_progress.size(); ++i) {
+        EXPECT_EQ(g_progress[i].first, 1);
+        EXPECT_LE(g_progress[i].second, 100);
+    }
+    EXPECT_FALSE(result.scriptCopied);
+    EXPECT_EQ(console.str().find("{    \"h\" : "), 0u) << console.str();
+}
+
+}  // namespace
+
+namespace {
+
+// The player script is copied beside the page when a resource folder holds
+// it; a configured source is used as it stands.
+TEST(Html5Json, PlayerScript)
+{
+    const std::string movie = vex::test::SourceDir() + "/samples/sample.swf";
+    vex::test::ScratchDir res, out;
+    std::ofstream(res.file("sprite.js")) << "player();";
+    CExportHtml5::m_sJSFilePath = res.path();
+    std::ostringstream console;
+    Html5Result result;
+    EXPECT_TRUE(CExportHtml5::Export(movie, out.file("page.html"), nullptr, console, &result));
+    CExportHtml5::m_sJSFilePath.clear();
+    EXPECT_TRUE(result.scriptCopied);
+    std::ifstream copied(out.file("sprite.js"));
+    std::string text((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "player();");
+
+    CExportHtml5::m_sHtmlJsConfig = "https://example.invalid/p.js";
+    EXPECT_TRUE(CExportHtml5::Export(movie, out.file("page2.html"), nullptr, console, &result));
+    CExportHtml5::m_sHtmlJsConfig.clear();
+    std::ifstream page(out.file("page2.html"));
+    std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find("<script src=\"https://example.invalid/p.js\"></script></body></html>"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Past the budget of interpolated shapes a placement at a morph and ratio
+// already written shares that entry; a new ratio places the morph's own id.
+TEST(Html5Json, MorphBudget)
+{
+    const std::string movie = vex::test::Fixture("corpus/from_shumway/acid/acid-morph/test.swf");
+    if (movie.empty())
+        GTEST_SKIP() << "fixtures not present";
+    vex::test::ScratchDir dir;
+    CSWF2HTML5 conv;
+    std::ostringstream console;
+    conv.m_console = &console;
+    conv.m_morphBudget = 0;
+    ASSERT_TRUE(conv.ConvertToJson(movie, dir.file("m.html"), "sprite.js", nullptr));
+    std::ifstream in(dir.file("m.html"));
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Interpolated ids, whether defined or placed.
+    std::set<std::string> ids;
+    const std::regex made("\"id\" : \"[0-9]+-[0-9]+\"");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), made); it != std::sregex_iterator(); ++it)
+        ids.insert(it->str());
+    const size_t entries = ids.size();
+    // One interpolated entry per morph shape, at most.
+    EXPECT_GE(entries, 1u);
+    EXPECT_LE(entries, 3u);
 }
 
 }  // namespace
