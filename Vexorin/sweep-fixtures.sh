@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs every command of the fixture sweep over every movie of a folder, one
 # sweep_movie process per movie (it opens the movie once and runs tree, code
-# (source, --pcode, --html), flex, model (and --tweens), svg, batch, info,
+# (source, --pcode, --html), flex, model (and --tweens), svg, html5, batch, info,
 # probe and replace, then checks the one-resource movie of every item), several
 # movies at a time. A movie fails when sweep_movie reports a problem or ends with
 # a status other than 0 or 1 (a crash, a sanitizer report, a hang past the time
 # limit). Then, from the files the commands left: a document svg writes must be
-# well formed (xmllint) and hold no nan or inf number; when vexorin replace
+# well formed (xmllint) and hold no nan or inf number; a page html5 writes must
+# read back with page_check.py (its JSON, the kinds and keys of its entries and
+# steps, and the console line); when vexorin replace
 # (without --set) rewrote the movie, replace_check.py reads the same records
 # from the rewritten movie as from the source.
 #   sweep-fixtures.sh SWEEP_MOVIE FOLDER [SECONDS_PER_MOVIE]
@@ -50,6 +52,13 @@ one_movie() {
       echo "FAILED (nan or inf written): vexorin svg $movie"
       status=1
     fi
+  fi
+  if [ "$(status_of html5 "$work")" = 0 ] &&
+     ! /usr/bin/python3 "$here/../HTML5Lib/SWF2HTML5Lib/page_check.py" "$work/m.html" \
+       "$(head -n 1 "$work/html5.out")" >"$err" 2>&1; then
+    echo "FAILED (page does not read back): vexorin html5 $movie"
+    head -c 2000 "$err"
+    status=1
   fi
   if [ "$(status_of replace "$work")" = 0 ] &&
      ! /usr/bin/python3 "$here/replace_check.py" "$movie" "$work/replaced.swf" >"$err" 2>&1; then

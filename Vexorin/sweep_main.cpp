@@ -53,6 +53,7 @@ const std::vector<SweepRun>& Runs()
         {"model", {"model", "{M}"}},
         {"model-tweens", {"model", "{M}", "--tweens"}},
         {"svg", {"svg", "{M}", "--out", "{W}/m.svg"}},
+        {"html5", {"html5", "{M}", "--out", "{W}/m.html"}, Expect::kDoneOrReason, true},
         {"batch", {"batch", "--out", "{W}/batch", "--resources", "--kinds", "all", "{M}"}, Expect::kDoneOrReason, true},
         {"info", {"info", "{M}"}},
         {"probe", {"probe", "{M}"}, Expect::kRefusal},
@@ -183,6 +184,8 @@ int main(int argc, char** argv)
             infoStatus = rc;
         if (std::string(run.label) == "batch")
             batchSummary = LastLine(kept.str());
+        if (std::string(run.label) == "html5")
+            std::ofstream(work + "/html5.out") << kept.str();
         if (std::string(run.label) == "replace" && rc == 1 && fs::exists(work + "/replaced.swf")) {
             std::cout << "FAILED (output left after a failure): " << shown << '\n';
             ++problems;
