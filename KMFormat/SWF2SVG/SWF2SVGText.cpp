@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "KMFormat/SWF2SVG/SWF2SVG.h"
-#include "KMFormat/SWF2SVG/XmlText.h"
+#include "KMCommon/common/XmlText.h"
 #include "VAVIza/CSWFLib/kroFont.h"
 #include "VAVIza/CSWFLib/kroFrameClip.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"

@@ -4,9 +4,9 @@
 #include <regex>
 #include <string>
 
+#include "KMCommon/common/XmlText.h"
 #include "KMFormat/SWF2SVG/SWF2SVG.h"
 #include "KMFormat/SWF2SVG/SvgTestShapes_test.h"
-#include "KMFormat/SWF2SVG/XmlText.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFSDK/FWriterTestUtil_test.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"

@@ -365,7 +365,10 @@ void CColorMatrix::GetBCSH(float& brightness, float& contrast, float& saturation
                 found = true;
                 break;
             }
-        if (!found)
+        // Beyond the table's last entry the contrast is at its limit.
+        if (!found && q > DELTA_INDEX[100])
+            contrast = 100;
+        else if (!found)
             for (int k = 1; k <= 100; ++k)
                 if (DELTA_INDEX[k] > q) {
                     contrast = (k - 1) + (q - DELTA_INDEX[k - 1]) /

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
 TEST(Filters, CloneAndDelta)
 {
@@ -70,6 +73,31 @@ TEST(ColorMatrix, AdjustColorRoundTrips)
         EXPECT_FLOAT_EQ(over.m_matrix[i], limit.m_matrix[i]);
     EXPECT_FLOAT_EQ(_round(1.23456f, 3), 1.235f);
     EXPECT_FLOAT_EQ(_round(-1.23456f, 3), -1.235f);
+}
+
+// Matrices no adjustment makes: every value stays finite, the contrast
+// search stays inside its table.
+TEST(ColorMatrix, BCSHOfHostileMatrices)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float m0, m4;
+        float contrast;  // NAN: not checked
+    };
+    const std::vector<Case> cases = {
+        {1e38f, 0, NAN}, {inf, 0, 100}, {-inf, 0, 0}, {NAN, NAN, 0}, {12.0f, 0, 100}, {1.0f, 1e38f, 0},
+    };
+    for (const Case& c : cases) {
+        float values[20] = {c.m0, 0, 0, 0, c.m4, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+        CColorMatrix m;
+        m.Set5x4MatrixData(values);
+        float b, ct, s, h;
+        m.GetBCSH(b, ct, s, h);
+        for (float v : {b, ct, s, h})
+            EXPECT_TRUE(std::isfinite(v)) << c.m0 << " " << c.m4;
+        if (!std::isnan(c.contrast))
+            EXPECT_EQ(ct, c.contrast) << c.m0;
+    }
 }
 
 TEST(ColorMatrix, AdjustColorFilterDelta)

@@ -1,4 +1,4 @@
-#include "KMFormat/SWF2SVG/XmlText.h"
+#include "KMCommon/common/XmlText.h"
 
 namespace {
 
@@ -91,4 +91,28 @@ std::string XmlEscape(const std::string& utf8)
     for (size_t i = 0; i < utf8.size();)
         out += XmlChar(NextCode(utf8, i));
     return out;
+}
+
+std::string XmlSanitize(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        uint32_t c = NextCode(utf8, i);
+        if (c == 0xFFFFFFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (XmlAllowed(c))
+            AppendUtf8(out, c);
+    }
+    return out;
+}
+
+std::vector<std::string> XmlCDataPieces(const std::string& text)
+{
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    for (size_t end; (end = text.find("]]>", from)) != std::string::npos; from = end + 2)
+        pieces.push_back(text.substr(from, end + 2 - from));
+    pieces.push_back(text.substr(from));
+    return pieces;
 }
