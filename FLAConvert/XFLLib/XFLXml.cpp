@@ -25,8 +25,8 @@ void XFLSetMovieText(XFLElement& element, const std::string& name, const std::st
 
 void XFLSetNamespaces(XFLElement& root)
 {
-    root->setAttributeNS("", "xmlns", kXFLNamespace);
-    root->setAttributeNS("", "xmlns:xsi", kXSINamespace);
+    root->setAttribute("xmlns", kXFLNamespace);
+    root->setAttribute("xmlns:xsi", kXSINamespace);
 }
 
 void XFLAppendCData(XFLElement& parent, XFLDocument& doc, const std::string& text)

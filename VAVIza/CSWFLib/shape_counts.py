@@ -93,7 +93,9 @@ def styles(b, version):
     return fills, lines
 
 
-def shape(data, body, version):
+def shape(data, body, version, segments=None):
+    """Counts of one shape; with a list, appends its edges in twips:
+    ('L', start, end) and ('Q', start, control, end)."""
     b = Bits(data, body)
     b.word()
     b.rect()
@@ -104,24 +106,33 @@ def shape(data, body, version):
     b.align()
     fb, lb = b.u(4), b.u(4)
     records = 0
+    x = y = 0
     while True:
         if b.u(1):
             straight = b.u(1)
             n = b.u(4) + 2
             if not straight:
-                b.s(n), b.s(n), b.s(n), b.s(n)
+                cx, cy = x + b.s(n), y + b.s(n)
+                ax, ay = cx + b.s(n), cy + b.s(n)
+                edge = ('Q', (x, y), (cx, cy), (ax, ay))
             elif b.u(1):
-                b.s(n), b.s(n)
+                ax, ay = x + b.s(n), y + b.s(n)
+                edge = ('L', (x, y), (ax, ay))
             else:
-                b.u(1)
-                b.s(n)
+                vertical = b.u(1)
+                d = b.s(n)
+                ax, ay = (x, y + d) if vertical else (x + d, y)
+                edge = ('L', (x, y), (ax, ay))
+            if segments is not None:
+                segments.append(edge)
+            x, y = ax, ay
         else:
             flags = b.u(5)
             if not flags:
                 return fills, lines, records
             if flags & 1:
                 n = b.u(5)
-                b.s(n), b.s(n)
+                x, y = b.s(n), b.s(n)
             if flags & 2:
                 b.u(fb)
             if flags & 4:
@@ -137,15 +148,18 @@ def shape(data, body, version):
 
 VERSIONS = {2: 1, 22: 2, 32: 3, 83: 4}
 
-for path in sys.argv[1:]:
+
+def shape_tags(path):
+    """(offset, tag bytes up to the record's end, body offset, version) of
+    every DefineShape record of a movie file."""
     data = open(path, 'rb').read()
     if data[:3] == b'CWS':
         try:
             data = data[:8] + zlib.decompressobj().decompress(data[8:])
         except zlib.error:
-            continue
+            return
     elif data[:3] != b'FWS':
-        continue
+        return
     pos = 8 + (5 + 4 * (data[8] >> 3) + 7) // 8 + 4
     while pos + 2 <= len(data):
         head = struct.unpack_from('<H', data, pos)[0]
@@ -157,8 +171,14 @@ for path in sys.argv[1:]:
         if code == 0 or pos + size + length > len(data):
             break
         if code in VERSIONS:
+            yield pos, data[:pos + size + length], pos + size, VERSIONS[code]
+        pos += size + length
+
+
+if __name__ == '__main__':
+    for path in sys.argv[1:]:
+        for pos, data, body, version in shape_tags(path):
             try:
-                print(path, pos, *shape(data[:pos + size + length], pos + size, VERSIONS[code]))
+                print(path, pos, *shape(data, body, version))
             except IndexError:
                 pass
-        pos += size + length

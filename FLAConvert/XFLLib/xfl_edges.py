@@ -1,0 +1,182 @@
+#!/usr/bin/python3
+"""Reads the "edges" path texts of XFL documents, written apart from the
+C++ writer: the commands "!" (move), "|" and "/" (line), "[" (quadratic
+curve), "S" style markers, decimal and "#" hex numbers (twips; hex digits
+after a "." are 1/256ths).
+
+  xfl_edges.py check LIST   LIST lines: FLA<TAB>SWF<TAB>OUR_FOLDER
+      For each movie whose packed document and shape tags give the same
+      segments, our folder's *.xml files must give them too. Prints one line
+      per movie that differs and a summary; exit 1 when any differs.
+  xfl_edges.py agreeing LIST  LIST lines: FLA<TAB>SWF; prints the SWF of
+      every movie whose packed document and shape tags give the same
+      segments.
+  xfl_edges.py edges FILE...  prints the segments of XML files."""
+import os
+import re
+import struct
+import sys
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'VAVIza', 'CSWFLib'))
+import shape_counts  # noqa: E402
+
+EDGES = re.compile(rb'\bedges="([^"]*)"')
+TOKEN = re.compile(r'[!|/\[]|S\d+|#-?[0-9A-Fa-f]+(?:\.[0-9A-Fa-f]+)?|-?\d+(?:\.\d+)?')
+
+
+def number(text):
+    if not text.startswith('#'):
+        return float(text)
+    whole, _, frac = text[1:].partition('.')
+    value = int(whole, 16)
+    if value >= 1 << 31:  # two's complement of 32 bits
+        value -= 1 << 32
+    return value + (int(frac, 16) / 16 ** len(frac) if frac else 0)
+
+
+def parse_edges(text):
+    """Segments of one path text: ('L', a, b) and ('Q', a, control, b)."""
+    tokens = TOKEN.findall(text)
+    segments, pen, i = [], None, 0
+
+    def point():
+        nonlocal i
+        p = (number(tokens[i]), number(tokens[i + 1]))
+        i += 2
+        return p
+    while i < len(tokens):
+        t = tokens[i]
+        i += 1
+        if t.startswith('S'):
+            continue
+        if t == '!':
+            pen = point()
+        elif t in '|/':
+            end = point()
+            segments.append(('L', pen, end))
+            pen = end
+        elif t == '[':
+            control, end = point(), point()
+            segments.append(('Q', pen, control, end))
+            pen = end
+        else:
+            raise ValueError('unexpected %r in %r' % (t, text))
+    return segments
+
+
+def key(segment):
+    """Direction-free form in whole twips; None for a segment of no length."""
+    points = [tuple(round(v) for v in p) for p in segment[1:]]
+    a, b = points[0], points[-1]
+    if segment[0] == 'L':
+        return None if a == b else ('L', min(a, b), max(a, b))
+    if a == b == points[1]:
+        return None
+    return ('Q', min(a, b), points[1], max(a, b))
+
+
+def segment_set(segments):
+    return {k for k in map(key, segments) if k}
+
+
+def zip_entries(path):
+    """Entries of a zip read by its local headers (the central directories of
+    the packed documents are broken)."""
+    data, out, i = open(path, 'rb').read(), {}, 0
+    while data[i:i + 4] == b'PK\x03\x04' and i + 30 <= len(data):
+        _, flag, method, _, _, _, csize, _, nlen, elen = struct.unpack_from('<HHHHHIIIHH', data, i + 4)
+        name = data[i + 30:i + 30 + nlen].decode('utf-8', 'replace')
+        start = i + 30 + nlen + elen
+        if flag & 8:
+            if method != 8:
+                break
+            inflater = zlib.decompressobj(-15)
+            body = inflater.decompress(data[start:])
+            i = len(data) - len(inflater.unused_data)
+            i += 16 if data[i:i + 4] == b'PK\x07\x08' else 12
+        else:
+            raw = data[start:start + csize]
+            body = zlib.decompress(raw, -15) if method == 8 else raw
+            i = start + csize
+        out[name] = body
+    return out
+
+
+def xml_segments(texts):
+    segments = []
+    for text in texts:
+        for m in EDGES.finditer(text):
+            segments += parse_edges(m.group(1).decode('utf-8'))
+    return segment_set(segments)
+
+
+def swf_segments(path):
+    segments = []
+    for _, data, body, version in shape_counts.shape_tags(path):
+        try:
+            shape_counts.shape(data, body, version, segments)
+        except IndexError:
+            pass
+    return segment_set(segments)
+
+
+def folder_texts(folder):
+    for base, _, files in os.walk(folder):
+        for name in files:
+            if name.endswith('.xml'):
+                yield open(os.path.join(base, name), 'rb').read()
+
+
+def agrees(fla, swf):
+    """The document's segments when it has some and its movie's shape tags
+    give the same; else None."""
+    tool = xml_segments(zip_entries(fla).values())
+    return tool if tool and tool == swf_segments(swf) else None
+
+
+def agreeing(listing):
+    for line in open(listing, encoding='utf-8'):
+        fla, swf = line.rstrip('\n').split('\t')[:2]
+        if agrees(fla, swf):
+            print(swf)
+    return 0
+
+
+def check(listing):
+    with_shapes = agreeing = differing = 0
+    for line in open(listing, encoding='utf-8'):
+        fla, swf, ours = line.rstrip('\n').split('\t')
+        tool = xml_segments(zip_entries(fla).values())
+        if not tool:
+            continue
+        with_shapes += 1
+        if tool != swf_segments(swf):
+            continue
+        agreeing += 1
+        mine = xml_segments(folder_texts(ours))
+        if mine != tool:
+            differing += 1
+            print('differs: %s: %d missing, %d extra, e.g. %s' % (
+                swf, len(tool - mine), len(mine - tool), sorted(tool ^ mine)[:2]))
+    print('documents with shapes: %d, agreeing with their movie: %d, ours differing: %d' % (
+        with_shapes, agreeing, differing))
+    return 1 if differing or not agreeing else 0
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == 'check':
+        return check(sys.argv[2])
+    if len(sys.argv) == 3 and sys.argv[1] == 'agreeing':
+        return agreeing(sys.argv[2])
+    if len(sys.argv) >= 3 and sys.argv[1] == 'edges':
+        for path in sys.argv[2:]:
+            for k in sorted(xml_segments([open(path, 'rb').read()])):
+                print(*k)
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == '__main__':
+    sys.exit(main())
