@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -221,7 +222,7 @@ TEST(XFLShape, LibraryItem)
         EXPECT_NE(text.find("sourceLibraryItemHRef=\"shape 7\""), std::string::npos);
         EXPECT_NE(text.find("symbolType=\"graphic\""), std::string::npos);
         EXPECT_NE(text.find("<DOMTimeline name=\"shape 7\">"), std::string::npos);
-        EXPECT_NE(text.find("xmlns=\"http://ns.adobe.com/xfl/2008/\""), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("xmlns=\"") + kXFLNamespace + "\""), std::string::npos) << text;
         EXPECT_NE(text.find("xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""), std::string::npos);
         // Last built first; only the first built is selected.
         const std::regex layer("<DOMLayer ([^>]*)>");

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "KMCommon/MacCommon/FileUtil.h"
+#include "KMCommon/common/CodePage.h"
 #include "VAVIza/CSWFLib/kroAction.h"
 #include "VAVIza/CSWFLib/kroValues.h"
 
@@ -127,11 +129,37 @@ std::string XFLAction::ScriptText() const
     return text;
 }
 
+namespace {
+
+// Writes a long script to a new side file in the export root; the line that
+// includes it, or empty when no file could be made.
+std::string SideFileInclude(const std::string& text)
+{
+    std::string root = XFLAction::AS2ROOT();
+    if (root.empty())
+        return {};
+    if (root.back() != '/')
+        root += '/';
+    std::string bytes(reinterpret_cast<const char*>(_g_mac_maccommon_utf8header), 3);
+    bytes += GetUTF8FromANSI(text);
+    const std::string path = WriteNewSideFile(root, "xfl_tmp_as_", ".as", bytes.data(), bytes.size());
+    if (path.empty())
+        return {};
+    return "#include \"" + path.substr(path.find_last_of("/\\") + 1) + "\"\r\n";
+}
+
+}  // namespace
+
 void XFLAction::BuildAction(XFLElement& parent, XFLDocument& doc) const
 {
-    const std::string text = ScriptText();
+    std::string text = ScriptText();
     if (text.empty())
         return;
+    if (text.size() > kMaxInlineScript) {
+        // Without a side file the script stays inline rather than naming a missing file.
+        if (std::string include = SideFileInclude(text); !include.empty())
+            text = std::move(include);
+    }
     XFLElement holder = XFLAppend(parent, doc, "Actionscript");
     XFLElement script = XFLAppend(holder, doc, "script");
     XFLAppendCData(script, doc, text);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,19 @@ TEST(XFLValues, Elements)
     EXPECT_NE(d.Text().find("<matrix>"), std::string::npos) << d.Text();
 }
 
+// Names and other texts from the movie survive as well-formed attributes.
+TEST(XFLValues, MovieTexts)
+{
+    const std::vector<std::string> hostile = {
+        std::string("a\x01\x1F" "b", 4), "x\xEF\xBF\xBEy", "\xFF\xC3", "]]>&<\"'", std::string("\0z", 2),
+    };
+    for (const std::string& text : hostile) {
+        Doc d;
+        XFLSetMovieText(d.root, "name", text);
+        EXPECT_EQ(XmlLintProblem(d.Text()), "") << text;
+    }
+}
+
 // The script read back by xmllint, CDATA sections joined.
 std::string ScriptBack(const std::string& text)
 {
@@ -147,6 +162,43 @@ TEST(XFLValues, Scripts)
     Doc d;
     XFLAction(nullptr, nullptr).BuildAction(d.root, d.doc);
     EXPECT_EQ(d.Text().find("Actionscript"), std::string::npos);
+}
+
+// Scripts beyond 65535 bytes go into a new side file in the export root,
+// unless none can be made there.
+TEST(XFLValues, LongScripts)
+{
+    vex::test::ScratchDir dir;
+    kroAction action;
+    action.m_sourceCode = std::string(65536, 'y');
+    XFLAction::AS2ROOT() = dir.path();
+    Doc d;
+    XFLAction(&action, nullptr).BuildAction(d.root, d.doc);
+    const std::string text = d.Text();
+    EXPECT_EQ(XmlLintProblem(text), "");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("#include \"(xfl_tmp_as_[A-Za-z0-9]{4}\\.as)\"\r\n\\]\\]>")))
+        << text.substr(0, 300);
+    const auto bytes = vex::test::ReadFile(dir.file(m[1].str()));
+    ASSERT_EQ(bytes.size(), 3u + 65536u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(text.find("yyyy"), std::string::npos);
+
+    // A second long script gets a file of its own.
+    Doc again;
+    XFLAction(&action, nullptr).BuildAction(again.root, again.doc);
+    EXPECT_EQ(again.Text().find(m[1].str()), std::string::npos);
+
+    // An unwritable or unset root keeps the script inline.
+    action.m_sourceCode = std::string(70000, 'z');
+    for (const char* root : {"/proc/nonexistent/", ""}) {
+        XFLAction::AS2ROOT() = root;
+        Doc e;
+        XFLAction(&action, nullptr).BuildAction(e.root, e.doc);
+        EXPECT_NE(e.Text().find(std::string(70000, 'z')), std::string::npos) << root;
+        EXPECT_EQ(e.Text().find("#include"), std::string::npos);
+    }
+    XFLAction::AS2ROOT().clear();
 }
 
 }  // namespace

@@ -11,7 +11,12 @@ after a "." are 1/256ths).
   xfl_edges.py agreeing LIST  LIST lines: FLA<TAB>SWF; prints the SWF of
       every movie whose packed document and shape tags give the same
       segments.
-  xfl_edges.py edges FILE...  prints the segments of XML files."""
+  xfl_edges.py edges FILE...  prints the segments of XML files.
+  xfl_edges.py filters FLA OURS   every "filters" block of the packed
+      document must have one in our XML file with the same kinds in the same
+      order and, wherever the tool writes a value, the same value.
+  xfl_edges.py morphs FILE    prints the MorphCurves points (in 1/256ths) of
+      an XML file or a packed document, one element per line."""
 import os
 import re
 import struct
@@ -26,13 +31,15 @@ TOKEN = re.compile(r'[!|/\[]|S\d+|#-?[0-9A-Fa-f]+(?:\.[0-9A-Fa-f]+)?|-?\d+(?:\.\
 
 
 def number(text):
+    """A decimal, or "#" hex digits with an optional "." before the fraction
+    digits; eight digits are a 32-bit two's complement value."""
     if not text.startswith('#'):
         return float(text)
     whole, _, frac = text[1:].partition('.')
-    value = int(whole, 16)
-    if value >= 1 << 31:  # two's complement of 32 bits
+    value = int(whole + frac, 16)
+    if len(whole + frac) == 8 and value >= 1 << 31:
         value -= 1 << 32
-    return value + (int(frac, 16) / 16 ** len(frac) if frac else 0)
+    return value / 16 ** len(frac)
 
 
 def parse_edges(text):
@@ -164,9 +171,69 @@ def check(listing):
     return 1 if differing or not agreeing else 0
 
 
+MORPH = re.compile(rb'<MorphCurves\b([^>]*)>')
+POINT = re.compile(rb'(controlPointA|anchorPointA|controlPointB|anchorPointB)="([^"]*)"')
+
+
+def morphs(path):
+    texts = zip_entries(path).values() if open(path, 'rb').read(2) == b'PK' else [open(path, 'rb').read()]
+    for text in texts:
+        for m in MORPH.finditer(text):
+            points = dict(POINT.findall(m.group(1)))
+            line = []
+            for name in (b'controlPointA', b'anchorPointA', b'controlPointB', b'anchorPointB'):
+                x, y = points[name].decode().split(',')
+                line.append('%s %d %d' % (name.decode(), round(number(x.strip()) * 256), round(number(y.strip()) * 256)))
+            print(' '.join(line))
+    return 0
+
+
+FILTERS = re.compile(rb'<filters>(.*?)</filters>', re.S)
+ELEMENT = re.compile(rb'<(\w+)([^>]*?)/?>')
+ATTRIBUTE = re.compile(rb'(\w+)="([^"]*)"')
+
+
+def filter_blocks(texts):
+    """Each block as a list of (element, {attribute: value}) in order."""
+    blocks = []
+    for text in texts:
+        for m in FILTERS.finditer(text):
+            blocks.append([(e.group(1).decode(), {k.decode(): v.decode() for k, v in ATTRIBUTE.findall(e.group(2))})
+                           for e in ELEMENT.finditer(m.group(1))])
+    return blocks
+
+
+def same_value(tool, ours):
+    try:
+        return abs(float(tool) - float(ours)) <= 0.0051
+    except ValueError:
+        return tool == ours
+
+
+def block_matches(tool, ours):
+    if [e for e, _ in tool] != [e for e, _ in ours]:
+        return False
+    return all(name in mine and same_value(value, mine[name])
+               for (_, attrs), (_, mine) in zip(tool, ours) for name, value in attrs.items())
+
+
+def filters(fla, ours):
+    tool_blocks = filter_blocks(zip_entries(fla).values())
+    our_blocks = filter_blocks([open(ours, 'rb').read()])
+    missing = [t for t in tool_blocks if not any(block_matches(t, o) for o in our_blocks)]
+    for t in missing:
+        print('no match for', t)
+    print('tool blocks: %d, ours: %d, unmatched: %d' % (len(tool_blocks), len(our_blocks), len(missing)))
+    return 1 if missing or not tool_blocks else 0
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == 'check':
         return check(sys.argv[2])
+    if len(sys.argv) == 4 and sys.argv[1] == 'filters':
+        return filters(sys.argv[2], sys.argv[3])
+    if len(sys.argv) == 3 and sys.argv[1] == 'morphs':
+        return morphs(sys.argv[2])
     if len(sys.argv) == 3 and sys.argv[1] == 'agreeing':
         return agreeing(sys.argv[2])
     if len(sys.argv) >= 3 and sys.argv[1] == 'edges':

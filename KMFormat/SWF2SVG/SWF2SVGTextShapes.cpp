@@ -5,8 +5,8 @@
 
 #include "KMCommon/MacCommon/FileUtil.h"
 #include "KMCommon/common/UTF8.h"
+#include "KMCommon/common/XmlText.h"
 #include "KMFormat/SWF2SVG/SWF2SVG.h"
-#include "KMFormat/SWF2SVG/XmlText.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
