@@ -8,6 +8,7 @@
 #include "SWFBase/SWFSDK/FCT.h"
 #include "SWFBase/SWFSDK/FDTSounds.h"
 #include "VAVIza/CSWFLib/kroMP3Utils.h"
+#include "VAVIza/CSWFLib/kroSoundInfo.h"
 
 bool CSWFStreamSound::init(const char*, int, int, int, int)
 {
@@ -45,7 +46,7 @@ std::unique_ptr<FDTSoundStreamHead2> CSWFStreamSound::GetStreamHead() const
 
 std::unique_ptr<FCTStartSound> CSWFStreamSound::GetStartSound(unsigned short soundId) const
 {
-    if (m_effect > kEffectFadeOut) return std::make_unique<FCTStartSound>(soundId, nullptr);
+    if (m_effect > kroSoundInfo::kEffectFadeOut) return std::make_unique<FCTStartSound>(soundId, nullptr);
     const uint64_t S = m_sampleCount;
     const int32_t L = m_loopCount;
     struct Point {
@@ -55,12 +56,12 @@ std::unique_ptr<FCTStartSound> CSWFStreamSound::GetStartSound(unsigned short sou
     constexpr uint16_t F = 32768;
     std::vector<Point> points;
     switch (m_effect) {
-    case kEffectLeft: points = {{0, F, 0}}; break;
-    case kEffectRight: points = {{0, 0, F}}; break;
-    case kEffectFadeLeftToRight: points = {{0, F, 0}, {S, 0, F}}; break;
-    case kEffectFadeRightToLeft: points = {{0, 0, F}, {S, F, 0}}; break;
-    case kEffectFadeIn: points = {{0, 0, 0}, {S / 4, F, F}}; break;
-    case kEffectFadeOut: points = {{3 * S / 4, F, F}, {S, 0, 0}}; break;
+    case kroSoundInfo::kEffectLeft: points = {{0, F, 0}}; break;
+    case kroSoundInfo::kEffectRight: points = {{0, 0, F}}; break;
+    case kroSoundInfo::kEffectFadeLeftToRight: points = {{0, F, 0}, {S, 0, F}}; break;
+    case kroSoundInfo::kEffectFadeRightToLeft: points = {{0, 0, F}, {S, F, 0}}; break;
+    case kroSoundInfo::kEffectFadeIn: points = {{0, 0, 0}, {S / 4, F, F}}; break;
+    case kroSoundInfo::kEffectFadeOut: points = {{3 * S / 4, F, F}, {S, 0, 0}}; break;
     default: break;
     }
     auto env = [](const Point& p) {

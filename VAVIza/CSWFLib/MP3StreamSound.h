@@ -15,17 +15,6 @@ class FDTSoundStreamHead2;
 
 class CSWFStreamSound {
 public:
-    // Envelope effects of the start sound.
-    enum : uint32_t {
-        kEffectNone = 0,
-        kEffectLeft = 1,
-        kEffectRight = 2,
-        kEffectFadeLeftToRight = 3,
-        kEffectFadeRightToLeft = 4,
-        kEffectFadeIn = 5,
-        kEffectFadeOut = 6,
-    };
-
     CSWFStreamSound() = default;
     virtual ~CSWFStreamSound() = default;
     CSWFStreamSound(const CSWFStreamSound&) = delete;
@@ -40,6 +29,7 @@ public:
 
     // Ignored unless n > 0.
     void SetLoopCount(int n);
+    // The start sound's envelope: kroSoundInfo's effects 0 to 6.
     void SetEffect(uint32_t effect) { m_effect = effect; }
     std::unique_ptr<FDTSoundStreamHead2> GetStreamHead() const;
     // A StartSound of the id with the loops and the effect's envelope
@@ -52,7 +42,7 @@ public:
     double m_soundTime = 0;
     uint32_t m_sampleCount = 0;
     int32_t m_loopCount = 1;
-    uint32_t m_effect = kEffectNone;
+    uint32_t m_effect = 0;  // none
     uint32_t m_blockCount = 0;
     uint8_t m_playback = 0;
     uint8_t m_streamFormat = 0;

@@ -19,6 +19,7 @@
 #include "VAVIza/CSWFLib/kroMovieClip.h"
 #include "VAVIza/CSWFLib/kroSound.h"
 #include "VAVIza/CSWFLib/kroSoundInfo.h"
+#include "VAVIza/CSWFLib/kroText.h"
 #include "VAVIza/CSWFLib/kroVideo.h"
 
 namespace {
@@ -421,8 +422,20 @@ TEST_F(MovieEngineTest, WholeMovieReadsBackAsThePlayListsSay)
     }
     kroSound* sound = Add(NewSound(11025, 11025 * 2 * 2));
 
-    // Layers top first: a button, a morph, a mask over two layers, the sound.
+    kroFont* font = kroDataKeeper::Instance()->GetLibrary()->GetFont("Arial", false, false);
+    auto* staticText = Add(new kroText());
+    staticText->AppendChar('A', font, kroColor(1, 2, 3), 10, 300, 240, 100);
+    staticText->BuildGlyphRecords();
+    auto* dynamicText = Add(new kroText());
+    dynamicText->m_textType = gtextDynamic;
+    dynamicText->m_dynaInfo.m_strInitialText = L"hi";
+    dynamicText->m_bounds = kroRect(0, 0, 400, 300);
+
+    // Layers top first: texts, a button, a morph, a mask over two layers, the sound.
     kroMovieClip clip;
+    kroLayer* texts = NewLayer(clip, 24);
+    PlaceAt(texts, staticText, 0);
+    PlaceAt(texts, dynamicText, 0);
     kroLayer* buttons = NewLayer(clip, 24);
     kroLayer* top = NewLayer(clip, 24);
     kroLayer* mask = NewLayer(clip, 24);
@@ -454,6 +467,9 @@ TEST_F(MovieEngineTest, WholeMovieReadsBackAsThePlayListsSay)
     EXPECT_EQ(m.Count(46), 1);   // morph
     EXPECT_EQ(m.Count(34), 1);   // button
     EXPECT_EQ(m.Count(39), 1);   // hit sprite
+    EXPECT_EQ(m.Count(33), 1);   // static text
+    EXPECT_EQ(m.Count(37), 1);   // dynamic text
+    EXPECT_EQ(m.Count(48), 1);   // its font
     EXPECT_EQ(m.Count(14), 1);   // the sound, once
     EXPECT_EQ(m.Count(15), 1);   // StartSound
     EXPECT_EQ(m.Count(45), 1);   // SoundStreamHead2
@@ -469,7 +485,7 @@ TEST_F(MovieEngineTest, WholeMovieReadsBackAsThePlayListsSay)
         const Place p = ReadPlace(m.bytes, t);
         firstFrame.push_back(std::to_string(p.depth) + (p.clip ? "/c" + std::to_string(p.clip) : ""));
     }
-    EXPECT_EQ(firstFrame, (std::vector<std::string>{"1/c4", "2", "3", "5"}));
+    EXPECT_EQ(firstFrame, (std::vector<std::string>{"1/c4", "2", "3", "5", "7", "8"}));
     int buttonPlacements = 0;
     for (const auto& t : m.tags) {
         if (t.code != 26) continue;
