@@ -1,5 +1,6 @@
 #include "VAVIza/CSWFLib/kroSWFMovieEngine.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <vector>
@@ -531,11 +532,15 @@ bool kroSWFMovieEngine::CreateMovieTwips(const char* path, kroMovieClip* clip, f
                     mc.m_pAction->m_type = actionSegInit;
                     mc.m_pAction->m_swfVersion = 7;
                 }
-                // Added beside the sprite's own init actions, which stay.
-                BinActionSeg seg;
-                seg.data = code;
-                seg.isInitAction = true;
-                mc.m_pAction->ActiveBlocks().push_back(std::move(seg));
+                // Added beside the sprite's own init actions, which stay;
+                // once, however often the movie is written.
+                std::list<BinActionSeg>& blocks = mc.m_pAction->ActiveBlocks();
+                if (std::none_of(blocks.begin(), blocks.end(), [&](const BinActionSeg& b) { return b.data == code; })) {
+                    BinActionSeg seg;
+                    seg.data = code;
+                    seg.isInitAction = true;
+                    blocks.push_back(std::move(seg));
+                }
             }
             const int key = initKey(obj);
             auto at = first.end();

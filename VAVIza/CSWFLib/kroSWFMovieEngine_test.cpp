@@ -13,6 +13,7 @@
 #include "SWFBase/SWFSDK/FWriterTestUtil_test.h"
 #include "VAVIza/CSWFLib/MixedMP3StreamSound.h"
 #include "VAVIza/CSWFLib/SoundTestFiles_test.h"
+#include "VAVIza/CSWFLib/kroAction.h"
 #include "VAVIza/CSWFLib/kroButton.h"
 #include "VAVIza/CSWFLib/kroModel_test.h"
 #include "VAVIza/CSWFLib/kroMorphShape.h"
@@ -394,6 +395,53 @@ TEST_F(MovieEngineTest, StreamPreviewIsReadByFfprobe)
                          &out),
               0);
     EXPECT_EQ(out, "mp3,11025,1\n");
+
+    // The event preview of the same sound: a frame for the sound, then one
+    // a twelfth of a second with the frame action.
+    ASSERT_TRUE(engine.CreateEventSoundPreview(path.c_str(), &sound, 12.0f));
+    const Movie m = LoadMovie(path);
+    EXPECT_EQ(m.Count(1), 1 + static_cast<int>(std::ceil(12.0 * sound.GetSoundTime())));
+    EXPECT_EQ(m.Count(12), m.Count(1) - 1);
+}
+
+// An exported sprite with a class name registers the class in its init
+// actions, beside the ones it has.
+TEST_F(MovieEngineTest, ExportedClassesAreRegistered)
+{
+    auto* sprite = Add(new kroSprite());
+    PlaceAt(NewLayer(*sprite->m_pMovieClip, 1), Add(NewShape(10)), 0);
+    sprite->m_linkType = 1;
+    sprite->m_bExportInFirstFrame = true;
+    sprite->m_linkName = "ln";
+    sprite->m_linkClass = "Cla";
+    sprite->m_pMovieClip->m_pAction = std::make_unique<kroAction>();
+    sprite->m_pMovieClip->m_pAction->m_type = actionSegInit;
+    sprite->m_pMovieClip->m_pAction->m_useSourceCode = false;
+    BinActionSeg own;
+    own.data = {0x07, 0x00};
+    own.isInitAction = true;
+    sprite->m_pMovieClip->m_pAction->m_codeBlocks.push_back(own);
+    kroMovieClip clip;
+    NewLayer(clip, 1);
+    vex::test::ScratchDir dir;
+    kroSWFMovieEngine engine;
+    ASSERT_TRUE(engine.CreateMovie(dir.file("c.swf").c_str(), &clip, 12.0f, 0, 10, 10, false, 7, false))
+        << engine.LastError();
+    const Movie m = LoadMovie(dir.file("c.swf"));
+    std::vector<Bytes> inits;
+    for (const auto& t : m.tags)
+        if (t.code == 59) {
+            EXPECT_EQ(U16(m.bytes, t.body), sprite->m_id);
+            inits.emplace_back(m.bytes.begin() + t.body + 2, m.bytes.begin() + t.End());
+        }
+    EXPECT_EQ(inits, (std::vector<Bytes>{own.data, kroSWFMovieEngine::RegisterClassCode("Cla", "ln")}));
+    EXPECT_EQ(m.Count(56), 1);  // ExportAssets
+    ASSERT_TRUE(engine.CreateMovie(dir.file("c.swf").c_str(), &clip, 12.0f, 0, 10, 10, false, 7, false));
+    EXPECT_EQ(LoadMovie(dir.file("c.swf")).Count(59), 2);
+
+    sprite->m_linkClass = std::string(65534, 'c');
+    EXPECT_FALSE(engine.CreateMovie(dir.file("d.swf").c_str(), &clip, 12.0f, 0, 10, 10, false, 7, false));
+    EXPECT_FALSE(std::ifstream(dir.file("d.swf")).good());
 }
 
 // A movie of shapes, a mask over two masked layers, a morph over 24 frames,
