@@ -209,7 +209,9 @@ std::unique_ptr<FCT> kroSWFMovieEngine::CreatePlaceObject(FObjCollection* col, c
     }
     if (play.m_bRemove) return std::make_unique<FCTRemoveObject2>(key->m_depth);
 
-    auto* button = obj->m_objType == kroTypeButton ? dynamic_cast<kroButton*>(obj) : nullptr;
+    // A move does not name the character: a button is generated only when
+    // a placement brings it (else every frame of a tween defined another).
+    auto* button = obj->m_objType == kroTypeButton && play.m_bPlace ? dynamic_cast<kroButton*>(obj) : nullptr;
     bool ownButton = false;
     if (button) {
         ButtonActionsScope scope(button, key);

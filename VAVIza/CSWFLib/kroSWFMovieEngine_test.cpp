@@ -646,7 +646,11 @@ TEST_F(MovieEngineTest, ButtonsWithClipActionsAndVideoFrames)
 
     kroMovieClip clip;
     PlaceAt(NewLayer(clip, 1), button, 0);
-    kroCharacterKey* withActions = PlaceAt(NewLayer(clip, 1), button, 0);
+    // Tweened over three frames: the moves define no further buttons.
+    kroLayer* tweened = NewLayer(clip, 3);
+    tweened->GetFrameClip(0)->m_flags = kroFrameMotion | kroFrameHasCharacter;
+    kroCharacterKey* withActions = PlaceAt(tweened, button, 0);
+    withActions->ChangeToMultiCharacters();
     withActions->m_action = std::make_unique<kroAction>();
     withActions->m_action->m_type = actionSegButton;
     BinActionSeg seg;
