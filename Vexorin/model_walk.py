@@ -4,7 +4,9 @@
 count, the frame rate, the frame labels frame for frame, the VideoFrame
 bodies, and the ids that placements and sounds use before a tag defines
 them (in sprites too). Prints lines (see main); movies it does not read
-(LZMA) are skipped. With --stream FILE the payloads of the top-level
+(LZMA) are skipped. With --compare SOURCE REBUILT it says how a movie
+written anew from the source's model differs in frames and rate, and which
+characters it uses before defining them. With --stream FILE the payloads of the top-level
 SoundStreamBlocks (after their 4 header bytes) of the one movie named
 are written to FILE, joined."""
 import sys
@@ -131,7 +133,40 @@ def walk(data):
             "rate": rate, "undefined": undefined, "streams": streams}
 
 
+def read_walk(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        return walk(data)
+    except zlib.error:
+        return {"skip": "bad zlib stream"}
+
+
+def compare(source, rebuilt):
+    """Problems of a movie written anew from the source's model: its frames,
+    its rate, characters used before a definition. None when the source is
+    not read."""
+    a, b = read_walk(source), read_walk(rebuilt)
+    if "skip" in a:
+        return []
+    if "skip" in b:
+        return ["the rebuilt movie is not read: " + b["skip"]]
+    problems = []
+    for key in ("frames", "rate"):
+        if a[key] != b[key]:
+            problems.append("%s %d became %d" % (key, a[key], b[key]))
+    problems += ["character %d used before it is defined" % used for used in b["undefined"]]
+    return problems
+
+
 def main():
+    # --compare SOURCE REBUILT: one line per problem, status 1 when there is one.
+    if len(sys.argv) == 4 and sys.argv[1] == "--compare":
+        problems = compare(sys.argv[2], sys.argv[3])
+        for p in problems:
+            print(p)
+        sys.exit(1 if problems else 0)
+
     # One block of lines per movie: "movie PATH", then "skip", or "frames N",
     # "rate RATE8.8", "id ID CODE", "label FRAME TEXT", "video STREAM LENGTH
     # FNV1A64" (one per frame), "undefined ID" (one per use before a definition).

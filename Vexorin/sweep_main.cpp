@@ -1,6 +1,7 @@
 // sweep_movie MOVIE WORKDIR: runs every command of the fixture sweep on one
 // movie in one process (start-up under the sanitizers costs more than most
 // commands), then makes and checks the one-resource movie of every item.
+// A rebuilt movie is read back by our reader and checked in structure.
 // Prints one "FAILED" line per problem and exits 1 when there is one. Each
 // command's exit status goes to WORKDIR/status as "label status" lines, and
 // its files stay in WORKDIR, for the checks the sweep script runs itself.
@@ -58,6 +59,7 @@ const std::vector<SweepRun>& Runs()
         {"info", {"info", "{M}"}},
         {"probe", {"probe", "{M}"}, Expect::kRefusal},
         {"replace", {"replace", "{M}", "--out", "{W}/replaced.swf"}},
+        {"rebuild", {"rebuild", "{M}", "--out", "{W}/rebuilt.swf"}},
     };
     return runs;
 }
@@ -140,6 +142,29 @@ int CheckItemMovies(const std::string& path, const std::string& scratch)
     return problems;
 }
 
+// A movie rebuilt from the model is read by our reader and is sound in
+// structure; a failed rebuild leaves no file.
+int CheckRebuilt(const std::string& shown, int rc, const std::string& out)
+{
+    if (rc != 0) {
+        if (!fs::exists(out))
+            return 0;
+        std::cout << "FAILED (output left after a failure): " << shown << '\n';
+        return 1;
+    }
+    int problems = 0;
+    CSWFParse reader;
+    if (!reader.ParseFileStructure(out.c_str(), false)) {
+        std::cout << "FAILED (rebuilt movie): " << shown << ": our reader refuses it: " << reader.GetLastError() << '\n';
+        ++problems;
+    }
+    for (const std::string& p : vex::test::CheckMovieStructure(vex::test::ReadFile(out))) {
+        std::cout << "FAILED (rebuilt movie): " << shown << ": " << p << '\n';
+        ++problems;
+    }
+    return problems;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -190,6 +215,8 @@ int main(int argc, char** argv)
             std::cout << "FAILED (output left after a failure): " << shown << '\n';
             ++problems;
         }
+        if (std::string(run.label) == "rebuild")
+            problems += CheckRebuilt(shown, rc, work + "/rebuilt.swf");
     }
     // batch counts the movie as failed exactly when info cannot read it.
     const bool batchFailed = batchSummary.find(" 1 failed.") != std::string::npos;

@@ -506,6 +506,9 @@ bool kroSWFMovieEngine::CreateMovieTwips(const char* path, kroMovieClip* clip, f
     m_frameRate = frameRate;
     FObjCollection::ResetCharacterID();
     FObjCollection col;
+    // Movies from version 8 on must open with their file attributes; the
+    // model holds ActionScript 1 and 2 only.
+    if (version >= 8) col.AddFObj(new FCTFileAttributes(false, false, false));
     col.AddFObj(new FCTSetBackgroundColor(CreateColor(static_cast<unsigned char>(background >> 24),
                                                       static_cast<unsigned char>(background & 0xFF),
                                                       static_cast<unsigned char>((background >> 8) & 0xFF),
