@@ -16,8 +16,8 @@ constexpr uint8_t kTraitSlot = 0, kTraitMethod = 1, kTraitGetter = 2, kTraitSett
 }  // namespace
 
 AS3abcCodeSegment::AS3abcCodeSegment(const unsigned char* data, unsigned long offset,
-                                     unsigned long size, unsigned char tagCode, CSWFTag*)
-    : m_tagCode(tagCode), m_offsetInTag(static_cast<uint32_t>(offset)) {
+                                     unsigned long size, unsigned char tagCode, CSWFTag* tag)
+    : m_tagCode(tagCode), m_offsetInTag(static_cast<uint32_t>(offset)), m_tag(tag) {
     if (data != nullptr && size > 0 && size <= 0xFFFFFFFFul) {
         m_data.assign(data + offset, data + offset + size);
         m_size = static_cast<uint32_t>(size);
@@ -26,8 +26,8 @@ AS3abcCodeSegment::AS3abcCodeSegment(const unsigned char* data, unsigned long of
 }
 
 AS3abcCodeSegment::AS3abcCodeSegment(const unsigned char* data, unsigned long size,
-                                     unsigned char tagCode, CSWFTag*)
-    : AS3abcCodeSegment(data, 0, size, tagCode, nullptr) {}
+                                     unsigned char tagCode, CSWFTag* tag)
+    : AS3abcCodeSegment(data, 0, size, tagCode, tag) {}
 
 AS3abcCodeSegment::~AS3abcCodeSegment() {
     m_statements.clear();

@@ -76,6 +76,8 @@ public:
     const unsigned char* GetBufInfo(unsigned long& size, unsigned long& tagCode,
                                     unsigned long& offset) const;
     void SetCodeStyle(bool endComments, int braceOnSameLine, int indentWidth);
+    // The DoABC record the block was read from; not owned, may be null.
+    CSWFTag* GetTag() const { return m_tag; }
     bool HasFlexMainClass() const { return m_hasApplication && m_hasComponentDescriptor; }
 
     AS3Method* GetMethod(unsigned long index);
@@ -181,6 +183,7 @@ private:
     bool m_hasApplication = false;
     bool m_hasComponentDescriptor = false;
     uint32_t m_offsetInTag = 0;
+    CSWFTag* m_tag = nullptr;
     uint8_t m_dumpMode = AS3SourceMode;
     // Classes and methods being printed, outermost first: a class or method that
     // refers back to one of them is not printed again inside itself.

@@ -43,7 +43,7 @@ std::vector<Placeholder> FindPlaceholders(const std::string& text)
 }  // namespace
 
 CSWFActionSegment::CSWFActionSegment(const unsigned char* data, unsigned long length, unsigned long version,
-                                     unsigned char kind, unsigned long flags, CSWFTag*, unsigned long offset,
+                                     unsigned char kind, unsigned long flags, CSWFTag* owner, unsigned long offset,
                                      unsigned char extra, unsigned char flag)
     : m_auxCode(extra),
       m_bytecodeVersion(flag),
@@ -52,7 +52,8 @@ CSWFActionSegment::CSWFActionSegment(const unsigned char* data, unsigned long le
       m_swfVersion(static_cast<uint32_t>(version)),
       m_blockType(kind),
       m_eventFlags(static_cast<uint32_t>(flags)),
-      m_offsetInTag(static_cast<uint32_t>(offset))
+      m_offsetInTag(static_cast<uint32_t>(offset)),
+      m_owner(owner)
 {
 }
 

@@ -49,6 +49,10 @@ public:
     void GenPCode(CSWFActionDecompiler& decompiler);
     void GenRawData(CSWFActionDecompiler& decompiler);
 
+    // The record whose body holds the block (DoAction, DoInitAction, button,
+    // placement); not owned.
+    CSWFTag* Owner() const { return m_owner; }
+
     uint8_t m_auxCode = 0;
     uint8_t m_bytecodeVersion = 1;
     bool m_isAS2Class = false;
@@ -81,4 +85,5 @@ private:
     std::set<int> m_printPath;  // function literals being printed
     std::vector<CSWFStatement*> m_flat;  // the statement list in print order, for searches by offset
     bool m_truncated = false;
+    CSWFTag* m_owner = nullptr;
 };

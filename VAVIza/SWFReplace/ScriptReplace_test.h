@@ -1,0 +1,201 @@
+// Test-side helpers of the script string replacement tests: an action
+// assembler and walker written apart from the modifiers, a string map
+// installed as the replace function, and small movies read by the reader.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/testsupport/SwfBytes.h"
+#include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFParse/SWFTag.h"
+#include "VAVIza/SWFReplace/CSWFTagFinder.h"
+#include "VAVIza/SWFReplace/SWFBufferModifier.h"
+
+namespace scripttest {
+
+using vex::test::Bytes;
+
+inline Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+inline Bytes Str(const std::string& s)
+{
+    Bytes out(s.begin(), s.end());
+    out.push_back(0);
+    return out;
+}
+
+inline Bytes U16(uint32_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
+inline Bytes U32(uint32_t v)
+{
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+            static_cast<uint8_t>(v >> 24)};
+}
+
+// An action with a body (code 0x80 and above): code, 16-bit length, body.
+inline Bytes Act(uint8_t code, const Bytes& body) { return Cat({{code}, U16(body.size()), body}); }
+inline Bytes PushStr(const std::string& s) { return Act(0x96, Cat({{0}, Str(s)})); }
+inline Bytes Pool(const std::vector<std::string>& strings)
+{
+    Bytes body = U16(strings.size());
+    for (const std::string& s : strings)
+        body = Cat({body, Str(s)});
+    return Act(0x88, body);
+}
+
+struct Action {
+    size_t offset;
+    uint8_t code;
+    Bytes body;
+};
+
+// The actions of a block, cut at one that runs past its end.
+inline std::vector<Action> Walk(const Bytes& block)
+{
+    std::vector<Action> out;
+    for (size_t pos = 0; pos < block.size();) {
+        const uint8_t code = block[pos];
+        if (code < 0x80) {
+            out.push_back({pos, code, {}});
+            ++pos;
+            continue;
+        }
+        if (pos + 3 > block.size())
+            break;
+        const size_t n = block[pos + 1] | (block[pos + 2] << 8);
+        if (pos + 3 + n > block.size())
+            break;
+        out.push_back({pos, code, Bytes(block.begin() + pos + 3, block.begin() + pos + 3 + n)});
+        pos += 3 + n;
+    }
+    return out;
+}
+
+// For each branch, function, With and Try of a block: the indices of the
+// actions its offsets and sizes lead to (the count of actions for the end of
+// the block, -1 for anywhere else).
+inline std::vector<int> Targets(const Bytes& block)
+{
+    const std::vector<Action> acts = Walk(block);
+    std::map<size_t, int> index;
+    for (size_t i = 0; i < acts.size(); ++i)
+        index[acts[i].offset] = static_cast<int>(i);
+    index[block.size()] = static_cast<int>(acts.size());
+    auto at = [&](int64_t off) {
+        auto it = index.find(static_cast<size_t>(off));
+        return off >= 0 && it != index.end() ? it->second : -1;
+    };
+    auto word = [](const Bytes& b, size_t p) { return p + 2 <= b.size() ? b[p] | (b[p + 1] << 8) : 0; };
+    std::vector<int> out;
+    for (const Action& a : acts) {
+        const int64_t end = static_cast<int64_t>(a.offset + 3 + a.body.size());
+        const Bytes& b = a.body;
+        switch (a.code) {
+        case 0x99:
+        case 0x9D:
+            out.push_back(at(end + static_cast<int16_t>(word(b, 0))));
+            break;
+        case 0x94:
+            out.push_back(at(end + word(b, 0)));
+            break;
+        case 0x9B:
+        case 0x8E:  // the code size ends the function head
+            out.push_back(at(end + word(b, b.size() >= 2 ? b.size() - 2 : 0)));
+            break;
+        case 0x8F: {
+            const int64_t t = end + word(b, 1), c = t + word(b, 3), f = c + word(b, 5);
+            out.push_back(at(t));
+            out.push_back(at(c));
+            out.push_back(at(f));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+// The replace function over a map set for the test; counts its calls.
+struct StringMap {
+    std::map<std::string, std::string> map;
+    std::vector<std::string> offered;
+    StringMap* self = this;
+
+    using Map = std::map<std::string, std::string>;
+    StringMap() : StringMap(Map()) {}
+    explicit StringMap(Map m) : map(std::move(m))
+    {
+        g_CTX = reinterpret_cast<void**>(&self);
+        CSWFBufferModifier::m_stringRepFunc = &StringMap::Func;
+    }
+    ~StringMap()
+    {
+        CSWFBufferModifier::m_stringRepFunc = nullptr;
+        g_CTX = nullptr;
+    }
+    static char* Func(void** ctx, int, char* text)
+    {
+        StringMap* m = *reinterpret_cast<StringMap**>(ctx);
+        m->offered.emplace_back(text);
+        auto it = m->map.find(text);
+        return it == m->map.end() ? nullptr : it->second.data();
+    }
+};
+
+// A movie of the given records, written to a scratch file and read.
+struct TestMovie {
+    vex::test::ScratchDir dir;
+    std::string path;
+    CSWFParse parse;
+    bool ok = false;
+
+    TestMovie(const std::vector<Bytes>& records, uint8_t version, const std::string& name = "m.swf")
+    {
+        Bytes tags;
+        for (const Bytes& r : records)
+            tags.insert(tags.end(), r.begin(), r.end());
+        tags.push_back(0);
+        tags.push_back(0);
+        static const Bytes kRect{0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00};
+        const Bytes file = vex::test::MovieFile(tags, version, kRect, 12 << 8, 1);
+        path = dir.file(name);
+        FILE* f = fopen(path.c_str(), "wb");
+        fwrite(file.data(), 1, file.size(), f);
+        fclose(f);
+        ok = parse.ParseFileStructure(path.c_str(), false);
+        parse.m_strPath = path;
+    }
+    ASSegIndex Index()
+    {
+        ASSegIndex index;
+        CSWFTagFinder().IndexAllASSegByPTag(&parse, index);
+        return index;
+    }
+    // The first indexed record of that code and its blocks.
+    std::pair<CSWFTag*, std::vector<CSWFActionSegment*>> Owner(unsigned short code)
+    {
+        for (auto& [tag, blocks] : Index())
+            if (tag->Code() == code)
+                return {tag, blocks};
+        return {nullptr, {}};
+    }
+    // The whole record of a tag, header included.
+    Bytes Record(const CSWFTag* tag) const
+    {
+        const uint8_t* p = parse.DataAt(tag->m_tagPair.offset, tag->m_tagPair.length);
+        return p ? Bytes(p, p + tag->m_tagPair.length) : Bytes();
+    }
+};
+
+}  // namespace scripttest
