@@ -30,6 +30,7 @@ int RunSvg(CommandContext& ctx);
 int RunModel(CommandContext& ctx);
 int RunRebuild(CommandContext& ctx);
 int RunHtml5(CommandContext& ctx);
+int RunUrls(CommandContext& ctx);
 
 namespace {
 
@@ -66,6 +67,9 @@ const CommandInfo kCommands[] = {
      RunRebuild},
     {"html5", "html5 MOVIE [--out PAGE] [--item PATH]",
      "write the movie (or one sprite) as an HTML5 page holding it as JSON", "out item", "", RunHtml5},
+    {"urls", "urls MOVIE [--map FILE --out OUT]",
+     "list the web addresses of the scripts, or write the movie with script strings replaced", "map out", "",
+     RunUrls},
 };
 
 const char kItemPathHelp[] =

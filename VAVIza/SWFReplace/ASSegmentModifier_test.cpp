@@ -232,31 +232,6 @@ TEST(ASSegmentModifierTest, QuotationMarksAndActionLength)
 
 // ------------------------------------------------------------ ActionScript 3
 
-namespace {
-
-Bytes U30(uint32_t v)
-{
-    Bytes out;
-    do {
-        uint8_t b = v & 0x7F;
-        v >>= 7;
-        out.push_back(b | (v ? 0x80 : 0));
-    } while (v);
-    return out;
-}
-
-// A block: version, an integer, no unsigned integers, a double, the strings,
-// then bytes standing for everything after the string table.
-Bytes AbcBlock(const std::vector<std::string>& strings, bool withHeader)
-{
-    Bytes out = withHeader ? Cat({U32(1), Str("frame1")}) : Bytes{};
-    out = Cat({out, U16(16), U16(46), U30(2), U30(300), U30(0), U30(2), Bytes(8, 0x40), U30(strings.size() + 1)});
-    for (const std::string& s : strings)
-        out = Cat({out, U30(s.size()), Bytes(s.begin(), s.end())});
-    return Cat({out, {1, 2, 0, 0xFF, 0x80, 7}});
-}
-
-}  // namespace
 
 TEST(ABCSegmentModifierTest, ReplacesTheNamedEntriesAndCopiesEverythingElse)
 {

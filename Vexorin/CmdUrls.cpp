@@ -1,0 +1,56 @@
+// vexorin urls MOVIE [--map FILE --out OUT]: the web addresses of the movie's
+// scripts, one a line in the order found; or the movie written to OUT with
+// the script strings that FILE names replaced (each line of FILE: the old
+// string and the new one in double quotes).
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "VAVIza/SWFReplace/CSWFTagReplacer.h"
+#include "VAVIza/SWFReplace/URLReplacer.h"
+#include "Vexorin/CmdSupport.h"
+#include "Vexorin/CocoaSWFParser.h"
+
+namespace vex::app {
+
+int RunUrls(CommandContext& ctx)
+{
+    const CommandInfo& self = CommandNamed("urls");
+    if (ctx.args.positional.size() != 1)
+        return FailUsage(ctx, self, "expected one movie");
+    const bool mapping = ctx.args.HasOption("map");
+    if (mapping != ctx.args.HasOption("out"))
+        return FailUsage(ctx, self, "--map and --out go together");
+    const std::string& path = ctx.args.positional[0];
+
+    std::map<std::string, std::string> map;
+    const std::string mapFile = ctx.args.Option("map");
+    if (mapping && !CSWFTagReplacer::LoadTable(mapFile, map))
+        return FailInput(ctx, mapFile, "not a table of quoted strings");
+
+    std::string reason;
+    std::unique_ptr<CCocoaSWFParser> movie = OpenMovie(path, reason);
+    if (!movie)
+        return FailInput(ctx, path, reason);
+
+    if (!mapping) {
+        std::vector<std::string> urls;
+        URLReplacer::GetURLList(movie.get(), urls);
+        for (const std::string& url : urls)
+            ctx.out << url << '\n';
+        return kExitOk;
+    }
+    const std::string out = ctx.args.Option("out");
+    switch (URLReplacer::ReplaceURLMap(movie.get(), map, out.c_str())) {
+    case URLReplacer::kWritten:
+        return kExitOk;
+    case URLReplacer::kNothingMatched:
+        return FailInput(ctx, path, "no script string matches the map, nothing written");
+    default:
+        return FailInput(ctx, out, "the movie could not be written");
+    }
+}
+
+}  // namespace vex::app

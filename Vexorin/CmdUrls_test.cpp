@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "KMCommon/MacCommon/FileUtil.h"
+#include "Platform/testsupport/SwfBytes.h"
+#include "Platform/testsupport/TestSupport.h"
+#include "Vexorin/CliRun_test.h"
+
+namespace {
+
+using vex::test::Bytes;
+using vex::test::Cli;
+
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes Str(const std::string& s)
+{
+    Bytes out(s.begin(), s.end());
+    out.push_back(0);
+    return out;
+}
+
+// A push of one string: code, length, type 0, the string.
+Bytes Push(const std::string& s)
+{
+    const Bytes body = Cat({{0}, Str(s)});
+    return Cat({{0x96, static_cast<uint8_t>(body.size()), 0}, body});
+}
+
+void Write(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(WriteFileAtomic(path, bytes.data(), bytes.size())); }
+void Write(const std::string& path, const std::string& text) { ASSERT_TRUE(WriteFileAtomic(path, text.data(), text.size())); }
+
+}  // namespace
+
+TEST(UrlsCommand, ListsAndReplacesScriptAddresses)
+{
+    vex::test::ScratchHome home;
+    vex::test::ScratchDir dir;
+    const Bytes block = Cat({Push("https://b.example/"), Push("http://a.example/"), Push("x"), {0}});
+    Bytes tags = vex::test::TagRecord(12, block);
+    vex::test::AppendTag(tags, 1, {});
+    tags.insert(tags.end(), {0, 0});
+    const Bytes rect{0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00};
+    const std::string movie = dir.file("m.swf"), out = dir.file("out.swf"), inPlace = dir.file("same.swf");
+    Write(movie, vex::test::MovieFile(tags, 8, rect, 12 << 8, 1, true));
+    Write(inPlace, vex::test::MovieFile(tags, 8, rect, 12 << 8, 1));
+    Write(dir.file("notswf"), std::string("plain text"));
+    Write(dir.file("map"), std::string("\"http://a.example/\" \"http://a.example/x\"\n"));
+    Write(dir.file("nomatch"), std::string("\"HTTP://A.EXAMPLE/\" \"y\"\n"));
+    Write(dir.file("bad"), std::string("\"http://a.example/\" y\n"));
+
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* out;      // standard output, for status 0
+        const char* message;  // part of the error line otherwise
+        bool written;         // whether OUT exists afterwards
+    } cases[] = {
+        {"list", {"urls", movie}, 0, "https://b.example/\nhttp://a.example/\n", "", false},
+        {"nothing matches", {"urls", movie, "--map", dir.file("nomatch"), "--out", out}, 1, "", "matches", false},
+        {"a malformed map", {"urls", movie, "--map", dir.file("bad"), "--out", out}, 1, "", "quoted", false},
+        {"a missing map", {"urls", movie, "--map", dir.file("none"), "--out", out}, 1, "", "quoted", false},
+        {"not a movie", {"urls", dir.file("notswf")}, 1, "", "notswf", false},
+        {"--map without --out", {"urls", movie, "--map", dir.file("map")}, 2, "", "together", false},
+        {"--out without --map", {"urls", movie, "--out", out}, 2, "", "together", false},
+        {"two movies", {"urls", movie, movie}, 2, "", "one movie", false},
+        {"replaced", {"urls", movie, "--map", dir.file("map"), "--out", out}, 0, "", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vex::test::CliResult r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0)
+            EXPECT_EQ(r.out, c.out);
+        else
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(PathFileExists(out), c.written);
+    }
+    EXPECT_EQ(Cli({"urls", out}).out, "https://b.example/\nhttp://a.example/x\n");
+
+    // The output may be the movie itself.
+    EXPECT_EQ(Cli({"urls", inPlace, "--map", dir.file("map"), "--out", inPlace}).status, 0);
+    EXPECT_EQ(Cli({"urls", inPlace}).out, "https://b.example/\nhttp://a.example/x\n");
+}

@@ -1,0 +1,433 @@
+#!/usr/bin/python3
+"""Checks `vexorin urls` on one movie against a scan of its own.
+
+    urls_check.py VEXORIN [--map] MOVIE...
+
+The scan walks the movie's records (sprites included) and the action blocks
+in them (DoAction, DoInitAction of a defined sprite, buttons, clip events),
+and collects the string operands of every action; or, for an ActionScript 3
+movie (one with a DoABC record), the string pools of its DoABC records. The
+addresses among them (strings beginning with "http://" or "https://") must
+equal, as a multiset, what `vexorin urls MOVIE` lists.
+
+With --map, every listed address is mapped to itself + "/x" and the movie
+written with `vexorin urls MOVIE --map FILE --out OUT`; OUT must list the new
+addresses, and either decompile to the source's code with the same
+substitutions (ActionScript 1/2), or differ from the source only in the
+replaced string pool entries (ActionScript 3).
+
+Exit 0 when every check holds, 1 with one line a problem; movies vexorin
+cannot read (exit 1) and LZMA movies are passed over.
+"""
+import collections
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from replace_check import movie_bytes, header, records  # noqa: E402
+
+DO_ACTION, DO_INIT_ACTION, SPRITE = 12, 59, 39
+BUTTON, BUTTON2, PLACE2, PLACE3 = 7, 34, 26, 70
+DO_ABC_DEFINE, DO_ABC = 72, 82
+SINGLE_EVENTS = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100 | 0x200 | 0x40000
+KEY_PRESS = 0x20000
+PUSH_SIZES = {1: 4, 2: 0, 3: 0, 4: 1, 5: 1, 6: 8, 7: 4, 8: 1, 9: 2}
+
+
+class Short(Exception):
+    pass
+
+
+class Reader:
+    def __init__(self, data, pos=0, end=None):
+        self.data, self.pos = data, pos
+        self.end = len(data) if end is None else end
+        self.bit, self.bits = 0, 0
+
+    def take(self, n):
+        if self.pos + n > self.end:
+            raise Short()
+        self.bits = 0
+        out = self.data[self.pos:self.pos + n]
+        self.pos += n
+        return out
+
+    def u8(self):
+        return self.take(1)[0]
+
+    def u16(self):
+        return int.from_bytes(self.take(2), 'little')
+
+    def u32(self):
+        return int.from_bytes(self.take(4), 'little')
+
+    def cstring(self):
+        nul = self.data.find(b'\0', self.pos, self.end)
+        if nul < 0:
+            raise Short()
+        s = self.data[self.pos:nul]
+        self.pos = nul + 1
+        self.bits = 0
+        return s
+
+    def ubits(self, n):
+        v = 0
+        for _ in range(n):
+            if self.bits == 0:
+                self.bit = self.u8()
+                self.bits = 8
+            self.bits -= 1
+            v = (v << 1) | ((self.bit >> self.bits) & 1)
+        return v
+
+    def matrix(self):
+        self.bits = 0
+        if self.ubits(1):
+            self.ubits(2 * self.ubits(5))
+        if self.ubits(1):
+            self.ubits(2 * self.ubits(5))
+        self.ubits(2 * self.ubits(5))
+        self.bits = 0
+
+    def cxform_alpha(self):
+        self.bits = 0
+        add, mult, n = self.ubits(1), self.ubits(1), None
+        n = self.ubits(4)
+        self.ubits(n * 4 * (add + mult))
+        self.bits = 0
+
+    def filters(self):
+        for _ in range(self.u8()):
+            kind = self.u8()
+            size = {0: 23, 1: 9, 2: 15, 3: 27, 6: 80}.get(kind)
+            if kind in (4, 7):
+                size = 5 * self.u8() + 19
+            elif kind == 5:
+                x, y = self.u8(), self.u8()
+                size = 12 + 4 * x * y + 1
+            if size is not None:
+                self.take(size)
+
+
+def action_strings(block):
+    """The string operands of a block's actions, in order. An action that runs
+    past the block ends the walk; one whose operands overrun its body gives
+    none."""
+    out, pos = [], 0
+    while pos < len(block):
+        code = block[pos]
+        if code < 0x80:
+            pos += 1
+            continue
+        if pos + 3 > len(block):
+            break
+        length = int.from_bytes(block[pos + 1:pos + 3], 'little')
+        if pos + 3 + length > len(block):
+            break
+        r = Reader(block, pos + 3, pos + 3 + length)
+        found = []
+        try:
+            if code in (0x83,):  # GetURL
+                found += [r.cstring(), r.cstring()]
+            elif code in (0x8B, 0x8C):  # SetTarget, GotoLabel
+                found.append(r.cstring())
+            elif code == 0x88:  # ConstantPool
+                found += [r.cstring() for _ in range(r.u16())]
+            elif code == 0x96:  # Push
+                while r.pos < r.end:
+                    kind = r.u8()
+                    if kind == 0:
+                        found.append(r.cstring())
+                    else:
+                        r.take(PUSH_SIZES.get(kind, 0))
+            elif code == 0x9B:  # DefineFunction
+                found.append(r.cstring())
+                found += [r.cstring() for _ in range(r.u16())]
+                r.u16()
+            elif code == 0x8E:  # DefineFunction2
+                found.append(r.cstring())
+                count = r.u16()
+                r.take(3)
+                for _ in range(count):
+                    r.u8()
+                    found.append(r.cstring())
+                r.u16()
+            elif code == 0x8F:  # Try
+                flags = r.u8()
+                r.take(6)
+                if flags & 4:
+                    r.u8()
+                else:
+                    found.append(r.cstring())
+            out += found
+        except Short:
+            pass
+        pos += 3 + length
+    return out
+
+
+def clip_blocks(body, v3, version):
+    """The clip action blocks of a PlaceObject2/3 body, laid out as the reader does."""
+    r, blocks = Reader(body), []
+    try:
+        flags = r.u16() if v3 else r.u8()
+        r.u16()
+        if v3 and flags & 0x800:
+            r.cstring()
+        if flags & 0x02:
+            r.u16()
+        if flags & 0x04:
+            r.matrix()
+        if flags & 0x08:
+            r.cxform_alpha()
+        if flags & 0x10:
+            r.u16()
+        if flags & 0x20:
+            r.cstring()
+        if flags & 0x40:
+            r.u16()
+        if v3:
+            if flags & 0x100:
+                r.filters()
+            if flags & 0x200:
+                r.u8()
+            if flags & 0x400 and version >= 10:
+                r.u8()
+        if not flags & 0x80 or r.pos >= r.end:
+            return blocks
+        wide = version > 5
+        r.u16()
+        r.u32() if wide else r.u16()
+        while r.pos < r.end:
+            events = r.u32() if wide else r.u16()
+            if events == 0:
+                break
+            size = r.u32()
+            if size > r.end - r.pos:
+                break
+            if size == 0:
+                continue
+            if not events & SINGLE_EVENTS and events & KEY_PRESS:
+                r.u8()
+                size -= 1
+            blocks.append(body[r.pos:r.pos + size])
+            r.pos += size
+    except Short:
+        pass
+    return blocks
+
+
+def button2_blocks(body):
+    r, blocks = Reader(body), []
+    try:
+        r.u16()
+        r.u8()
+        first = r.pos + r.u16()
+        while r.pos < r.end:
+            flags = r.u8()
+            if flags == 0:
+                break
+            r.take(4)
+            r.matrix()
+            r.cxform_alpha()
+            if flags & 0x10:
+                r.filters()
+            if flags & 0x20:
+                r.u8()
+    except Short:
+        return blocks
+    if first < r.pos or first >= len(body):
+        return blocks
+    at = first
+    while at + 4 <= len(body):
+        size = int.from_bytes(body[at:at + 2], 'little')
+        if size != 0 and (size < 4 or at + size > len(body)):
+            break
+        blocks.append(body[at + 4:len(body) if size == 0 else at + size])
+        if size == 0 or at + size >= len(body):
+            break
+        at += size
+    return blocks
+
+
+def button_block(body):
+    r = Reader(body)
+    try:
+        r.u16()
+        while r.pos < r.end:
+            if r.u8() == 0:
+                break
+            r.take(4)
+            r.matrix()
+    except Short:
+        return []
+    return [body[r.pos:]] if r.pos < len(body) else []
+
+
+def action_blocks(tags, version):
+    blocks, sprites = [], set()
+    for code, body in tags:
+        if code == DO_ACTION:
+            blocks.append(body)
+        elif code == DO_INIT_ACTION and len(body) >= 2:
+            if int.from_bytes(body[:2], 'little') in sprites:
+                blocks.append(body[2:])
+        elif code in (PLACE2, PLACE3):
+            blocks += clip_blocks(body, code == PLACE3, version)
+        elif code == BUTTON:
+            blocks += button_block(body)
+        elif code == BUTTON2:
+            blocks += button2_blocks(body)
+        elif code == SPRITE and len(body) >= 4:
+            sprites.add(int.from_bytes(body[:2], 'little'))
+            for inner, inner_body in records(body, 4, len(body)):
+                if inner == DO_ACTION:
+                    blocks.append(inner_body)
+                elif inner in (PLACE2, PLACE3):
+                    blocks += clip_blocks(inner_body, inner == PLACE3, version)
+    return blocks
+
+
+def u30(r):
+    v = 0
+    for i in range(5):
+        b = r.u8()
+        v |= (b & 0x7F) << (7 * i)
+        if not b & 0x80:
+            break
+    return v
+
+
+def abc_pool(body, code):
+    """(strings, offset of the string pool's count, offset just past the pool),
+    as the decompiler's reader reads them: a count the rest cannot hold, or a
+    string past the end, ends the pool."""
+    r = Reader(body)
+    strings, start, end = [], None, None
+    try:
+        if code == DO_ABC:
+            r.u32()
+            while r.pos < r.end and body[r.pos] != 0:
+                r.pos += 1
+            r.u8()
+        r.u16()
+        r.u16()
+        for size in (None, None, 8):
+            count = u30(r)
+            if count >= 0x80000000 or count * (size or 1) > r.end - r.pos:
+                return strings, None, None
+            for _ in range(max(count - 1, 0)):
+                if size:
+                    r.take(size)
+                else:
+                    u30(r)
+        start = r.pos
+        count = u30(r)
+        if count > r.end - r.pos:
+            return strings, None, None
+        for _ in range(max(count - 1, 0)):
+            strings.append(r.take(u30(r)).split(b'\0')[0])
+        end = r.pos
+    except Short:
+        pass
+    return strings, start, end
+
+
+def is_url(s):
+    return s.startswith(b'http://') or s.startswith(b'https://')
+
+
+def scan(path):
+    data, _ = movie_bytes(path)
+    version, _, _, _, pos = header(data)
+    tags = records(data, pos, len(data))
+    abc = [(code, body) for code, body in tags if code in (DO_ABC, DO_ABC_DEFINE)]
+    if abc:
+        strings = [s for code, body in abc for s in abc_pool(body, code)[0]]
+    else:
+        strings = [s for block in action_blocks(tags, version) for s in action_strings(block)]
+    return [s for s in strings if is_url(s)], abc
+
+
+def run(args, **kw):
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600, **kw)
+
+
+def check_map(vexorin, movie, listed, abc, problems):
+    with tempfile.TemporaryDirectory() as tmp:
+        table = os.path.join(tmp, 'map.txt')
+        out = os.path.join(tmp, 'out.swf')
+        with open(table, 'wb') as f:
+            for url in sorted(set(listed)):
+                f.write(b'"' + url + b'" "' + url + b'/x"\n')
+        done = run([vexorin, 'urls', movie, '--map', table, '--out', out])
+        if done.returncode != 0:
+            problems.append('urls --map exit %d: %s' % (done.returncode, done.stderr.decode(errors='replace')[:300]))
+            return
+        again = run([vexorin, 'urls', out])
+        if again.returncode != 0 or sorted(again.stdout.splitlines()) != sorted(u + b'/x' for u in listed):
+            problems.append('the written movie does not list the new addresses')
+        if abc:
+            written, _ = movie_bytes(out)
+            _, _, _, _, wpos = header(written)
+            new = [(c, b) for c, b in records(written, wpos, len(written)) if c in (DO_ABC, DO_ABC_DEFINE)]
+            if len(new) != len(abc):
+                problems.append('%d DoABC records became %d' % (len(abc), len(new)))
+                return
+            for (code, old), (_, body) in zip(abc, new):
+                a, sa, ea = abc_pool(old, code)
+                b, sb, eb = abc_pool(body, code)
+                mapped = [s + b'/x' if is_url(s) else s for s in a]
+                if sa is None or sb is None:
+                    if old != body:
+                        problems.append('an unreadable DoABC block changed')
+                elif old[:sa] != body[:sb] or old[ea:] != body[eb:] or b != mapped:
+                    problems.append('DoABC differs outside the replaced pool entries')
+        else:
+            code_in = run([vexorin, 'code', movie])
+            code_out = run([vexorin, 'code', out])
+            want = code_in.stdout
+            for url in sorted(set(listed), key=len, reverse=True):
+                want = want.replace(b'"' + url + b'"', b'"' + url + b'/x"')
+            name_in, name_out = os.path.basename(movie).encode(), b'out.swf'
+            if code_out.stdout.replace(name_out, name_in) != want:
+                problems.append('the decompiled code differs beyond the replaced addresses')
+
+
+def check(vexorin, movie, with_map):
+    problems = []
+    try:
+        with open(movie, 'rb') as f:
+            if f.read(3) == b'ZWS':
+                return []
+        expected, abc = scan(movie)
+    except SystemExit:
+        return []  # not a movie this scan reads
+    done = run([vexorin, 'urls', movie])
+    if done.returncode == 1:
+        return []
+    listed = done.stdout.splitlines()
+    if done.returncode != 0:
+        problems.append('urls exit %d' % done.returncode)
+    elif collections.Counter(listed) != collections.Counter(expected):
+        problems.append('urls listed %r, the scan found %r' % (listed[:5], expected[:5]))
+    elif with_map and listed:
+        check_map(vexorin, movie, listed, abc, problems)
+    return problems
+
+
+def main():
+    vexorin, args = sys.argv[1], sys.argv[2:]
+    with_map = '--map' in args
+    failed = False
+    for movie in (a for a in args if a != '--map'):
+        for p in check(vexorin, movie, with_map):
+            print('%s: %s' % (movie, p))
+            failed = True
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
