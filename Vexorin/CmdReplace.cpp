@@ -1,5 +1,5 @@
 // vexorin replace MOVIE --out FILE [--set PATH FILE]...: the movie written
-// anew (uncompressed) with images and event sounds taken from files.
+// anew (uncompressed) with images, event sounds and shapes taken from files.
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +9,7 @@
 #include "SWFBase/SWFSDK/SWFTagCodes.h"
 #include "VAVIza/SWFReplace/CompositeReplacer.h"
 #include "VAVIza/SWFReplace/ImageReplacer.h"
+#include "VAVIza/SWFReplace/ShapeReplacer.h"
 #include "Vexorin/CmdSupport.h"
 #include "Vexorin/CocoaSWFParser.h"
 
@@ -29,6 +30,8 @@ int RequestKind(const TREENAMES* item, const std::string& path, std::string& rea
         return kRepImage;
     if (code == kTagDefineSound)
         return kRepSound;
+    if (ShapeReplacer::IsShapeCode(code))
+        return kRepShape;
     const int kroType = CSWFTag::GetKroType(code);
     if (kroType == kKindStreamSound || kroType == kKindStreamSoundBlock || kroType == kKindButtonSound)
         reason = path + " is a stream or button sound, which cannot be replaced";
@@ -87,6 +90,8 @@ int RunReplace(CommandContext& ctx)
         return FailInput(ctx, path, "image file " + file + " could not be used");
     case CompositeReplacer::kSoundFailed:
         return FailInput(ctx, path, "sound file " + file + " could not be used");
+    case CompositeReplacer::kShapeFailed:
+        return FailInput(ctx, path, "shape file " + file + " could not be used");
     default:
         return FailInput(ctx, out, "the movie could not be rewritten");
     }

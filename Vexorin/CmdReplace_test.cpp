@@ -80,6 +80,29 @@ TEST(ReplaceCommand, SetsImagesByTreePathAndWritesOnlyOnSuccess)
     EXPECT_NE(vex::test::ReadFile(movie), original);
 }
 
+TEST(ReplaceCommand, SetsShapesFromKrsFiles)
+{
+    VEX_REQUIRE_FIXTURES();
+    vex::test::ScratchDir dir;
+    const auto krs = Cli({"krs", vex::test::Fixture("corpus/avm1/issue_2084/test.swf"), "--item", "Shape/shape 8",
+                          "--out", dir.path(), "--name", "s"});
+    ASSERT_EQ(krs.status, 0) << krs.err;
+    const std::string bad = dir.file("bad.krs"), out = dir.file("out.swf");
+    WriteFileAtomic(bad, "KRS2 but not really", 19);
+    const std::string movie = vex::test::Fixture("corpus/avm1/netstream_play_flv_screen/test.swf");
+    const auto r = Cli({"replace", movie, "--out", out, "--set", "Shape/shape 2", dir.file("s.krs")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The bitmap comes first after FileAttributes, the shape keeps its place.
+    std::vector<uint16_t> expected = Codes(vex::test::ReadFile(movie));
+    expected.insert(expected.begin() + 1, 36);
+    EXPECT_EQ(Codes(vex::test::ReadFile(out)), expected);
+    UA_DeleteFile(out);
+    const auto refused = Cli({"replace", movie, "--out", out, "--set", "Shape/shape 2", bad});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("shape file"), std::string::npos) << refused.err;
+    EXPECT_FALSE(PathFileExists(out));
+}
+
 TEST(ReplaceCommand, StreamSoundsAndUnreadableMoviesAreRefused)
 {
     VEX_REQUIRE_FIXTURES();

@@ -59,7 +59,7 @@ const CommandInfo kCommands[] = {
      "write the resources and scripts of many movies into kind folders", "out kinds as-swf code",
      "resources sprite-frames html log", RunBatch},
     {"replace", "replace MOVIE --out FILE [--set PATH FILE]...",
-     "write the movie anew with images and event sounds taken from files", "out set/2", "", RunReplace},
+     "write the movie anew with images, event sounds and shapes taken from files", "out set/2", "", RunReplace},
     {"model", "model MOVIE [--tweens] [--text-shapes]", "print the movie model that the exports are made from", "",
      "tweens text-shapes", RunModel},
     {"rebuild", "rebuild MOVIE --out FILE [--swf-version N] [--compress]",

@@ -8,6 +8,7 @@
 #include "VAVIza/SWFReplace/DefineFontTagModifier.h"
 #include "VAVIza/SWFReplace/ImageReplacer.h"
 #include "VAVIza/SWFReplace/SWFModifier.h"
+#include "VAVIza/SWFReplace/ShapeReplacer.h"
 #include "VAVIza/SWFReplace/SoundReplacer.h"
 
 namespace {
@@ -30,7 +31,7 @@ bool AppendFrom(const CompositeRep& request, std::vector<REP_TAG>& out,
 
 }  // namespace
 
-int CompositeReplacer::ReplaceCompositeList(const CSWFParse* movie, const std::vector<CompositeRep>& requests,
+int CompositeReplacer::ReplaceCompositeList(CSWFParse* movie, const std::vector<CompositeRep>& requests,
                                             const char* output)
 {
     kroConversionGuard lock;
@@ -67,23 +68,22 @@ int CompositeReplacer::ReplaceCompositeList(const CSWFParse* movie, const std::v
     return modifier.ModifyMovie(movie->m_strPath.c_str(), output, &reps) ? kWritten : kNotRewritten;
 }
 
-bool CompositeReplacer::GetImageRepTag(const CSWFParse*, const CompositeRep& request, std::vector<REP_TAG>& out)
+bool CompositeReplacer::GetImageRepTag(CSWFParse*, const CompositeRep& request, std::vector<REP_TAG>& out)
 {
     return AppendFrom(request, out, ImageReplacer::GetRepImageTag);
 }
 
-bool CompositeReplacer::GetSoundRepTag(const CSWFParse*, const CompositeRep& request, std::vector<REP_TAG>& out)
+bool CompositeReplacer::GetSoundRepTag(CSWFParse*, const CompositeRep& request, std::vector<REP_TAG>& out)
 {
     return AppendFrom(request, out, SoundReplacer::GetRepEventSoundTag);
 }
 
-bool CompositeReplacer::GetShapeRepTag(const CSWFParse*, const CompositeRep&, std::vector<REP_TAG>&)
+bool CompositeReplacer::GetShapeRepTag(CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out)
 {
-    // Shapes from krs files are not replaced yet: the request fails as unusable.
-    return false;
+    return ShapeReplacer::GetRepShapeTag(movie, request, out);
 }
 
-void CompositeReplacer::GetTextRepTag(const CSWFParse*, const CompositeRep&, std::vector<REP_TAG>&)
+void CompositeReplacer::GetTextRepTag(CSWFParse*, const CompositeRep&, std::vector<REP_TAG>&)
 {
     // Text records are not rebuilt yet: a text request adds nothing.
 }
@@ -112,5 +112,7 @@ bool CompositeReplacer::SaveReplacedSimpleMovie(const CompositeRep& request, con
         return false;
     if (request.kind == kRepImage)
         return ImageReplacer::SaveImageToSimpleMovie(request.file, output);
+    if (request.kind == kRepShape)
+        return ShapeReplacer::SaveShapeToSimpleMovie(request.file, output);
     return false;
 }

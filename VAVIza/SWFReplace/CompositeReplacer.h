@@ -20,18 +20,18 @@ public:
 
     // Nothing is written unless the result is kWritten; the composite font
     // list is empty afterwards whatever the result.
-    int ReplaceCompositeList(const CSWFParse* movie, const std::vector<CompositeRep>& requests,
+    int ReplaceCompositeList(CSWFParse* movie, const std::vector<CompositeRep>& requests,
                              const char* output);
 
-    bool GetImageRepTag(const CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
-    bool GetSoundRepTag(const CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
-    bool GetShapeRepTag(const CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
-    void GetTextRepTag(const CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
+    bool GetImageRepTag(CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
+    bool GetSoundRepTag(CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
+    bool GetShapeRepTag(CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
+    void GetTextRepTag(CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
 
     // The text g_CTX points at, whatever is asked; null without a context.
     static char* StringReplaceFunCallBack(void** context, int index, char* text);
     static int StringContainedRepFuncCallBack(void** context, char* text, char** newText);
-    // A one-frame preview movie of an image request's file.
+    // A one-frame preview movie of an image or shape request's file.
     static bool SaveReplacedSimpleMovie(const CompositeRep& request, const char* output);
 
     // Index of the request that stopped the last run, -1 when none did.
