@@ -1,15 +1,18 @@
-// vexorin replace MOVIE --out FILE [--set PATH FILE]...: the movie written
-// anew (uncompressed) with images, event sounds and shapes taken from files.
+// vexorin replace MOVIE --out FILE [--set PATH FILE]... [--text PATH TEXT]...
+// [--font FACE] [--size PX]: the movie written anew (uncompressed) with
+// images, event sounds and shapes taken from files and texts rewritten.
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "KMCommon/common/AppHooks.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "SWFBase/SWFSDK/SWFTagCodes.h"
 #include "VAVIza/SWFReplace/CompositeReplacer.h"
 #include "VAVIza/SWFReplace/ImageReplacer.h"
 #include "VAVIza/SWFReplace/ShapeReplacer.h"
+#include "VAVIza/SWFReplace/TextSettings.h"
 #include "Vexorin/CmdSupport.h"
 #include "Vexorin/CocoaSWFParser.h"
 
@@ -17,14 +20,21 @@ namespace vex::app {
 
 namespace {
 
-// The request kind for the resource a tree item names; -1 with a reason.
-int RequestKind(const TREENAMES* item, const std::string& path, std::string& reason)
+constexpr int kMaxTextPixels = 3276;  // heights are 16-bit twips
+
+const CSWFTag* TagOf(const TREENAMES* item)
 {
-    const auto* tag = item && item->Kind() == kItemTag ? static_cast<const CSWFTag*>(item->Data()) : nullptr;
-    if (!tag) {
-        reason = path + " names no replaceable resource";
+    return item && item->Kind() == kItemTag ? static_cast<const CSWFTag*>(item->Data()) : nullptr;
+}
+
+// The request kind for a file put in the place of the resource a tree item
+// names; -1 with a reason.
+int FileRequestKind(const TREENAMES* item, const std::string& path, std::string& reason)
+{
+    const CSWFTag* tag = TagOf(item);
+    reason = path + " names no replaceable resource";
+    if (!tag)
         return -1;
-    }
     const unsigned short code = tag->m_tagPair.type;
     if (ImageReplacer::IsImageCode(code))
         return kRepImage;
@@ -35,9 +45,25 @@ int RequestKind(const TREENAMES* item, const std::string& path, std::string& rea
     const int kroType = CSWFTag::GetKroType(code);
     if (kroType == kKindStreamSound || kroType == kKindStreamSoundBlock || kroType == kKindButtonSound)
         reason = path + " is a stream or button sound, which cannot be replaced";
-    else
-        reason = path + " names no replaceable resource";
     return -1;
+}
+
+bool IsTextCode(unsigned short code)
+{
+    return code == kTagDefineText || code == kTagDefineText2 || code == kTagDefineEditText;
+}
+
+// A face that is not installed draws nothing: the fallback face instead.
+std::string InstalledFace(CommandContext& ctx, const std::string& face)
+{
+    static const char kFallback[] = "DejaVu Sans";
+    if (face.empty() || face == kFallback)
+        return kFallback;
+    if (GF_GetFontPathByScriptName(face.c_str(), false, false, nullptr, nullptr) != GF_GetFallbackFontPath())
+        return face;
+    ctx.err << "vexorin: note: font " << EscapeControls(face) << " is not installed; " << kFallback
+            << " is used\n";
+    return kFallback;
 }
 
 }  // namespace
@@ -49,6 +75,15 @@ int RunReplace(CommandContext& ctx)
         return FailUsage(ctx, self, "expected one movie");
     if (!ctx.args.HasOption("out"))
         return FailUsage(ctx, self, "--out is needed");
+    int pixels = 0;
+    if (ctx.args.HasOption("size")) {
+        const std::string size = ctx.args.Option("size");
+        pixels = size.find_first_not_of("0123456789") == std::string::npos && !size.empty() && size.size() < 6
+                     ? std::stoi(size)
+                     : 0;
+        if (pixels < 1 || pixels > kMaxTextPixels)
+            return FailUsage(ctx, self, "--size takes a height of 1 to 3276 pixels");
+    }
     const std::string& path = ctx.args.positional[0];
     const std::string out = ctx.args.Option("out");
 
@@ -57,21 +92,37 @@ int RunReplace(CommandContext& ctx)
     if (!movie)
         return FailInput(ctx, path, reason);
 
-    // One request per character; a later --set for the same one wins.
+    // One request per character; a later one for the same character wins.
     std::vector<CompositeRep> requests;
     std::map<unsigned short, size_t> byId;
     for (const auto& [name, values] : ctx.args.repeated) {
-        if (name != "set" || values.size() != 2)
+        if ((name != "set" && name != "text") || values.size() != 2)
             continue;
         const std::string& itemPath = values[0];
         TREENAMES* item = FindItemByPath(movie->m_pRoot.get(), itemPath);
-        const int kind = RequestKind(item, itemPath, reason);
-        if (kind < 0)
-            return FailInput(ctx, path, reason);
         CompositeRep request;
+        if (name == "set") {
+            request.kind = FileRequestKind(item, itemPath, reason);
+            if (request.kind < 0)
+                return FailInput(ctx, path, reason);
+            request.file = values[1];
+        } else {
+            const CSWFTag* tag = TagOf(item);
+            if (!tag || !IsTextCode(tag->m_tagPair.type))
+                return FailInput(ctx, path, itemPath + " names no text");
+            request.kind = kRepText;
+            FONT_SETTINGS& settings = request.fontSettings;
+            InitFontSettingsFromTag(settings, tag);
+            settings.text = values[1];
+            if (settings.kind != 3) {
+                if (ctx.args.HasOption("font"))
+                    settings.fontName = ctx.args.Option("font");
+                settings.fontName = InstalledFace(ctx, settings.fontName);
+                if (pixels)
+                    settings.height = pixels;
+            }
+        }
         request.tag = static_cast<CSWFTag*>(item->Data());
-        request.file = values[1];
-        request.kind = kind;
         auto [it, added] = byId.emplace(request.tag->m_tagPair.id, requests.size());
         if (added)
             requests.push_back(std::move(request));
@@ -92,6 +143,8 @@ int RunReplace(CommandContext& ctx)
         return FailInput(ctx, path, "sound file " + file + " could not be used");
     case CompositeReplacer::kShapeFailed:
         return FailInput(ctx, path, "shape file " + file + " could not be used");
+    case CompositeReplacer::kTextFailed:
+        return FailInput(ctx, path, "a text could not be rewritten");
     default:
         return FailInput(ctx, out, "the movie could not be rewritten");
     }

@@ -1,11 +1,16 @@
 #include "VAVIza/SWFReplace/CompositeReplacer.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFParse/SWFTag.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/SWFReplace/DefineEditTextModifier.h"
 #include "VAVIza/SWFReplace/DefineFontTagModifier.h"
+#include "VAVIza/SWFReplace/DefineTextModifier.h"
 #include "VAVIza/SWFReplace/ImageReplacer.h"
 #include "VAVIza/SWFReplace/SWFModifier.h"
 #include "VAVIza/SWFReplace/ShapeReplacer.h"
@@ -57,7 +62,9 @@ int CompositeReplacer::ReplaceCompositeList(CSWFParse* movie, const std::vector<
                 return kSoundFailed;
             break;
         case kRepText:
-            GetTextRepTag(movie, request, reps);
+            // No edit of the user is dropped silently.
+            if (!GetTextRepTag(movie, request, reps))
+                return kTextFailed;
             break;
         default:
             break;
@@ -83,9 +90,47 @@ bool CompositeReplacer::GetShapeRepTag(CSWFParse* movie, const CompositeRep& req
     return ShapeReplacer::GetRepShapeTag(movie, request, out);
 }
 
-void CompositeReplacer::GetTextRepTag(CSWFParse*, const CompositeRep&, std::vector<REP_TAG>&)
+bool CompositeReplacer::GetTextRepTag(CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out)
 {
-    // Text records are not rebuilt yet: a text request adds nothing.
+    if (!movie || !request.tag)
+        return false;
+    const CSWFTag& tag = *request.tag;
+    const unsigned short code = tag.m_tagPair.type;
+    const FONT_SETTINGS& settings = request.fontSettings;
+    const uint8_t* record = movie->DataAt(tag.m_tagPair.offset, tag.m_tagPair.length);
+    if (!record)
+        return false;
+    std::unique_ptr<CSWFBufferModifier> modifier;
+    int newCode = 0;
+    if (settings.kind == 1 && (code == kTagDefineText || code == kTagDefineText2)) {
+        auto text = std::make_unique<DefineTextModifier>(request.tag, movie);
+        text->m_settings = &settings;
+        modifier = std::move(text);
+        newCode = kTagDefineText2;
+    } else if ((settings.kind == 2 || settings.kind == 3) && code == kTagDefineEditText) {
+        modifier = std::make_unique<DefineEditTextModifier>(request.tag, movie, &settings,
+                                                            StringContainedRepFuncCallBack);
+        newCode = kTagDefineEditText;
+    } else {
+        return false;
+    }
+    // The callbacks hand out the request's text while it is applied.
+    void* context = const_cast<std::string*>(&settings.text);
+    void** saved = g_CTX;
+    g_CTX = &context;
+    if (modifier->SetBuffer(record, tag.m_tagPair.length, true))
+        modifier->Modify();
+    g_CTX = saved;
+    if (!modifier->IsModified())
+        return false;
+    REP_TAG rep;
+    rep.tag = request.tag;
+    rep.data = modifier->TakeOutput();
+    rep.code = newCode;
+    if (rep.data.size() < 2)
+        return false;
+    out.push_back(std::move(rep));
+    return true;
 }
 
 char* CompositeReplacer::StringReplaceFunCallBack(void** context, int, char*)

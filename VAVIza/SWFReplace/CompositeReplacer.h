@@ -16,6 +16,7 @@ public:
         kImageFailed = 2,
         kShapeFailed = 3,
         kNotRewritten = 4,  // the movie could not be read again or written
+        kTextFailed = 5,    // a text request could not be applied
     };
 
     // Nothing is written unless the result is kWritten; the composite font
@@ -26,7 +27,9 @@ public:
     bool GetImageRepTag(CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
     bool GetSoundRepTag(CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
     bool GetShapeRepTag(CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
-    void GetTextRepTag(CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
+    // False when the text's settings do not fit its record or the record
+    // could not be rebuilt.
+    bool GetTextRepTag(CSWFParse* movie, const CompositeRep& request, std::vector<REP_TAG>& out);
 
     // The text g_CTX points at, whatever is asked; null without a context.
     static char* StringReplaceFunCallBack(void** context, int index, char* text);

@@ -1,0 +1,471 @@
+// Static and edit texts rewritten through the composite replacer and read
+// back: by the movie reader, by the record readers, and by a Python decode of
+// the texts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "KMCommon/MacCommon/FileUtil.h"
+#include "KMCommon/common/UTF8.h"
+#include "Platform/testsupport/SwfBytes.h"
+#include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
+#include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFParse/SWFTag.h"
+#include "VAVIza/SWFReplace/CompositeReplacer.h"
+#include "VAVIza/SWFReplace/DefineEditTextModifier.h"
+#include "VAVIza/SWFReplace/DefineFontTagModifier.h"
+#include "VAVIza/SWFReplace/DefineTextModifier.h"
+#include "VAVIza/SWFReplace/SWFRecordSpan.h"
+#include "VAVIza/SWFReplace/TextSettings.h"
+
+namespace {
+
+using vex::test::Bytes;
+
+const char kFace[] = "DejaVu Sans";
+
+struct Movie {
+    CSWFParse parse;
+    bool ok = false;
+    explicit Movie(const std::string& path)
+    {
+        ok = parse.ParseFileStructure(path.c_str(), false);
+        parse.m_strPath = path;
+    }
+    CSWFTag* ById(int id, bool (*wanted)(unsigned short)) const
+    {
+        for (CSWFTag* t : parse.m_pRootTag->m_childList)
+            if (t->ID() == id && wanted(t->m_tagPair.type))
+                return t;
+        return nullptr;
+    }
+    std::vector<CSWFTag*> All(bool (*wanted)(unsigned short)) const
+    {
+        std::vector<CSWFTag*> out;
+        for (CSWFTag* t : parse.m_pRootTag->m_childList)
+            if (wanted(t->m_tagPair.type))
+                out.push_back(t);
+        return out;
+    }
+    Bytes Body(const CSWFTag* tag) const
+    {
+        const uint8_t* p = parse.DataAt(tag->m_tagPair.offset, tag->m_tagPair.length);
+        SWFRecordSpan span;
+        if (!p || !ReadRecordSpan(p, tag->m_tagPair.length, 0, span))
+            return {};
+        return Bytes(p + span.body, p + span.end);
+    }
+};
+
+bool IsStatic(unsigned short code)
+{
+    return code == 11 || code == 33;
+}
+bool IsEdit(unsigned short code)
+{
+    return code == 37;
+}
+bool IsFont2(unsigned short code)
+{
+    return code == 48;
+}
+
+// The id, bounds and matrix bytes of a static text body.
+Bytes Placement(const Bytes& body)
+{
+    CSWFBufferModifier r;
+    r.SetBuffer(body.data(), static_cast<uint32_t>(body.size()), false);
+    r.GetWord();
+    SRECT rect;
+    r.GetRect(rect);
+    MATRIX m;
+    r.GetMatrix(m);
+    return Bytes(body.begin(), body.begin() + r.Position());
+}
+
+// The style changes of a static text body: flags, font id, colour (as read,
+// 0xAARRGGBB), y.
+struct Change {
+    int flags = 0;
+    int font = -1;
+    uint32_t color = 0;
+    int glyphs = 0;
+};
+std::vector<Change> Changes(const Bytes& body, bool alpha)
+{
+    CSWFBufferModifier r;
+    r.SetBuffer(body.data(), static_cast<uint32_t>(body.size()), false);
+    r.GetWord();
+    SRECT rect;
+    r.GetRect(rect);
+    MATRIX m;
+    r.GetMatrix(m);
+    const int glyphBits = r.GetByte(), advanceBits = r.GetByte();
+    std::vector<Change> out;
+    for (int flags = r.GetByte(); flags && !r.ReadFailed() && out.size() < 100; flags = r.GetByte()) {
+        Change c;
+        c.flags = flags;
+        if (flags & 8)
+            c.font = r.GetWord();
+        if (flags & 4)
+            c.color = r.GetColor(alpha);
+        if (flags & 1)
+            r.GetWord();
+        if (flags & 2)
+            r.GetWord();
+        if (flags & 8)
+            r.GetWord();
+        c.glyphs = r.GetByte();
+        r.InitBits();
+        for (int i = 0; i < c.glyphs; ++i) {
+            r.GetBits(glyphBits);
+            r.GetBits(advanceBits);
+        }
+        r.InitBits();
+        out.push_back(c);
+    }
+    EXPECT_FALSE(r.ReadFailed());
+    return out;
+}
+
+// Codes of a DefineFont2 body.
+std::vector<uint16_t> FontCodes(const Bytes& body)
+{
+    DefineFontTagModifier font;
+    font.SetBuffer(body.data(), static_cast<uint32_t>(body.size()), false);
+    font.ParseDefineFont(2);
+    std::vector<uint16_t> codes;
+    for (const CodeAdvPair& p : font.m_codeTable)
+        codes.push_back(p.code);
+    return codes;
+}
+
+// The codes a text is drawn with: line breaks and line feeds take none.
+std::vector<uint16_t> DrawnCodes(const std::string& text)
+{
+    std::vector<uint16_t> codes;
+    for (wchar_t c : CUTF8::UTF2WSTR(text))
+        if (c != 10 && c != 13)
+            codes.push_back(static_cast<uint16_t>(c));
+    return codes;
+}
+
+// "static OFFSET VERSION codes..." lines of the Python text decoder, by offset.
+std::map<size_t, std::vector<uint32_t>> PythonStatics(const std::string& movie)
+{
+    vex::test::ScratchDir dir;
+    const std::string listing = dir.file("texts.txt");
+    EXPECT_TRUE(vex::test::RunTool(
+        {"/usr/bin/python3", vex::test::SourceDir() + "VAVIza/CSWFLib/text_reference.py", movie}, listing));
+    std::map<size_t, std::vector<uint32_t>> statics;
+    std::ifstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        size_t offset = 0;
+        int version = 0;
+        words >> kind >> offset >> version;
+        if (kind != "static")
+            continue;
+        for (uint32_t c; words >> c;)
+            statics[offset].push_back(c);
+    }
+    return statics;
+}
+
+struct TextRun {
+    std::string out;
+    int result = -1;
+};
+
+// Every request through one run of the replacer.
+TextRun Replace(Movie& movie, const std::vector<CompositeRep>& requests, const std::string& out)
+{
+    CompositeReplacer replacer;
+    return {out, replacer.ReplaceCompositeList(&movie.parse, requests, out.c_str())};
+}
+
+CompositeRep TextRequest(CSWFTag* tag, const std::string& text)
+{
+    CompositeRep r;
+    r.tag = tag;
+    r.kind = kRepText;
+    InitFontSettingsFromTag(r.fontSettings, tag);
+    r.fontSettings.text = text;
+    if (r.fontSettings.kind != 3)
+        r.fontSettings.fontName = kFace;
+    return r;
+}
+
+class TextModifiers : public ::testing::Test {
+protected:
+    void SetUp() override { VEX_REQUIRE_FIXTURES(); }
+    vex::test::ScratchDir dir;
+};
+
+TEST_F(TextModifiers, StaticTextsOfFixturesAreRegenerated)
+{
+    const std::string text = "Vexorin \xC3\x84\xC3\x96 123";
+    for (const char* fixture : {"corpus/avm2/statictext_text/test.swf", "corpus/avm1/textsnapshot_text_order/test.swf"}) {
+        SCOPED_TRACE(fixture);
+        Movie movie(vex::test::Fixture(fixture));
+        ASSERT_TRUE(movie.ok);
+        std::vector<CompositeRep> requests;
+        for (CSWFTag* tag : movie.All(IsStatic))
+            requests.push_back(TextRequest(tag, text));
+        ASSERT_FALSE(requests.empty());
+        const std::string out = dir.file("static.swf");
+        ASSERT_EQ(Replace(movie, requests, out).result, 0);
+
+        Movie back(out);
+        ASSERT_TRUE(back.ok);
+        std::vector<uint16_t> codes = DrawnCodes(text);
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        const auto python = PythonStatics(out);
+        for (const CompositeRep& r : requests) {
+            CSWFTag* tag = back.ById(r.tag->ID(), IsStatic);
+            ASSERT_NE(tag, nullptr);
+            EXPECT_EQ(tag->m_tagPair.type, 33);
+            const Bytes body = back.Body(tag);
+            EXPECT_EQ(Placement(body), Placement(movie.Body(r.tag)));
+            EXPECT_EQ(tag->GetProperty("Text String"), text);
+            // Its font: new, before it, holding exactly the text's codes.
+            const auto changes = Changes(body, true);
+            ASSERT_FALSE(changes.empty());
+            CSWFTag* font = back.ById(changes[0].font, IsFont2);
+            ASSERT_NE(font, nullptr);
+            EXPECT_EQ(movie.ById(changes[0].font, [](unsigned short) { return true; }), nullptr);
+            EXPECT_LT(font->m_tagPair.offset, tag->m_tagPair.offset);
+            EXPECT_EQ(FontCodes(back.Body(font)), codes);
+            const auto decoded = python.find(tag->m_tagPair.offset);
+            ASSERT_NE(decoded, python.end());
+            const std::vector<uint16_t> drawn = DrawnCodes(text);
+            EXPECT_EQ(decoded->second, std::vector<uint32_t>(drawn.begin(), drawn.end()));
+        }
+    }
+}
+
+TEST_F(TextModifiers, StaticTextRecords)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int color;
+        std::vector<int> flags;  // of the change records
+        std::vector<int> glyphs;
+        uint32_t firstColor;     // as read back, 0xAARRGGBB
+    } cases[] = {
+        {"one line", "abc", static_cast<int>(0xFF102030), {0x8F}, {3}, 0xFF102030},
+        {"a line feed is dropped", "ab\ncd", static_cast<int>(0xFF102030), {0x8F}, {4}, 0xFF102030},
+        {"two lines", "abc\rde", static_cast<int>(0xFF000000), {0x8F, 0x82}, {3, 2}, 0xFF000000},
+        {"half-transparent red", "x", static_cast<int>(0x80FF0000), {0x8F}, {1}, 0x80FF0000},
+        {"no text", "", -1, {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Movie movie(vex::test::Fixture("corpus/avm2/statictext_text/test.swf"));
+        ASSERT_TRUE(movie.ok);
+        CSWFTag* tag = movie.All(IsStatic).at(0);
+        CompositeRep request = TextRequest(tag, c.text);
+        request.fontSettings.color = c.color;
+        request.fontSettings.height = 20;
+        const uint16_t firstFree = movie.parse.GetMinAvailableID();
+        const std::string out = dir.file("records.swf");
+        ASSERT_EQ(Replace(movie, {request}, out).result, 0);
+        // Two ids taken: the font's and one held while it was read.
+        EXPECT_GT(movie.parse.GetMinAvailableID(), firstFree + 1);
+
+        Movie back(out);
+        ASSERT_TRUE(back.ok);
+        const auto changes = Changes(back.Body(back.ById(tag->ID(), IsStatic)), true);
+        ASSERT_EQ(changes.size(), c.flags.size());
+        for (size_t i = 0; i < changes.size(); ++i) {
+            EXPECT_EQ(changes[i].flags, c.flags[i]) << i;
+            EXPECT_EQ(changes[i].glyphs, c.glyphs[i]) << i;
+        }
+        if (!changes.empty()) {
+            EXPECT_EQ(changes[0].font, firstFree);
+            EXPECT_EQ(changes[0].color, c.firstColor);
+        }
+    }
+}
+
+// Flags and values of an edit text body.
+struct Edit {
+    uint16_t flags = 0;
+    int font = -1;
+    int height = -1;
+    uint32_t color = 0;
+    std::string text;
+};
+Edit ReadEdit(const Bytes& body)
+{
+    CSWFBufferModifier r;
+    r.SetBuffer(body.data(), static_cast<uint32_t>(body.size()), false);
+    r.SetMovieVersion(8);
+    Edit e;
+    r.GetWord();
+    SRECT rect;
+    r.GetRect(rect);
+    e.flags = r.GetWord();
+    if (e.flags & 1)
+        e.font = r.GetWord();
+    std::string name;
+    if (e.flags & 0x8000)
+        r.GetAS12String(name);
+    if (e.flags & 0x8001)
+        e.height = r.GetWord();
+    if (e.flags & 4)
+        e.color = r.GetColor(true);
+    if (e.flags & 2)
+        r.GetWord();
+    if (e.flags & 0x2000)
+        for (int i = 0; i < 9; ++i)
+            r.GetByte();
+    r.GetAS12String(name);
+    if (e.flags & 0x80)
+        r.GetAS12String(e.text);
+    EXPECT_FALSE(r.ReadFailed());
+    EXPECT_EQ(r.Remaining(), 0u);
+    return e;
+}
+
+// The name of a DefineFont2 body.
+std::string FontName(const Bytes& body)
+{
+    return body.size() > 5 && body.size() >= 5u + body[4] ? std::string(body.begin() + 5, body.begin() + 5 + body[4])
+                                                         : std::string();
+}
+
+TEST_F(TextModifiers, EditTexts)
+{
+    struct Case {
+        const char* name;
+        const char* fixture;
+        int id;
+        int kind;
+        bool editable, selectable;
+        std::string text;
+        uint16_t set, clear;  // flags the new record has and lacks
+    } cases[] = {
+        {"html", "corpus/avm1/edittext_html_swf6/test.swf", 2, 3, true, true, "<p>Vexorin \xC3\x84</p>",
+         0x0200 | 0x0080, 0x2000 | 0x0100 | 0x4000 | 0x0008 | 0x1000},
+        {"html, read only", "corpus/avm1/edittext_html_swf6/test.swf", 2, 3, false, false, "x",
+         0x0200 | 0x0080 | 0x0008 | 0x1000, 0x2000 | 0x0100 | 0x4000},
+        {"plain with outlines", "corpus/from_gnash/misc-ming.all/attachMovieTest/test.swf", 2, 2, true, true,
+         "Vexorin \xC3\x84\xC3\x96 123", 0x0001 | 0x0080 | 0x0100 | 0x0004, 0x0200 | 0x0008 | 0x1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Movie movie(vex::test::Fixture(c.fixture));
+        ASSERT_TRUE(movie.ok);
+        CSWFTag* tag = movie.ById(c.id, IsEdit);
+        ASSERT_NE(tag, nullptr);
+        CompositeRep request = TextRequest(tag, c.text);
+        ASSERT_EQ(request.fontSettings.kind, c.kind);
+        request.fontSettings.editable = c.editable;
+        request.fontSettings.selectable = c.selectable;
+        const Edit before = ReadEdit(movie.Body(tag));
+        const uint16_t firstFree = movie.parse.GetMinAvailableID();
+        const std::string out = dir.file("edit.swf");
+        ASSERT_EQ(Replace(movie, {request}, out).result, 0);
+
+        Movie back(out);
+        ASSERT_TRUE(back.ok);
+        CSWFTag* written = back.ById(c.id, IsEdit);
+        ASSERT_NE(written, nullptr);
+        const Edit after = ReadEdit(back.Body(written));
+        EXPECT_EQ(after.flags & c.set, c.set);
+        EXPECT_EQ(after.flags & c.clear, 0);
+        EXPECT_EQ(after.text, c.text);
+        EXPECT_EQ(written->GetProperty("Initial Text").empty(), c.text.empty());
+        if (c.kind == 3) {
+            // The field keeps its font and its own colour.
+            EXPECT_EQ(after.font, before.font);
+            EXPECT_EQ(after.height, before.height);
+            EXPECT_EQ(after.flags & 4, before.flags & 4);
+            EXPECT_EQ(after.color, before.color);
+        } else {
+            EXPECT_EQ(after.font, firstFree);
+            CSWFTag* font = back.ById(after.font, IsFont2);
+            ASSERT_NE(font, nullptr);
+            EXPECT_LT(font->m_tagPair.offset, written->m_tagPair.offset);
+            EXPECT_EQ(FontName(back.Body(font)), std::string(kFace) + "(M1)");
+        }
+    }
+}
+
+// Hand-made bodies: a field with a font class and no font, and a settings
+// kind that does not fit its record.
+TEST_F(TextModifiers, EditTextFieldsAreReadInOrder)
+{
+    Bytes body{5, 0, 0};  // id 5, an empty rectangle (5 bits of 0)
+    vex::test::PutU16(body, 0x8000 | 0x0080 | 0x0004);
+    for (char ch : std::string("Cls"))
+        body.push_back(static_cast<uint8_t>(ch));
+    body.push_back(0);
+    vex::test::PutU16(body, 240);                  // height
+    body.insert(body.end(), {1, 2, 3, 4});         // colour
+    body.insert(body.end(), {'v', 0, 'o', 'l', 'd', 0});
+    FONT_SETTINGS settings;
+    settings.kind = 3;
+    settings.text = "new";
+    void* context = &settings.text;
+    void** saved = g_CTX;
+    g_CTX = &context;
+    DefineEditTextModifier modifier(nullptr, nullptr, &settings, CompositeReplacer::StringContainedRepFuncCallBack);
+    ASSERT_TRUE(modifier.SetBuffer(body.data(), static_cast<uint32_t>(body.size()), false));
+    modifier.Modify();
+    g_CTX = saved;
+    ASSERT_TRUE(modifier.IsModified());
+    const Edit e = ReadEdit(modifier.TakeOutput());
+    EXPECT_EQ(e.height, 240);
+    EXPECT_EQ(e.color, 0x04010203u);
+    EXPECT_EQ(e.text, "new");
+
+    // Without settings only a supplied text changes the record.
+    DefineEditTextModifier none(nullptr, nullptr, nullptr, nullptr);
+    none.SetBuffer(body.data(), static_cast<uint32_t>(body.size()), false);
+    none.Modify();
+    EXPECT_FALSE(none.IsModified());
+}
+
+TEST_F(TextModifiers, UnfitRequestsEndTheRunWithNothingWritten)
+{
+    Movie movie(vex::test::Fixture("corpus/avm1/edittext_html_swf6/test.swf"));
+    ASSERT_TRUE(movie.ok);
+    CSWFTag* edit = movie.ById(2, IsEdit);
+    ASSERT_NE(edit, nullptr);
+    CompositeRep staticOnEdit = TextRequest(edit, "x");
+    staticOnEdit.fontSettings.kind = 1;
+    CompositeRep none = TextRequest(edit, "x");
+    none.fontSettings.kind = 0;
+    for (const CompositeRep& r : {staticOnEdit, none}) {
+        const std::string out = dir.file("unfit.swf");
+        EXPECT_EQ(Replace(movie, {r}, out).result, CompositeReplacer::kTextFailed);
+        EXPECT_FALSE(PathFileExists(out));
+        EXPECT_EQ(DefineFontTagModifier::CompositeReplaceFontCount(), 0);
+    }
+}
+
+TEST(TextSettings, ColorsAreReadCarefully)
+{
+    const struct {
+        const char* property;
+        uint32_t color;
+    } cases[] = {
+        {"ARGB(80ff0010)", 0xFFFF0010u}, {"ARGB(ffABCDEF)", 0xFFABCDEFu}, {"ARGB(ff00", 0},
+        {"ARGB(zz000000)", 0},           {"", 0},                         {"ARGB(ff0000g0)", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<uint32_t>(FontSettingsColor(c.property)), c.color) << c.property;
+}
+
+}  // namespace
