@@ -1,15 +1,19 @@
 // vexorin replace MOVIE --out FILE [--set PATH FILE]... [--text PATH TEXT]...
 // [--font FACE] [--size PX]: the movie written anew (uncompressed) with
 // images, event sounds and shapes taken from files and texts rewritten.
+#include <sys/stat.h>
+
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "KMCommon/MacCommon/FileUtil.h"
 #include "KMCommon/common/AppHooks.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "SWFBase/SWFSDK/SWFTagCodes.h"
 #include "VAVIza/SWFReplace/CompositeReplacer.h"
+#include "VAVIza/SWFReplace/EditQueue.h"
 #include "VAVIza/SWFReplace/ImageReplacer.h"
 #include "VAVIza/SWFReplace/ShapeReplacer.h"
 #include "VAVIza/SWFReplace/TextSettings.h"
@@ -66,6 +70,16 @@ std::string InstalledFace(CommandContext& ctx, const std::string& face)
     return kFallback;
 }
 
+// The same file: the same path, or the same file reached another way.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return a == b || (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+                      sa.st_ino == sb.st_ino);
+}
+
+const char kMovieKey[] = "";
+
 }  // namespace
 
 int RunReplace(CommandContext& ctx)
@@ -92,9 +106,8 @@ int RunReplace(CommandContext& ctx)
     if (!movie)
         return FailInput(ctx, path, reason);
 
-    // One request per character; a later one for the same character wins.
-    std::vector<CompositeRep> requests;
-    std::map<unsigned short, size_t> byId;
+    // Each request is an entered edit: one per character, the later wins.
+    EditQueue queue(kMovieKey);
     for (const auto& [name, values] : ctx.args.repeated) {
         if ((name != "set" && name != "text") || values.size() != 2)
             continue;
@@ -123,20 +136,23 @@ int RunReplace(CommandContext& ctx)
             }
         }
         request.tag = static_cast<CSWFTag*>(item->Data());
-        auto [it, added] = byId.emplace(request.tag->m_tagPair.id, requests.size());
-        if (added)
-            requests.push_back(std::move(request));
-        else
-            requests[it->second] = std::move(request);
+        queue.Enter(itemPath, request, {"", values[1], request.fontSettings}, {"", "", request.fontSettings});
     }
 
+    // Built into a temporary movie, then saved over the movie (Save) or to
+    // another file (Save As); the temporary movie goes afterwards.
     CompositeReplacer replacer;
-    const int result = replacer.ReplaceCompositeList(movie.get(), requests, out.c_str());
+    queue.m_build = [&](CSWFParse* parse, const std::vector<CompositeRep>& requests, const char* output) {
+        return replacer.ReplaceCompositeList(parse, requests, output);
+    };
+    std::string built;
+    const int result = queue.BuildModifiedMovie(movie.get(), built);
     const int failed = replacer.FailedRequest();
-    const std::string file = failed >= 0 ? requests[static_cast<size_t>(failed)].file : std::string();
+    const std::string file =
+        failed >= 0 && static_cast<size_t>(failed) < queue.Requests().size() ? queue.Requests()[failed].file : "";
     switch (result) {
     case CompositeReplacer::kWritten:
-        return kExitOk;
+        break;
     case CompositeReplacer::kImageFailed:
         return FailInput(ctx, path, "image file " + file + " could not be used");
     case CompositeReplacer::kSoundFailed:
@@ -147,6 +163,20 @@ int RunReplace(CommandContext& ctx)
         return FailInput(ctx, path, "a text could not be rewritten");
     default:
         return FailInput(ctx, out, "the movie could not be rewritten");
+    }
+    // Without edits the movie is still written anew.
+    const EditQueue::SaveResult saved = queue.Requests().empty() ? queue.CopyMovie(built, out)
+                                        : SameFile(out, path)    ? queue.Save(movie.get())
+                                                                 : queue.SaveAs(movie.get(), out);
+    UA_DeleteFile(built);
+    switch (saved) {
+    case EditQueue::kSaved:
+    case EditQueue::kNothingToDo:
+        return kExitOk;
+    case EditQueue::kBadResult:
+        return FailInput(ctx, out, "the rewritten movie did not read back");
+    default:
+        return FailInput(ctx, out, "the movie could not be written");
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "KMCommon/MacCommon/FileUtil.h"
@@ -101,6 +102,41 @@ TEST(ReplaceCommand, SetsShapesFromKrsFiles)
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("shape file"), std::string::npos) << refused.err;
     EXPECT_FALSE(PathFileExists(out));
+}
+
+TEST(ReplaceCommand, RewritesTexts)
+{
+    VEX_REQUIRE_FIXTURES();
+    vex::test::ScratchDir dir;
+    const std::string movie = vex::test::Fixture("corpus/avm2/statictext_text/test.swf"), out = dir.file("out.swf");
+    const std::string text = "Vexorin \xC3\x84\xC3\x96 123";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after "replace MOVIE --out OUT"
+        int status;
+        const char* message;  // part of stderr
+    } cases[] = {
+        {"a static text", {"--text", "Text/text 2", text}, 0, ""},
+        {"a face and a size", {"--text", "Text/text 2", text, "--font", "DejaVu Sans", "--size", "30"}, 0, ""},
+        {"a face not installed", {"--text", "Text/text 2", text, "--font", "No Such Face 123"}, 0, "not installed"},
+        {"not a text", {"--text", "Font/font 5", text}, 1, "names no text"},
+        {"a bad size", {"--text", "Text/text 2", text, "--size", "0"}, 2, "--size"},
+    };
+    for (const Case& c : cases) {
+        UA_DeleteFile(out);
+        std::vector<std::string> args{"replace", movie, "--out", out};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = Cli(args);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(PathFileExists(out), c.status == 0) << c.name;
+        if (c.status != 0)
+            continue;
+        // The text is now a DefineText2 after a new font.
+        const std::vector<uint16_t> before = Codes(vex::test::ReadFile(movie)), after = Codes(vex::test::ReadFile(out));
+        EXPECT_EQ(std::count(after.begin(), after.end(), 48), std::count(before.begin(), before.end(), 48) + 1)
+            << c.name;
+    }
 }
 
 TEST(ReplaceCommand, StreamSoundsAndUnreadableMoviesAreRefused)

@@ -33,6 +33,32 @@ bool WrittenRecord(FObjCollection& col, uint16_t code, std::vector<uint8_t>& byt
     return false;
 }
 
+// The writer keeps codes below 256 in single bytes; readers of SWF 6 and
+// later take such codes as legacy code-page bytes, so they are widened.
+bool WidenFontCodes(std::vector<uint8_t>& body)
+{
+    if (body.size() < 5 || body[2] & 0x04)
+        return body.size() >= 5;
+    const bool wideOffsets = body[2] & 0x08;
+    const size_t table = 5 + static_cast<size_t>(body[4]) + 2;
+    if (body.size() < table)
+        return false;
+    const size_t glyphs = body[table - 2] | body[table - 1] << 8;
+    const size_t width = wideOffsets ? 4 : 2;
+    if (body.size() < table + (glyphs + 1) * width)
+        return false;
+    size_t codeOffset = 0;
+    for (size_t i = 0; i < width; ++i)
+        codeOffset |= static_cast<size_t>(body[table + glyphs * width + i]) << (8 * i);
+    const size_t codes = table + codeOffset;
+    if (codes > body.size() || body.size() - codes < glyphs)
+        return false;
+    for (size_t i = glyphs; i-- > 0;)
+        body.insert(body.begin() + static_cast<long>(codes + i + 1), 0);
+    body[2] |= 0x04;
+    return true;
+}
+
 kroColor ColorOf(int argb)
 {
     const auto v = static_cast<uint32_t>(argb);
@@ -63,7 +89,7 @@ std::unique_ptr<DefineFontTagModifier> DefineTextModifier::BuildTextFont(CSWFPar
         return nullptr;
     std::vector<uint8_t> body(bytes.begin() + span.body, bytes.begin() + span.end);
     const size_t nameLength = body[4];
-    if (body.size() < 5 + nameLength)
+    if (body.size() < 5 + nameLength || !WidenFontCodes(body))
         return nullptr;
     if (!nameSuffix.empty()) {
         // The name keeps within its length byte.
@@ -156,16 +182,27 @@ void DefineTextModifier::ProcessDefineTextRegenerate1()
     kroDynaTextInfo& d = layout.m_dynaInfo;
     d.m_font = &font;
     d.m_nFontHeight = static_cast<uint16_t>(pixels * 20);
-    d.m_color = ColorOf(m_settings->color);
+    const kroColor color = ColorOf(m_settings->color);
+    d.m_color = color;
     d.m_strInitialText = text;
     d.SetHasFontFlag(true);
     d.SetHasTextFlag(true);
     layout.m_bounds = kroRect(bounds.xmin, bounds.ymin, bounds.xmax, bounds.ymax);
     layout.ConvertFromKroText();
     layout.ConvertToKroText();
-    for (auto& glyph : layout.m_glyphRecords) {
-        glyph->m_pFont = &font;
-        glyph->m_color = d.m_color;
+    // The layout places glyphs without advances: each one reaches the next
+    // of its line, the last one of a line by the font's metrics.
+    for (auto it = layout.m_glyphRecords.begin(); it != layout.m_glyphRecords.end(); ++it) {
+        kroTextGlyphRecord& glyph = **it;
+        glyph.m_pFont = &font;
+        glyph.m_color = color;  // the layout keeps colours opaque
+        const auto next = std::next(it);
+        if (next != layout.m_glyphRecords.end() && (*next)->m_y == glyph.m_y && (*next)->m_x >= glyph.m_x &&
+            (*next)->m_x - static_cast<int64_t>(glyph.m_x) <= 0xFFFF)
+            glyph.m_nAdvance = (*next)->m_x - glyph.m_x;
+        else
+            glyph.m_nAdvance = static_cast<int32_t>(static_cast<int64_t>(font.GetAdvance(glyph.m_nCode, 0)) *
+                                                    glyph.m_nHeight / kroFont::kUnitsPerEm);
     }
     layout.m_textType = gtextStatic;
     font.m_id = fontId;

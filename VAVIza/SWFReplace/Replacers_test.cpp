@@ -272,8 +272,9 @@ TEST_F(Replacers, RequestListsAnswerTheirCodes)
         {"empty", {}, CompositeReplacer::kWritten},
         {"nothing to do", {request(sound, kRepNone, "")}, CompositeReplacer::kWritten},
         {"an image", {request(&bitmap, kRepImage, png)}, CompositeReplacer::kWritten},
-        {"text then a bad image", {request(sound, kRepText, ""), request(&bitmap, kRepImage, text)},
+        {"nothing then a bad image", {request(sound, kRepNone, ""), request(&bitmap, kRepImage, text)},
          CompositeReplacer::kImageFailed},
+        {"a text whose settings fit no record", {request(sound, kRepText, "")}, CompositeReplacer::kTextFailed},
         {"a bad sound", {request(sound, kRepSound, text)}, CompositeReplacer::kSoundFailed},
         {"a shape", {request(sound, kRepShape, png)}, CompositeReplacer::kShapeFailed},
     };

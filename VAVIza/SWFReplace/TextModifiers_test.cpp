@@ -264,7 +264,7 @@ TEST_F(TextModifiers, StaticTextRecords)
     } cases[] = {
         {"one line", "abc", static_cast<int>(0xFF102030), {0x8F}, {3}, 0xFF102030},
         {"a line feed is dropped", "ab\ncd", static_cast<int>(0xFF102030), {0x8F}, {4}, 0xFF102030},
-        {"two lines", "abc\rde", static_cast<int>(0xFF000000), {0x8F, 0x82}, {3, 2}, 0xFF000000},
+        {"two lines", "abc\rde", static_cast<int>(0xFF000000), {0x8F, 0x83}, {3, 2}, 0xFF000000},
         {"half-transparent red", "x", static_cast<int>(0x80FF0000), {0x8F}, {1}, 0x80FF0000},
         {"no text", "", -1, {}, {}, 0},
     };
