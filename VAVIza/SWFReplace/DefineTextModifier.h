@@ -72,5 +72,11 @@ public:
     int m_textMode = kUseNewFont;
 
 private:
+    // From the body's start: id, bounds and matrix (its byte range); false
+    // when they reach past the body.
+    bool ReadPlacement(SRECT& bounds, uint32_t& matrixStart, uint32_t& matrixEnd);
+    // The string modes: changed runs redrawn with one font, or mixed.
+    void ProcessStringRuns(bool mixed);
+
     bool m_noIdLeft = false;
 };

@@ -16,6 +16,7 @@
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "VAVIza/SWFReplace/EditQueue.h"
+#include "VAVIza/SWFReplace/ReplaceTestMovie_test.h"
 
 namespace {
 
@@ -23,14 +24,8 @@ using vex::test::Bytes;
 
 const char kRoot[] = "root";
 
-struct Movie {
-    CSWFParse parse;
-    bool ok = false;
-    explicit Movie(const std::string& path)
-    {
-        ok = parse.ParseFileStructure(path.c_str(), false);
-        parse.m_strPath = path;
-    }
+struct Movie : vex::test::ReplaceTestMovie {
+    using ReplaceTestMovie::ReplaceTestMovie;
     CSWFTag* Tag(int kroKind, size_t n = 0) const
     {
         for (CSWFTag* t : parse.m_pRootTag->m_childList)

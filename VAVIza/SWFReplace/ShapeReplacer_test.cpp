@@ -18,6 +18,7 @@
 #include "VAVIza/CSWFLib/kroShape.h"
 #include "VAVIza/CSWFLib/kroShapeParser.h"
 #include "VAVIza/SWFReplace/CompositeReplacer.h"
+#include "VAVIza/SWFReplace/ReplaceTestMovie_test.h"
 #include "VAVIza/SWFReplace/ShapeReplacer.h"
 
 namespace {
@@ -81,21 +82,14 @@ Bytes MovieWithShape(uint16_t id)
     return vex::test::MovieFile(tags, 8, {0}, 12 << 8, 1);
 }
 
-struct Movie {
-    CSWFParse parse;
-    bool ok = false;
-    explicit Movie(const std::string& path)
-    {
-        ok = parse.ParseFileStructure(path.c_str(), false);
-        parse.m_strPath = path;
-    }
-    CSWFTag* Shape() const
-    {
-        for (CSWFTag* t : parse.m_pRootTag->m_childList)
-            if (ShapeReplacer::IsShapeCode(t->m_tagPair.type))
-                return t;
-        return nullptr;
-    }
+bool IsShape(unsigned short code)
+{
+    return ShapeReplacer::IsShapeCode(code);
+}
+
+struct Movie : vex::test::ReplaceTestMovie {
+    using ReplaceTestMovie::ReplaceTestMovie;
+    CSWFTag* Shape() const { return First(IsShape); }
     // Centre of the shape's bounds as the shape reader sees them.
     std::pair<int, int> Centre(CSWFTag* tag) const
     {

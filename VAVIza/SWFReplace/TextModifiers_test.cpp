@@ -17,11 +17,16 @@
 #include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
+#include "SWFBase/SWFSDK/FCT.h"
+#include "SWFBase/SWFSDK/FObj.h"
+#include "VAVIza/CSWFLib/kroFont.h"
+#include "VAVIza/CSWFLib/kroSWFEngine.h"
+#include "VAVIza/CSWFLib/kroText.h"
 #include "VAVIza/SWFReplace/CompositeReplacer.h"
 #include "VAVIza/SWFReplace/DefineEditTextModifier.h"
 #include "VAVIza/SWFReplace/DefineFontTagModifier.h"
 #include "VAVIza/SWFReplace/DefineTextModifier.h"
-#include "VAVIza/SWFReplace/SWFRecordSpan.h"
+#include "VAVIza/SWFReplace/ReplaceTestMovie_test.h"
 #include "VAVIza/SWFReplace/TextSettings.h"
 
 namespace {
@@ -30,38 +35,7 @@ using vex::test::Bytes;
 
 const char kFace[] = "DejaVu Sans";
 
-struct Movie {
-    CSWFParse parse;
-    bool ok = false;
-    explicit Movie(const std::string& path)
-    {
-        ok = parse.ParseFileStructure(path.c_str(), false);
-        parse.m_strPath = path;
-    }
-    CSWFTag* ById(int id, bool (*wanted)(unsigned short)) const
-    {
-        for (CSWFTag* t : parse.m_pRootTag->m_childList)
-            if (t->ID() == id && wanted(t->m_tagPair.type))
-                return t;
-        return nullptr;
-    }
-    std::vector<CSWFTag*> All(bool (*wanted)(unsigned short)) const
-    {
-        std::vector<CSWFTag*> out;
-        for (CSWFTag* t : parse.m_pRootTag->m_childList)
-            if (wanted(t->m_tagPair.type))
-                out.push_back(t);
-        return out;
-    }
-    Bytes Body(const CSWFTag* tag) const
-    {
-        const uint8_t* p = parse.DataAt(tag->m_tagPair.offset, tag->m_tagPair.length);
-        SWFRecordSpan span;
-        if (!p || !ReadRecordSpan(p, tag->m_tagPair.length, 0, span))
-            return {};
-        return Bytes(p + span.body, p + span.end);
-    }
-};
+using Movie = vex::test::ReplaceTestMovie;
 
 bool IsStatic(unsigned short code)
 {
@@ -466,6 +440,162 @@ TEST(TextSettings, ColorsAreReadCarefully)
     };
     for (const auto& c : cases)
         EXPECT_EQ(static_cast<uint32_t>(FontSettingsColor(c.property)), c.color) << c.property;
+}
+
+// The one-record form: the text's characters in a row, in one change record.
+TEST_F(TextModifiers, OneRecordRegeneration)
+{
+    Movie movie(vex::test::Fixture("corpus/avm2/statictext_text/test.swf"));
+    ASSERT_TRUE(movie.ok);
+    CSWFTag* tag = movie.All(IsStatic).at(0);
+    FONT_SETTINGS settings;
+    settings.kind = 1;
+    settings.text = "ab\xC3\x84";
+    settings.fontName = kFace;
+    settings.height = 20;
+    DefineTextModifier modifier(tag, &movie.parse);
+    modifier.m_settings = &settings;
+    const Bytes body = movie.Body(tag);
+    ASSERT_TRUE(modifier.SetBuffer(body.data(), static_cast<uint32_t>(body.size()), false));
+    const uint16_t firstFree = movie.parse.GetMinAvailableID();
+    modifier.ProcessDefineTextRegenerate();
+    ASSERT_TRUE(modifier.IsModified());
+    const auto changes = Changes(modifier.TakeOutput(), tag->m_tagPair.type == 33);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].flags & 0x8C, 0x8C);
+    EXPECT_EQ(changes[0].font, firstFree);
+    EXPECT_EQ(changes[0].glyphs, 3);
+    DefineFontTagModifier::ReleaseCompositeFontList();
+}
+
+// --- strings of static texts replaced with glyphs the movie has ---
+
+std::map<std::string, std::string>& Replacements()
+{
+    static std::map<std::string, std::string> table;
+    return table;
+}
+
+char* ReplaceFromTable(void**, int, char* text)
+{
+    auto it = Replacements().find(text ? text : "");
+    return it == Replacements().end() ? nullptr : it->second.data();
+}
+
+// A movie made by the project's writer: a DejaVu Sans font of `chars` and,
+// with `lines`, a static text of those lines in it.
+std::string WriterMovie(const std::string& path, const std::wstring& chars, const std::vector<std::wstring>& lines)
+{
+    kroFont font(kFace, false, false);
+    for (wchar_t c : chars)
+        font.GetCharShape(static_cast<uint16_t>(c), true);
+    FObjCollection col;
+    kroSWFEngine engine;
+    if (lines.empty()) {
+        engine.CreateSWFFont2(&col, &font);
+    } else {
+        kroText text;
+        int y = 300;
+        for (const std::wstring& line : lines) {
+            int x = 0;
+            for (wchar_t c : line) {
+                const int advance = font.GetAdvance(static_cast<uint16_t>(c), 0) * 240 / kroFont::kUnitsPerEm;
+                text.AppendChar(static_cast<uint16_t>(c), &font, kroColor(1, 2, 3), x, y, 240, advance);
+                x += advance;
+            }
+            y += 300;
+        }
+        text.m_bounds = kroRect(0, 0, 100, 100);
+        engine.CreateText(&col, &text);
+    }
+    col.AddFObj(new FCTShowFrame());
+    EXPECT_TRUE(col.CreateMovie(path.c_str(), 8000, 6000, 12.0f, 10, false));
+    return path;
+}
+
+TEST_F(TextModifiers, StringsOfStaticTexts)
+{
+    // The default font: x, y, Ä.
+    DefineFontTagModifier& fallback = DefineFontTagModifier::DefaultFont();
+    ASSERT_TRUE(fallback.LoadFont(WriterMovie(dir.file("default.swf"), L"xy\u00c4", {})));
+    fallback.m_fontId = 500;
+    struct Case {
+        const char* name;
+        int mode;
+        std::map<std::string, std::string> table;
+        std::vector<int> flags;  // of the change records
+        std::vector<int> fonts;  // -1 the movie's font, 500 the default font, 0 none named
+        std::vector<int> glyphs;
+    } cases[] = {
+        {"the same strings", 0, {{"ab", "ab"}, {"c", "c"}}, {0x8E, 0x83}, {-1, 0}, {2, 1}},
+        {"covered by the old font", 0, {{"ab", "ba"}}, {0x8E, 0x83}, {-1, 0}, {2, 1}},
+        {"a character the old font lacks", 0, {{"ab", "x\u00c4"}}, {0x8E, 0x8B}, {500, -1}, {2, 1}},
+        {"lacking characters are left out", 0, {{"ab", "a\u00c4"}}, {0x8E, 0x8B}, {500, -1}, {1, 1}},
+        {"mixed", 1, {{"ab", "a\u00c4"}}, {0x8E, 0x8E, 0x8B}, {-1, 500, -1}, {1, 1, 1}},
+        {"mixed, old font only", 1, {{"c", "cab"}}, {0x8E, 0x8B}, {-1, -1}, {2, 3}},
+    };
+    const std::string moviePath = WriterMovie(dir.file("text.swf"), L"abc", {L"ab", L"c"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Movie movie(moviePath);
+        ASSERT_TRUE(movie.ok);
+        CSWFTag* tag = movie.All(IsStatic).at(0);
+        const int oldFont = Changes(movie.Body(tag), true).at(0).font;
+        Replacements() = c.table;
+        StringReplaceFunc saved = CSWFBufferModifier::m_stringRepFunc;
+        CSWFBufferModifier::m_stringRepFunc = ReplaceFromTable;
+        DefineTextModifier modifier(tag, &movie.parse);
+        modifier.m_textMode = c.mode;
+        modifier.SetMovieVersion(movie.parse.m_nVersion);
+        const Bytes body = movie.Body(tag);
+        ASSERT_TRUE(modifier.SetBuffer(body.data(), static_cast<uint32_t>(body.size()), false));
+        modifier.Modify();
+        CSWFBufferModifier::m_stringRepFunc = saved;
+        ASSERT_TRUE(modifier.IsModified());
+        const Bytes out = modifier.TakeOutput();
+        const auto changes = Changes(out, true);
+        ASSERT_EQ(changes.size(), c.flags.size());
+        for (size_t i = 0; i < changes.size(); ++i) {
+            EXPECT_EQ(changes[i].flags, c.flags[i]) << i;
+            EXPECT_EQ(changes[i].font, c.fonts[i] < 0 ? oldFont : c.fonts[i] ? c.fonts[i] : -1) << i;
+            EXPECT_EQ(changes[i].glyphs, c.glyphs[i]) << i;
+        }
+        EXPECT_EQ(modifier.m_replacementFont != nullptr,
+                  std::find(c.fonts.begin(), c.fonts.end(), 500) != c.fonts.end());
+    }
+    // Nothing replaced: nothing written.
+    Movie movie(moviePath);
+    CSWFTag* tag = movie.All(IsStatic).at(0);
+    DefineTextModifier modifier(tag, &movie.parse);
+    const Bytes body = movie.Body(tag);
+    modifier.SetBuffer(body.data(), static_cast<uint32_t>(body.size()), false);
+    modifier.Modify();
+    EXPECT_FALSE(modifier.IsModified());
+}
+
+TEST(TextSegments, SplitByCodePoints)
+{
+    const struct {
+        const char* font;
+        const char* text;
+        int result;
+        std::vector<std::pair<int, std::string>> segments;
+    } cases[] = {
+        {"abc", "", -1, {}},
+        {"ab\xC3\x84", "a\xC3\x84x", 3, {{1, "a\xC3\x84"}, {2, "x"}}},
+        {"ab", "\xC3\x84\xC3\x96", 2, {{2, "\xC3\x84\xC3\x96"}}},
+        // U+00C5 shares its first byte with U+00C4 but is another character.
+        {"\xC3\x84", "\xC3\x85", 2, {{2, "\xC3\x85"}}},
+        {"ab", "ab", 1, {{1, "ab"}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<DefineTextModifier::TextRecordSegment> segments;
+        EXPECT_EQ(DefineTextModifier::EstablishTextRecordSegment(c.font, c.text, segments), c.result) << c.text;
+        std::vector<std::pair<int, std::string>> got;
+        for (const auto& s : segments)
+            got.emplace_back(s.segmentKind, s.segmentText);
+        EXPECT_EQ(got, c.segments) << c.text;
+    }
 }
 
 }  // namespace
