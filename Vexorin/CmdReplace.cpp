@@ -80,6 +80,15 @@ bool SameFile(const std::string& a, const std::string& b)
 
 const char kMovieKey[] = "";
 
+std::string TempFolder(const std::string& out)
+{
+    const std::string cache = GetAppCachesFolder();
+    if (!cache.empty() && CheckPathAndCreate(cache + "/"))
+        return cache;
+    const size_t slash = out.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : out.substr(0, slash);
+}
+
 }  // namespace
 
 int RunReplace(CommandContext& ctx)
@@ -106,8 +115,9 @@ int RunReplace(CommandContext& ctx)
     if (!movie)
         return FailInput(ctx, path, reason);
 
-    // Each request is an entered edit: one per character, the later wins.
-    EditQueue queue(kMovieKey);
+    // Each request is an entered edit: one per character, the later wins. The
+    // temporary movie goes to the cache folder, or beside the output without one.
+    EditQueue queue(kMovieKey, TempFolder(out));
     for (const auto& [name, values] : ctx.args.repeated) {
         if ((name != "set" && name != "text") || values.size() != 2)
             continue;

@@ -1,6 +1,7 @@
 // sweep_movie MOVIE WORKDIR: runs every command of the fixture sweep on one
 // movie in one process (start-up under the sanitizers costs more than most
-// commands), then makes and checks the one-resource movie of every item.
+// commands), then rewrites every text of the movie in one replace run and
+// makes and checks the one-resource movie of every item.
 // A rebuilt movie is read back by our reader and checked in structure.
 // Prints one "FAILED" line per problem and exits 1 when there is one. Each
 // command's exit status goes to WORKDIR/status as "label status" lines, and
@@ -165,6 +166,69 @@ int CheckRebuilt(const std::string& shown, int rc, const std::string& out)
     return problems;
 }
 
+// Every text of the movie (at most kMaxTexts) rewritten by one vexorin
+// replace; in a rewritten movie the reader finds the new texts.
+int CheckTextReplacement(const std::string& path, const std::string& work, std::ostream& status)
+{
+    static const char kText[] = "Vexorin \xC3\x84\xC3\x96 123";
+    constexpr size_t kMaxTexts = 40;
+    std::string reason;
+    std::unique_ptr<CCocoaSWFParser> movie = OpenMovie(path, reason);
+    if (!movie)
+        return 0;
+    const std::string out = work + "/texts.swf";
+    std::vector<std::string> args{"replace", path, "--out", out};
+    std::set<uint16_t> ids;
+    TreePathNames names;
+    std::vector<TREENAMES*> stack{movie->m_pRoot.get()};
+    while (!stack.empty() && ids.size() < kMaxTexts) {
+        TREENAMES* node = stack.back();
+        stack.pop_back();
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+            stack.push_back(it->get());
+        const auto* tag = node->Kind() == kItemTag ? static_cast<const CSWFTag*>(node->Data()) : nullptr;
+        if (!tag || (tag->m_tagPair.type != 11 && tag->m_tagPair.type != 33 && tag->m_tagPair.type != 37) ||
+            !ids.insert(tag->m_tagPair.id).second)
+            continue;
+        args.insert(args.end(), {"--text", names.Path(node), kText});
+    }
+    if (ids.empty())
+        return 0;
+    std::string shown = "vexorin replace " + path + " --text (" + std::to_string(ids.size()) + " texts)";
+    std::cerr << "sweep_movie: " << shown << std::endl;
+    NullBuffer nullBuffer;
+    std::ostream discard(&nullBuffer);
+    std::ostringstream err;
+    const int rc = vex::app::RunCommandLine(args, discard, err);
+    status << "replace-text " << rc << '\n';
+    status.flush();
+    if (rc != 0) {
+        if (rc == 1 && !err.str().empty() && !fs::exists(out))
+            return 0;
+        std::cout << "FAILED (status " << rc << "): " << shown << '\n' << err.str().substr(0, 2000);
+        return 1;
+    }
+    CSWFParse reader;
+    if (!reader.ParseFileStructure(out.c_str(), false)) {
+        std::cout << "FAILED (rewritten texts unreadable): " << shown << ": " << reader.GetLastError() << '\n';
+        return 1;
+    }
+    int problems = 0;
+    for (CSWFTag* tag : reader.m_pRootTag ? reader.m_pRootTag->m_childList : std::vector<CSWFTag*>()) {
+        if (!tag || !ids.count(tag->m_tagPair.id))
+            continue;
+        const char* property = tag->m_tagPair.type == 37 ? "Initial Text" : "Text String";
+        if ((tag->m_tagPair.type == 11 || tag->m_tagPair.type == 33 || tag->m_tagPair.type == 37) &&
+            tag->GetProperty(property) != kText) {
+            std::cout << "FAILED (text " << tag->m_tagPair.id << " reads '" << tag->GetProperty(property)
+                      << "'): " << shown << '\n';
+            ++problems;
+        }
+    }
+    std::remove(out.c_str());
+    return problems;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -228,6 +292,7 @@ int main(int argc, char** argv)
     }
     std::error_code ec;
     fs::remove_all(work + "/batch", ec);
+    problems += CheckTextReplacement(movie, work, status);
     problems += CheckItemMovies(movie, work);
     return problems == 0 ? 0 : 1;
 }
