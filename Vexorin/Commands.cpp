@@ -31,6 +31,7 @@ int RunModel(CommandContext& ctx);
 int RunRebuild(CommandContext& ctx);
 int RunHtml5(CommandContext& ctx);
 int RunUrls(CommandContext& ctx);
+int RunExport(CommandContext& ctx);
 
 namespace {
 
@@ -61,6 +62,12 @@ const CommandInfo kCommands[] = {
     {"replace", "replace MOVIE --out FILE [--set PATH FILE]... [--text PATH TEXT]... [--font FACE] [--size PX]",
      "write the movie anew with images, event sounds and shapes taken from files and texts rewritten",
      "out set/2 text/2 font size", "", RunReplace},
+    {"export",
+     "export MOVIE --out FOLDER [--item PATH]... [--shape swf|svg|krs] [--image native|swf] "
+     "[--sound native|swf] [--video native|swf] [--font swf|svg] [--text txt|swf|svg] [--sprite swf|html] "
+     "[--frames-of-sprites] [--action as|html] [--code source|pcode|raw] [--existing skip|overwrite|cancel]",
+     "write the resources and scripts of a movie (or of the given items) into kind folders",
+     "out item/1 shape image sound video font text sprite action code existing", "frames-of-sprites", RunExport},
     {"model", "model MOVIE [--tweens] [--text-shapes]", "print the movie model that the exports are made from", "",
      "tweens text-shapes", RunModel},
     {"rebuild", "rebuild MOVIE --out FILE [--swf-version N] [--compress]",
@@ -146,7 +153,17 @@ bool ParseCommandArgs(const CommandInfo& cmd, const std::vector<std::string>& wo
             name.resize(eq);
             hasValue = true;
         }
-        if (!hasValue && InList(cmd.valuedOptions, name + "/2")) {
+        if (InList(cmd.valuedOptions, name + "/1")) {
+            // A repeatable option of one value.
+            if (!hasValue) {
+                if (i + 1 >= words.size()) {
+                    error = "option --" + name + " needs a value";
+                    return false;
+                }
+                value = words[++i];
+            }
+            out.repeated.push_back({name, {value}});
+        } else if (!hasValue && InList(cmd.valuedOptions, name + "/2")) {
             if (i + 2 >= words.size()) {
                 error = "option --" + name + " needs two values";
                 return false;

@@ -23,7 +23,7 @@ struct CommandArgs {
     std::vector<std::string> positional;
     std::map<std::string, std::string> options;
     std::vector<std::string> flags;
-    // Options listed as "name/2" take two words and may be repeated; every
+    // Options listed as "name/1" (one word) or "name/2" (two words) may be repeated; every
     // occurrence in command-line order ("--set PATH FILE").
     std::vector<std::pair<std::string, std::vector<std::string>>> repeated;
 

@@ -1,0 +1,70 @@
+#include "Vexorin/ExportSingletons.h"
+
+#include <memory>
+
+#include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "Vexorin/CocoaSWFParser.h"
+#include "Vexorin/ResourceTree.h"
+
+namespace {
+
+template <typename T>
+std::unique_ptr<T>& Slot()
+{
+    static std::unique_ptr<T> instance;
+    return instance;
+}
+
+template <typename T>
+T* Make()
+{
+    kroConversionGuard hold;
+    auto& slot = Slot<T>();
+    if (!slot)
+        slot = std::make_unique<T>();
+    return slot.get();
+}
+
+template <typename T>
+void Release()
+{
+    kroConversionGuard hold;
+    Slot<T>().reset();
+}
+
+}  // namespace
+
+CExportFlex* CExportFlex::Instance() { return Make<CExportFlex>(); }
+void CExportFlex::ReleaseInstance() { Release<CExportFlex>(); }
+CParseFlex* CParseFlex::Instance() { return Make<CParseFlex>(); }
+void CParseFlex::ReleaseInstance() { Release<CParseFlex>(); }
+CFLAExport* CFLAExport::Instance() { return Make<CFLAExport>(); }
+void CFLAExport::ReleaseInstance() { Release<CFLAExport>(); }
+
+int AddFlexTreeNodes(CCocoaSWFParser& movie)
+{
+    TREENAMES* group = movie.m_pGroups[kGroupAction];
+    if (!group || !movie.IsFlex(true))
+        return 0;
+    kroConversionGuard hold;
+    CParseFlex::ReleaseInstance();
+    CParseFlex* flex = CParseFlex::Instance();
+    if (!flex->ParseFlexSWF(&movie) || !flex->m_pAppClass ||
+        !FindItemByName_Recruit(movie.m_pRoot.get(), flex->m_szAppClassName))
+        return 0;
+    size_t at = 0;
+    int added = 0;
+    while (at < group->children.size() && group->children[at]->Kind() == kItemFolder)
+        ++at;
+    auto insert = [&](const std::string& name, int kind, AS3Class* cls, int type) {
+        treeITEMDATA payload{kind, cls};
+        auto node = std::make_unique<TREENAMES>(("*" + name).c_str(), group, &payload);
+        node->nodeType = type;
+        group->children.insert(group->children.begin() + static_cast<std::ptrdiff_t>(at++), std::move(node));
+        ++added;
+    };
+    insert(flex->m_szAppClassName, kItemFlexApp, flex->m_pAppClass, 20);
+    for (const auto& [cls, name] : flex->m_mapComponent)
+        insert(name, kItemFlexComponent, cls, 21);
+    return added;
+}

@@ -1,0 +1,36 @@
+// Process-wide instances of the Flex project writer, the Flex parse and the
+// FLA exporter, shared by the browser, the export windows and the batch.
+// Instance and ReleaseInstance hold the conversion lock; so must every export
+// run that uses an instance.
+#pragma once
+
+#include "FLAConvert/FlexLib/FlexExport.h"
+#include "FLAConvert/FlexLib/FlexParse.h"
+
+class CExportFlex : public CFlexExport {
+public:
+    static CExportFlex* Instance();
+    static void ReleaseInstance();
+};
+
+class CParseFlex : public CFlexParse {
+public:
+    static CParseFlex* Instance();
+    static void ReleaseInstance();
+};
+
+// The FLA export options shared by its windows and the batch.
+class CFLAExport {
+public:
+    static CFLAExport* Instance();
+    static void ReleaseInstance();
+    virtual ~CFLAExport() = default;
+};
+
+class CCocoaSWFParser;
+
+// For a movie that counts as Flex and passes the Flex parse (of the CParseFlex
+// instance, released first), adds the "*" application node and one "*" node
+// per component class under the Action group, after its package folders.
+// Answers the number of nodes added.
+int AddFlexTreeNodes(CCocoaSWFParser& movie);
