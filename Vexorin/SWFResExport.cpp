@@ -568,7 +568,9 @@ void CSWFResExport::ExportActionAS3_Recursion(TREENAMES* node, const std::string
             }
             SaveActionScript(file, ScriptText(c));
         } else if (kind == kItemFlexApp || kind == kItemFlexComponent) {
-            std::string file = path + c->name + ".mxml";
+            // The node shows "*" before the class name; the file is named by the class.
+            const std::string name = c->name.size() > 1 && c->name[0] == '*' ? c->name.substr(1) : c->name;
+            std::string file = path + name + ".mxml";
             auto* cls = static_cast<AS3Class*>(c->Data());
             std::string text;
             bool ok;
