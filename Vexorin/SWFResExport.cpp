@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <mutex>
+#include <sstream>
 
 #include "KMCommon/MacCommon/FileUtil.h"
+#include "HTML5Lib/SWF2HTML5Lib/SWF2HTML5.h"
 #include "KMFormat/SWF2SVG/SWF2SVG.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
@@ -254,7 +256,12 @@ bool CSWFResExport::ExportSprite(TREENAMES* node, const std::string& folder, boo
     const std::string file = FileFor(folder, node->name, m_strSpriteExt);
     return Protocol(file, SafePathComponent(node->name) + m_strSpriteExt, [&] {
         if (m_strSpriteExt == ".html") {
-            Failed(file, "HTML5 pages of sprites are not available in this build");
+            // The page writer's console lines are not the command's output.
+            std::ostringstream console;
+            Html5Result result;
+            auto* tag = static_cast<CSWFTag*>(node->Data());
+            if (!tag || !CExportHtml5::ExportTag(p, tag, file, console, &result))
+                Failed(file, result.error.empty() ? "no HTML5 page could be written" : result.error);
             return;
         }
         ExoprtTags(node, file, {});
