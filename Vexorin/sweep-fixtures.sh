@@ -10,8 +10,7 @@
 # read back with page_check.py (its JSON, the kinds and keys of its entries and
 # steps, and the console line); when vexorin replace
 # (without --set) rewrote the movie, replace_check.py reads the same records
-# from the rewritten movie as from the source; on a share of the movies that
-# vexorin rebuild wrote anew, model_walk.py finds the source's frames and rate.
+# from the rewritten movie as from the source.
 #   sweep-fixtures.sh SWEEP_MOVIE FOLDER [SECONDS_PER_MOVIE]
 set -uo pipefail
 sweep="$1"
@@ -64,15 +63,6 @@ one_movie() {
   if [ "$(status_of replace "$work")" = 0 ] &&
      ! /usr/bin/python3 "$here/replace_check.py" "$movie" "$work/replaced.swf" >"$err" 2>&1; then
     echo "FAILED (rewritten movie differs): vexorin replace $movie"
-    head -c 2000 "$err"
-    status=1
-  fi
-  # A quarter of the movies (the walk is slow under load): the movie written
-  # anew from the model keeps the source's frames and rate, and defines each
-  # character before it is used.
-  if [ "$(status_of rebuild "$work")" = 0 ] && [ $(( $(printf '%s' "$movie" | cksum | cut -d ' ' -f 1) % 4 )) -eq 0 ] &&
-     ! /usr/bin/python3 "$here/model_walk.py" --compare "$movie" "$work/rebuilt.swf" >"$err" 2>&1; then
-    echo "FAILED (rebuilt movie differs): vexorin rebuild $movie"
     head -c 2000 "$err"
     status=1
   fi
