@@ -11,7 +11,7 @@
 # steps, and the console line); when vexorin replace
 # (without --set) rewrote the movie, replace_check.py reads the same records
 # from the rewritten movie as from the source.
-#   sweep-fixtures.sh SWEEP_MOVIE FOLDER [SECONDS_PER_MOVIE]
+#   [SWEEP_JOBS=N] sweep-fixtures.sh SWEEP_MOVIE FOLDER [SECONDS_PER_MOVIE]
 set -uo pipefail
 sweep="$1"
 folder="$2"
@@ -77,7 +77,7 @@ if [ "$count" -eq 0 ]; then
   exit 0
 fi
 find "$folder" -type f -iname '*.swf' -print0 | sort -z |
-  xargs -0 -n 1 -P "$(nproc)" bash -c 'one_movie "$1"' _
+  xargs -0 -n 1 -P "${SWEEP_JOBS:-$(nproc)}" bash -c 'one_movie "$1"' _
 rc=$?
 echo "$count movies swept"
 [ "$rc" -eq 0 ]
