@@ -10,6 +10,7 @@
 
 #include "FLAConvert/FlaLib/FLAMediaPayload.h"
 #include "FLAConvert/FlaLib/FlaTest_test.h"
+#include "SWFBase/SWFParse/PNGInfo.h"
 #include "VAVIza/CSWFLib/kroImage.h"
 #include "VAVIza/CSWFLib/kroVideo.h"
 
@@ -183,6 +184,39 @@ TEST(FLAMediaPayload, JpegIsItsBytesAndTheRectangle)
               "FF D8 01 FF D9 00 00 00 00 3C 00 00 00 00 00 00 00 64 00 00 00");
     image.m_gimgType = gimageNone;
     EXPECT_TRUE(FLAImageMediaBody(image).empty());
+}
+
+// PNG data decoded through the model: the size the image claims decides
+// what is read, never more than the decoder gave.
+TEST(FLAMediaPayload, PngImageBySizeClaimed)
+{
+    unsigned char rgba[16] = {10, 20, 30, 255, 40, 50, 60, 0, 200, 100, 50, 128, 1, 2, 3, 255};
+    unsigned char* png = nullptr;
+    unsigned long pngSize = 0;
+    ASSERT_TRUE(PNGInfo::Create32BitsPNGImageData(&png, &pngSize, rgba, 16, 2, 2));
+    kroImage image;
+    image.SetRawData(std::vector<uint8_t>(png, png + pngSize), gimagePNG);
+    delete[] png;
+    ASSERT_EQ(image.m_width, 2);
+    const struct {
+        uint16_t width, height;
+        uint32_t format;
+        const char* pixels;
+    } cases[] = {
+        {2, 2, 5, "FF 0A 14 1E 00 00 00 00 80 64 32 19 FF 01 02 03"},
+        {2, 1, 5, "FF 0A 14 1E 00 00 00 00"},
+        {1000, 1000, 0, ""},
+        {2, 3, 0, ""},
+    };
+    for (const auto& c : cases) {
+        image.m_width = c.width;
+        image.m_height = c.height;
+        const Lossless l = Parse(FLAImageMediaBody(image));
+        ASSERT_TRUE(l.ok) << c.width << "x" << c.height;
+        EXPECT_EQ(l.format, c.format) << c.width << "x" << c.height;
+        EXPECT_EQ(l.width, c.width);
+        EXPECT_EQ(Hex(l.pixels), c.pixels) << c.width << "x" << c.height;
+    }
 }
 
 TEST(FLAMediaPayload, BitsFormatByKindAndFirstKind)

@@ -106,18 +106,25 @@ bool FLAConvertMP3Sound(const uint8_t* data, size_t len, uint32_t importedSample
     short left[kroMP3Decoder::kMaxFrameSamples], right[kroMP3Decoder::kMaxFrameSamples];
     uint64_t total = 0;
     bool leading = true;  // encoder output before the first frame header is dropped
+    // The decoder's delay is silence that is not part of the sound: left in,
+    // every conversion would make the sound longer.
+    uint32_t skip = kroMP3Utils::kDecoderDelay;
     for (uint32_t f = 0; f < decoder.FrameCount(); ++f) {
-        const uint32_t n = decoder.DecodeFrame(f, left, right);
+        const uint32_t got = decoder.DecodeFrame(f, left, right);
+        const uint32_t dropped = std::min(skip, got);
+        skip -= dropped;
+        const uint32_t n = got - dropped;
         if (n == 0)
             continue;
+        const short* l = left + dropped;
+        const short* r = channels == 2 ? right + dropped : l;
         total += n;
         for (uint32_t k = 0; k < n; ++k) {
-            PutSample(pcm, left[k]);
+            PutSample(pcm, l[k]);
             if (channels == 2)
-                PutSample(pcm, right[k]);
+                PutSample(pcm, r[k]);
         }
-        const int m = lame_encode_buffer(lame.get(), left, channels == 2 ? right : left, static_cast<int>(n), buffer,
-                                         kMp3Buffer);
+        const int m = lame_encode_buffer(lame.get(), l, r, static_cast<int>(n), buffer, kMp3Buffer);
         if (m > 0 && (!leading || buffer[0] == 0xFF)) {
             mp3.insert(mp3.end(), buffer, buffer + m);
             leading = false;

@@ -16,7 +16,13 @@ after a "." are 1/256ths).
       document must have one in our XML file with the same kinds in the same
       order and, wherever the tool writes a value, the same value.
   xfl_edges.py morphs FILE    prints the MorphCurves points (in 1/256ths) of
-      an XML file or a packed document, one element per line."""
+      an XML file or a packed document, one element per line.
+  xfl_edges.py bitmaps FLA FOLDER   every bitmap data file (bin/*.dat) of the
+      packed document must have a file in FOLDER of the same kind: a JPEG
+      with the same bytes and rectangle, or lossless data with the same
+      format, stride, size and rectangle whose chunks inflate to the same
+      pixels (colour-mapped pixels compared through their colour tables).
+      Prints one line per data file; exit 1 when any has no match."""
 import os
 import re
 import struct
@@ -227,7 +233,54 @@ def filters(fla, ours):
     return 1 if missing or not tool_blocks else 0
 
 
+def bitmap_data(data):
+    """A bitmap data file as comparable fields, or None when unreadable."""
+    if data[:2] == b'\xff\xd8':
+        return ('jpeg', data[:-16], struct.unpack_from('<4I', data, len(data) - 16))
+    if len(data) < 25 or data[0] != 3:
+        return None
+    fmt, stride, width, height = struct.unpack_from('<BHHH', data, 1)
+    rect = struct.unpack_from('<4I', data, 8)
+    i, table = 25, []
+    if fmt == 3:
+        count, = struct.unpack_from('<H', data, i)
+        table = [data[i + 2 + 4 * k:i + 6 + 4 * k] for k in range(count)]
+        i += 2 + 4 * count
+    if data[i] != 1:
+        return None
+    i += 1
+    stream = b''
+    while True:
+        n, = struct.unpack_from('<H', data, i)
+        i += 2
+        if n == 0:
+            break
+        stream += data[i:i + n]
+        i += n
+    pixels = zlib.decompress(stream)
+    if fmt == 3:
+        # Through the table, row by row, leaving the padding out.
+        pixels = b''.join(table[pixels[y * stride + x]] if pixels[y * stride + x] < len(table) else b'?'
+                          for y in range(height) for x in range(width))
+    return ('lossless', fmt, stride, width, height, rect, pixels)
+
+
+def bitmaps(fla, folder):
+    ours = [bitmap_data(open(os.path.join(folder, name), 'rb').read()) for name in sorted(os.listdir(folder))]
+    missing = 0
+    for name, data in sorted(zip_entries(fla).items()):
+        if not (name.startswith('bin/') and name.endswith('.dat')):
+            continue
+        tool = bitmap_data(data)
+        found = tool is not None and tool in ours
+        missing += not found
+        print('%s %s %s' % ('same' if found else 'DIFFERS', name, tool[:1] + tool[2:5] if tool and tool[0] == 'lossless' else ''))
+    return 1 if missing else 0
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == 'bitmaps':
+        return bitmaps(sys.argv[2], sys.argv[3])
     if len(sys.argv) == 3 and sys.argv[1] == 'check':
         return check(sys.argv[2])
     if len(sys.argv) == 4 and sys.argv[1] == 'filters':
