@@ -45,6 +45,32 @@ bool XFLObject::WriteContent(const std::string& folder) const
     return WriteFileAtomic(path, m_content.data(), m_content.size());
 }
 
+std::string XFLObject::KindFolderName(const std::string& kindFolder) const
+{
+    return XFLLibrary::folders().CREATEFOLDER ? kindFolder + "/" + m_itemName : m_itemName;
+}
+
+bool XFLObject::WriteToKindFolder(const std::string& kindFolder) const
+{
+    const XFLLibrary::Folders& folders = XFLLibrary::folders();
+    std::string folder = folders.LIBRARY_FOLDER;
+    if (folders.CREATEFOLDER) {
+        folder += kindFolder + "/";
+        UA_CreateDirectory(folder);
+    }
+    return WriteContent(folder);
+}
+
+XFLElement XFLObject::AddInclude(XFLElement& root, XFLDocument& doc, const std::string& href)
+{
+    XFLElement symbols = XFLFirstOrAppend(root, doc, "symbols");
+    XFLElement include = XFLAppend(symbols, doc, "Include");
+    include->setAttribute("href", href);
+    include->setAttribute("itemIcon", "1");
+    include->setAttribute("loadImmediate", "false");
+    return include;
+}
+
 std::string XFLObject::GetSymbolType(const kroObj* obj)
 {
     switch (obj->m_objType) {

@@ -46,6 +46,13 @@ public:
 protected:
     // Writes m_content to folder + name + ".xml"; true when written.
     bool WriteContent(const std::string& folder) const;
+    // The item name, below its kind folder when folders are on.
+    std::string KindFolderName(const std::string& kindFolder) const;
+    // Writes m_content into LIBRARY (below the kind folder, created, when
+    // folders are on).
+    bool WriteToKindFolder(const std::string& kindFolder) const;
+    // An "Include" entry for href in root's "symbols" (made when missing).
+    static XFLElement AddInclude(XFLElement& root, XFLDocument& doc, const std::string& href);
 };
 
 // The shared tables are per thread, so exports on different threads do not

@@ -1,10 +1,7 @@
 #include "FLAConvert/XFLLib/XFLShape.h"
 
-#include <Poco/DOM/NodeList.h>
-
 #include "FLAConvert/XFLLib/XFLStyles.h"
 #include "FLAConvert/XFLLib/XFLValues.h"
-#include "KMCommon/MacCommon/FileUtil.h"
 #include "VAVIza/CSWFLib/kroShape.h"
 
 const std::string XFLShape::m_szEdgeSeperator = "!";
@@ -167,8 +164,7 @@ std::string XFLShape::AssignLayerID()
 
 std::string XFLShape::FolderName() const
 {
-    const XFLLibrary::Folders& folders = XFLLibrary::folders();
-    return folders.CREATEFOLDER ? folders.SHAPE_FOLDER + "/" + m_itemName : m_itemName;
+    return KindFolderName(XFLLibrary::folders().SHAPE_FOLDER);
 }
 
 void XFLShape::BuildLibraryObject(kroObj* obj)
@@ -221,23 +217,10 @@ void XFLShape::BuildLibraryObject(kroObj* obj)
 
 bool XFLShape::WriteToFile(std::string)
 {
-    const XFLLibrary::Folders& folders = XFLLibrary::folders();
-    std::string folder = folders.LIBRARY_FOLDER;
-    if (folders.CREATEFOLDER) {
-        folder += folders.SHAPE_FOLDER + "/";
-        UA_CreateDirectory(folder);
-    }
-    return WriteContent(folder);
+    return WriteToKindFolder(XFLLibrary::folders().SHAPE_FOLDER);
 }
 
 void XFLShape::AddDescription(XFLElement& root, XFLDocument& doc)
 {
-    Poco::AutoPtr<Poco::XML::NodeList> found = root->getElementsByTagName("symbols");
-    XFLElement symbols = found->length() == 0
-                             ? XFLAppend(root, doc, "symbols")
-                             : XFLElement(static_cast<Poco::XML::Element*>(found->item(0)), true);
-    XFLElement include = XFLAppend(symbols, doc, "Include");
-    include->setAttribute("href", FolderName() + ".xml");
-    include->setAttribute("itemIcon", "1");
-    include->setAttribute("loadImmediate", "false");
+    AddInclude(root, doc, FolderName() + ".xml");
 }

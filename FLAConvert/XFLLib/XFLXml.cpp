@@ -4,6 +4,8 @@
 
 #include <Poco/DOM/CDATASection.h>
 #include <Poco/DOM/DOMWriter.h>
+#include <Poco/DOM/NodeList.h>
+#include <Poco/DOM/Text.h>
 #include <Poco/XML/XMLWriter.h>
 
 #include "KMCommon/common/XmlText.h"
@@ -18,9 +20,23 @@ XFLElement XFLAppend(XFLElement& parent, XFLDocument& doc, const std::string& na
     return e;
 }
 
+XFLElement XFLFirstOrAppend(XFLElement& root, XFLDocument& doc, const std::string& name)
+{
+    Poco::AutoPtr<Poco::XML::NodeList> found = root->getElementsByTagName(name);
+    if (found->length() == 0)
+        return XFLAppend(root, doc, name);
+    return XFLElement(static_cast<Poco::XML::Element*>(found->item(0)), true);
+}
+
 void XFLSetMovieText(XFLElement& element, const std::string& name, const std::string& value)
 {
     element->setAttribute(name, XmlSanitize(value));
+}
+
+void XFLAppendMovieText(XFLElement& parent, XFLDocument& doc, const std::string& text)
+{
+    Poco::AutoPtr<Poco::XML::Text> node = doc->createTextNode(XmlSanitize(text));
+    parent->appendChild(node);
 }
 
 void XFLSetNamespaces(XFLElement& root)

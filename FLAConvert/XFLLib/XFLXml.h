@@ -17,8 +17,13 @@ extern const char* const kXSINamespace;
 
 // A new element appended to parent's end.
 XFLElement XFLAppend(XFLElement& parent, XFLDocument& doc, const std::string& name);
+// The first element named `name` below root; a new one appended to root
+// when there is none.
+XFLElement XFLFirstOrAppend(XFLElement& root, XFLDocument& doc, const std::string& name);
 // An attribute whose value comes from the movie: sanitised first.
 void XFLSetMovieText(XFLElement& element, const std::string& name, const std::string& value);
+// Text from the movie as a sanitised text node appended to parent.
+void XFLAppendMovieText(XFLElement& parent, XFLDocument& doc, const std::string& text);
 // "xmlns" and "xmlns:xsi" on a root element.
 void XFLSetNamespaces(XFLElement& root);
 // The text from the movie as CDATA sections appended to parent, split where

@@ -22,7 +22,10 @@ after a "." are 1/256ths).
       with the same bytes and rectangle, or lossless data with the same
       format, stride, size and rectangle whose chunks inflate to the same
       pixels (colour-mapped pixels compared through their colour tables).
-      Prints one line per data file; exit 1 when any has no match."""
+      Prints one line per data file; exit 1 when any has no match.
+  xfl_edges.py names FLA ENTRY OURS   every element name of our XML file
+      (OURS) must occur in the packed document's ENTRY; prints those that
+      do not."""
 import os
 import re
 import struct
@@ -278,9 +281,26 @@ def bitmaps(fla, folder):
     return 1 if missing else 0
 
 
+def element_names(text):
+    return set(re.findall(rb'<([A-Za-z_][-\w.:]*)', text))
+
+
+def names(fla, entry, ours):
+    tool = zip_entries(fla).get(entry)
+    if tool is None:
+        print('no', entry, 'in', fla)
+        return 1
+    missing = element_names(open(ours, 'rb').read()) - element_names(tool)
+    for name in sorted(missing):
+        print('not in the tool\'s %s: %s' % (entry, name.decode()))
+    return 1 if missing else 0
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == 'bitmaps':
         return bitmaps(sys.argv[2], sys.argv[3])
+    if len(sys.argv) == 5 and sys.argv[1] == 'names':
+        return names(sys.argv[2], sys.argv[3], sys.argv[4])
     if len(sys.argv) == 3 and sys.argv[1] == 'check':
         return check(sys.argv[2])
     if len(sys.argv) == 4 and sys.argv[1] == 'filters':
