@@ -1,7 +1,8 @@
 // vexorin urls MOVIE [--map FILE --out OUT]: the web addresses of the movie's
 // scripts, one a line in the order found; or the movie written to OUT with
 // the script strings that FILE names replaced (each line of FILE: the old
-// string and the new one in double quotes).
+// string and the new one in double quotes). Listed addresses have their
+// control bytes and backslashes escaped, so one address is one line.
 #include <map>
 #include <memory>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include "VAVIza/SWFReplace/URLReplacer.h"
 #include "Vexorin/CmdSupport.h"
 #include "Vexorin/CocoaSWFParser.h"
+#include "Vexorin/ResourceTree.h"
 
 namespace vex::app {
 
@@ -39,7 +41,7 @@ int RunUrls(CommandContext& ctx)
         std::vector<std::string> urls;
         URLReplacer::GetURLList(movie.get(), urls);
         for (const std::string& url : urls)
-            ctx.out << url << '\n';
+            ctx.out << EscapeControls(url, true) << '\n';
         return kExitOk;
     }
     const std::string out = ctx.args.Option("out");

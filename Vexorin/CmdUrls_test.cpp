@@ -90,3 +90,36 @@ TEST(UrlsCommand, ListsAndReplacesScriptAddresses)
     EXPECT_EQ(Cli({"urls", inPlace, "--map", dir.file("map"), "--out", inPlace}).status, 0);
     EXPECT_EQ(Cli({"urls", inPlace}).out, "https://b.example/\nhttp://a.example/x\n");
 }
+
+// An address holding a line break, a tab, other control bytes or a backslash
+// still takes one line, written as the item paths write them.
+TEST(UrlsCommand, EscapesControlBytesInListedAddresses)
+{
+    vex::test::ScratchHome home;
+    vex::test::ScratchDir dir;
+    const struct {
+        const char* raw;
+        const char* listed;
+    } cases[] = {
+        {"http://a.example/\n", "http://a.example/\\n"},
+        {"http://a.example/\r\nb", "http://a.example/\\r\\nb"},
+        {"http://a.example/\tc\x01\x7f", "http://a.example/\\tc\\x01\\x7f"},
+        {"http://a.example/\\d", "http://a.example/\\\\d"},
+        {"https://a.example/\xc2\x85" "f\xc3\xa9", "https://a.example/\\xc2\\x85f\xc3\xa9"},
+    };
+    Bytes block;
+    std::string want;
+    for (const auto& c : cases) {
+        block = Cat({block, Push(c.raw)});
+        want += std::string(c.listed) + "\n";
+    }
+    block.push_back(0);
+    Bytes tags = vex::test::TagRecord(12, block);
+    tags.insert(tags.end(), {0, 0});
+    const Bytes rect{0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00};
+    const std::string movie = dir.file("m.swf");
+    Write(movie, vex::test::MovieFile(tags, 8, rect, 12 << 8, 1));
+    const vex::test::CliResult r = Cli({"urls", movie});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, want);
+}

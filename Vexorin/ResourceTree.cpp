@@ -288,12 +288,15 @@ bool GroupItemState(const TREENAMES* group)
                        [](const auto& c) { return c->checkState == 1; });
 }
 
-std::string EscapeControls(const std::string& text)
+std::string EscapeControls(const std::string& text, bool backslashes)
 {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        if (size_t n = AppendControl(out, text, i))
+        if (backslashes && text[i] == '\\') {
+            out += "\\\\";
+            ++i;
+        } else if (size_t n = AppendControl(out, text, i))
             i += n;
         else
             out += text[i++];

@@ -102,8 +102,9 @@ bool GroupItemState(const TREENAMES* group);
 // use the paths.
 
 // Control bytes (and C1 controls) written "\n", "\r", "\t" or "\xHH", so
-// movie text cannot break a line or drive a terminal.
-std::string EscapeControls(const std::string& text);
+// movie text cannot break a line or drive a terminal. With `backslashes` a
+// "\" is written "\\" too, so a listing can be read back unambiguously.
+std::string EscapeControls(const std::string& text, bool backslashes = false);
 
 // Steps of tree paths. It remembers the steps of each sibling list it has
 // seen, so naming many nodes costs one pass over each list.

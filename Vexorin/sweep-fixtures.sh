@@ -2,7 +2,7 @@
 # Runs every command of the fixture sweep over every movie of a folder, one
 # sweep_movie process per movie (it opens the movie once and runs tree, code
 # (source, --pcode, --html), flex, model (and --tweens), svg, html5, batch, info,
-# probe, replace and rebuild, then checks the one-resource movie of every item), several
+# probe, replace, rebuild and urls, then checks the one-resource movie of every item), several
 # movies at a time. A movie fails when sweep_movie reports a problem or ends with
 # a status other than 0 or 1 (a crash, a sanitizer report, a hang past the time
 # limit). Then, from the files the commands left: a document svg writes must be
@@ -10,7 +10,8 @@
 # read back with page_check.py (its JSON, the kinds and keys of its entries and
 # steps, and the console line); when vexorin replace
 # (without --set) rewrote the movie, replace_check.py reads the same records
-# from the rewritten movie as from the source.
+# from the rewritten movie as from the source; the addresses urls listed must
+# equal those urls_check.py's own scan finds.
 #   [SWEEP_JOBS=N] sweep-fixtures.sh SWEEP_MOVIE FOLDER [SECONDS_PER_MOVIE]
 set -uo pipefail
 sweep="$1"
@@ -63,6 +64,12 @@ one_movie() {
   if [ "$(status_of replace "$work")" = 0 ] &&
      ! /usr/bin/python3 "$here/replace_check.py" "$movie" "$work/replaced.swf" >"$err" 2>&1; then
     echo "FAILED (rewritten movie differs): vexorin replace $movie"
+    head -c 2000 "$err"
+    status=1
+  fi
+  if [ "$(status_of urls "$work")" = 0 ] &&
+     ! /usr/bin/python3 "$here/urls_check.py" --listed "$work/urls.out" "$movie" >"$err" 2>&1; then
+    echo "FAILED (listed addresses differ from the scan): vexorin urls $movie"
     head -c 2000 "$err"
     status=1
   fi

@@ -61,6 +61,7 @@ const std::vector<SweepRun>& Runs()
         {"probe", {"probe", "{M}"}, Expect::kRefusal},
         {"replace", {"replace", "{M}", "--out", "{W}/replaced.swf"}},
         {"rebuild", {"rebuild", "{M}", "--out", "{W}/rebuilt.swf"}},
+        {"urls", {"urls", "{M}"}, Expect::kDoneOrReason, true},
     };
     return runs;
 }
@@ -271,8 +272,8 @@ int main(int argc, char** argv)
             infoStatus = rc;
         if (std::string(run.label) == "batch")
             batchSummary = LastLine(kept.str());
-        if (std::string(run.label) == "html5")
-            std::ofstream(work + "/html5.out") << kept.str();
+        if (std::string(run.label) == "html5" || std::string(run.label) == "urls")
+            std::ofstream(work + "/" + run.label + ".out") << kept.str();
         if (std::string(run.label) == "replace" && rc == 1 && fs::exists(work + "/replaced.swf")) {
             std::cout << "FAILED (output left after a failure): " << shown << '\n';
             ++problems;

@@ -2,6 +2,7 @@
 """Checks `vexorin urls` on one movie against a scan of its own.
 
     urls_check.py VEXORIN [--map] MOVIE...
+    urls_check.py --listed LIST MOVIE
 
 The scan walks the movie's records (sprites included) and the action blocks
 in them (DoAction, DoInitAction of a defined sprite, buttons, clip events),
@@ -10,11 +11,15 @@ movie (one with a DoABC record), the string pools of its DoABC records. The
 addresses among them (strings beginning with "http://" or "https://") must
 equal, as a multiset, what `vexorin urls MOVIE` lists.
 
-With --map, every listed address is mapped to itself + "/x" and the movie
+With --map, every address (but those holding a line break or a double quote,
+which a table line cannot hold) is mapped to itself + "/x" and the movie
 written with `vexorin urls MOVIE --map FILE --out OUT`; OUT must list the new
 addresses, and either decompile to the source's code with the same
 substitutions (ActionScript 1/2), or differ from the source only in the
 replaced string pool entries (ActionScript 3).
+
+With --listed, LIST holds what `vexorin urls MOVIE` printed before, and only
+the list is checked.
 
 Exit 0 when every check holds, 1 with one line a problem; movies vexorin
 cannot read (exit 1) and LZMA movies are passed over.
@@ -339,6 +344,26 @@ def is_url(s):
     return s.startswith(b'http://') or s.startswith(b'https://')
 
 
+def escaped(s):
+    """An address as `vexorin urls` prints it: control bytes (C1 ones too) and
+    backslashes escaped, so that one address takes one line."""
+    out, i = bytearray(), 0
+    named = {0x0a: b'\\n', 0x0d: b'\\r', 0x09: b'\\t', 0x5c: b'\\\\'}
+    while i < len(s):
+        c = s[i]
+        if c in named:
+            out += named[c]
+        elif c < 0x20 or c == 0x7f:
+            out += b'\\x%02x' % c
+        elif c == 0xc2 and i + 1 < len(s) and 0x80 <= s[i + 1] <= 0x9f:
+            out += b'\\xc2\\x%02x' % s[i + 1]
+            i += 1
+        else:
+            out.append(c)
+        i += 1
+    return bytes(out)
+
+
 def scan(path):
     data, _ = movie_bytes(path)
     version, _, _, _, pos = header(data)
@@ -355,19 +380,28 @@ def run(args, **kw):
     return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600, **kw)
 
 
-def check_map(vexorin, movie, listed, abc, problems):
+def check_map(vexorin, movie, found, abc, problems):
+    # A table line cannot hold a line break, nor a key a double quote, so such
+    # addresses stay as they are.
+    mapped = set(u for u in found if not any(c in u for c in b'\n\r"'))
+    if not mapped:
+        return
+
+    def lengthened(u):
+        return u + b'/x' if u in mapped else u
+
     with tempfile.TemporaryDirectory() as tmp:
         table = os.path.join(tmp, 'map.txt')
         out = os.path.join(tmp, 'out.swf')
         with open(table, 'wb') as f:
-            for url in sorted(set(listed)):
+            for url in sorted(mapped):
                 f.write(b'"' + url + b'" "' + url + b'/x"\n')
         done = run([vexorin, 'urls', movie, '--map', table, '--out', out])
         if done.returncode != 0:
             problems.append('urls --map exit %d: %s' % (done.returncode, done.stderr.decode(errors='replace')[:300]))
             return
         again = run([vexorin, 'urls', out])
-        if again.returncode != 0 or sorted(again.stdout.splitlines()) != sorted(u + b'/x' for u in listed):
+        if again.returncode != 0 or sorted(again.stdout.splitlines()) != sorted(escaped(lengthened(u)) for u in found):
             problems.append('the written movie does not list the new addresses')
         if abc:
             written, _ = movie_bytes(out)
@@ -379,51 +413,79 @@ def check_map(vexorin, movie, listed, abc, problems):
             for (code, old), (_, body) in zip(abc, new):
                 a, sa, ea = abc_pool(old, code)
                 b, sb, eb = abc_pool(body, code)
-                mapped = [s + b'/x' if is_url(s) else s for s in a]
+                want = [lengthened(s) for s in a]
                 if sa is None or sb is None:
                     if old != body:
                         problems.append('an unreadable DoABC block changed')
-                elif old[:sa] != body[:sb] or old[ea:] != body[eb:] or b != mapped:
+                elif old[:sa] != body[:sb] or old[ea:] != body[eb:] or b != want:
                     problems.append('DoABC differs outside the replaced pool entries')
         else:
             code_in = run([vexorin, 'code', movie])
             code_out = run([vexorin, 'code', out])
             want = code_in.stdout
-            for url in sorted(set(listed), key=len, reverse=True):
+            for url in sorted(mapped, key=len, reverse=True):
                 want = want.replace(b'"' + url + b'"', b'"' + url + b'/x"')
             name_in, name_out = os.path.basename(movie).encode(), b'out.swf'
             if code_out.stdout.replace(name_out, name_in) != want:
                 problems.append('the decompiled code differs beyond the replaced addresses')
 
 
-def check(vexorin, movie, with_map):
-    problems = []
+def scanned(movie):
+    """The addresses the scan finds and the DoABC records; None for a movie
+    this scan does not read (LZMA ones among them)."""
     try:
         with open(movie, 'rb') as f:
             if f.read(3) == b'ZWS':
-                return []
-        expected, abc = scan(movie)
+                return None
+        return scan(movie)
     except SystemExit:
-        return []  # not a movie this scan reads
+        return None
+
+
+def compare(listed, expected, problems):
+    if collections.Counter(listed) != collections.Counter(escaped(u) for u in expected):
+        problems.append('urls listed %r, the scan found %r' % (listed[:5], expected[:5]))
+    return not problems
+
+
+def check(vexorin, movie, with_map):
+    problems = []
+    found = scanned(movie)
+    if found is None:
+        return []
+    expected, abc = found
     done = run([vexorin, 'urls', movie])
     if done.returncode == 1:
         return []
-    listed = done.stdout.splitlines()
     if done.returncode != 0:
         problems.append('urls exit %d' % done.returncode)
-    elif collections.Counter(listed) != collections.Counter(expected):
-        problems.append('urls listed %r, the scan found %r' % (listed[:5], expected[:5]))
-    elif with_map and listed:
-        check_map(vexorin, movie, listed, abc, problems)
+    elif compare(done.stdout.splitlines(), expected, problems) and with_map:
+        check_map(vexorin, movie, expected, abc, problems)
+    return problems
+
+
+def check_listed(listing, movie):
+    """The list `vexorin urls MOVIE` printed earlier (kept in a file)."""
+    found = scanned(movie)
+    if found is None:
+        return []
+    with open(listing, 'rb') as f:
+        listed = f.read().splitlines()
+    problems = []
+    compare(listed, found[0], problems)
     return problems
 
 
 def main():
-    vexorin, args = sys.argv[1], sys.argv[2:]
-    with_map = '--map' in args
+    if sys.argv[1] == '--listed':
+        checks = [(sys.argv[3], check_listed(sys.argv[2], sys.argv[3]))]
+    else:
+        vexorin, args = sys.argv[1], sys.argv[2:]
+        with_map = '--map' in args
+        checks = [(m, check(vexorin, m, with_map)) for m in args if m != '--map']
     failed = False
-    for movie in (a for a in args if a != '--map'):
-        for p in check(vexorin, movie, with_map):
+    for movie, problems in checks:
+        for p in problems:
             print('%s: %s' % (movie, p))
             failed = True
     return 1 if failed else 0
