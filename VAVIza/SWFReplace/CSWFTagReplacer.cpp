@@ -10,10 +10,14 @@
 #include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/SWFReplace/ABCSegmentModifier.h"
 #include "VAVIza/SWFReplace/ActionTagModifiers.h"
 #include "VAVIza/SWFReplace/CSWFTagFinder.h"
+#include "VAVIza/SWFReplace/DefineEditTextModifier.h"
+#include "VAVIza/SWFReplace/DefineFontTagModifier.h"
+#include "VAVIza/SWFReplace/DefineTextModifier.h"
 
 StringTable CSWFTagReplacer::m_confTable;
 
@@ -84,6 +88,79 @@ void CSWFTagReplacer::SetStringReplaceFun(StringReplaceFunc func, ContainedRepla
     m_outputModifyMemory = ConfValue("OutputModifyMemory") == "1" && !m_outputMemoryPath.empty();
 }
 
+bool CSWFTagReplacer::SetFontFile(const char* fontName)
+{
+    kroConversionGuard lock;
+    const std::string tablePath = FontTablePath();
+    std::string fontFile = DefaultFontPath();
+    if (LoadTable(tablePath, m_fontTable)) {
+        auto it = m_fontTable.find(fontName ? fontName : "");
+        if (it != m_fontTable.end())
+            fontFile = it->second;
+    } else if (PathFileExists(tablePath)) {
+        // As with the configuration table, only a table that is there but unusable is reported.
+        fprintf(stderr, "LoadTable fonttable.txt Failed : %s\n", tablePath.c_str());
+        fprintf(stderr, "\tNote : system will read font infomation from defaultfont.swf\n");
+    }
+    DefineFontTagModifier& font = DefineFontTagModifier::DefaultFont();
+    if (!font.LoadFont(fontFile)) {
+        fprintf(stderr, "Fatal Error : Cant't load a font file even defaultfont.swf file.\n"
+                        "Please check all configure files and font swf file!\n");
+        return false;
+    }
+    font.m_fontId = m_SWFParser ? m_SWFParser->GetMinAvailableID() : 0xF000;
+    return true;
+}
+
+void CSWFTagReplacer::GetTextRepTag(std::vector<REP_TAG>& out, TextReplaceMode mode)
+{
+    kroConversionGuard lock;
+    assert(m_SWFParser != nullptr && "m_SWFParser != NULL");
+    assert(m_stringRepFunc != nullptr && "m_stringRepFunc != NULL");
+    if (!m_SWFParser)
+        return;
+    std::vector<CSWFTag*> texts;
+    CSWFTagFinder(m_tempPath).FindAllTextTag(m_SWFParser, texts);
+    bool replacementFontUsed = false;
+    for (CSWFTag* tag : texts) {
+        std::unique_ptr<CSWFBufferModifier> m;
+        DefineTextModifier* staticText = nullptr;
+        if (tag->m_tagPair.type == kTagDefineEditText) {
+            m = std::make_unique<DefineEditTextModifier>(tag, m_SWFParser, nullptr, m_stringContainedRepFunc);
+        } else {
+            auto text = std::make_unique<DefineTextModifier>(tag, m_SWFParser);
+            text->m_textMode = mode;
+            staticText = text.get();
+            m = std::move(text);
+        }
+        const unsigned char* record = m_SWFParser->DataAt(tag->m_tagPair.offset, tag->m_tagPair.length);
+        if (!record)
+            continue;
+        m->SetMovieVersion(static_cast<uint32_t>(m_SWFParser->m_nSWFVersion));
+        if (!m->SetBuffer(record, static_cast<uint32_t>(tag->m_tagPair.length), true))
+            continue;
+        m->Modify();
+        if (!m->IsModified())
+            continue;
+        replacementFontUsed = replacementFontUsed || (staticText && staticText->m_replacementFont);
+        REP_TAG rep;
+        rep.tag = tag;
+        rep.data = m->TakeOutput();
+        out.push_back(std::move(rep));
+    }
+    // The texts name the replacement font by its id; without its record
+    // they would point at nothing.
+    const DefineFontTagModifier& font = DefineFontTagModifier::DefaultFont();
+    if (replacementFontUsed && font.m_fontId != 0 && font.Input().size() >= 2) {
+        REP_TAG rep;
+        rep.data = font.Input();
+        rep.data[0] = static_cast<uint8_t>(font.m_fontId);
+        rep.data[1] = static_cast<uint8_t>(font.m_fontId >> 8);
+        rep.code = font.m_tagCode;
+        out.push_back(std::move(rep));
+    }
+}
+
 void CSWFTagReplacer::GetAS12RepTag(std::vector<REP_TAG>& out, bool stringMode)
 {
     kroConversionGuard lock;
@@ -152,4 +229,5 @@ void CSWFTagReplacer::GetTextASTagList(std::vector<REP_TAG>& out, bool stringMod
         GetAS12RepTag(out, stringMode);
     else
         GetAS3RepTag(out, stringMode);
+    GetTextRepTag(out, mode);
 }

@@ -45,6 +45,14 @@ public:
     // Stores both functions (the first also as the modifiers' function) and
     // loads the configuration table.
     void SetStringReplaceFun(StringReplaceFunc func, ContainedReplaceFunc containedFunc);
+    // Loads the replacement font for redrawn static texts: the font table's
+    // movie for `fontName`, else the configuration folder's fallback font;
+    // it takes the movie's smallest free id. False when no font could be read.
+    bool SetFontFile(const char* fontName);
+    // Records for the static and edit texts whose strings the functions
+    // change (edit texts only with the contained-replace function); when a static text is drawn with the replacement font, one more
+    // record (without a record to replace) adds that font to the movie.
+    void GetTextRepTag(std::vector<REP_TAG>& out, TextReplaceMode mode);
     void GetAS12RepTag(std::vector<REP_TAG>& out, bool stringMode);
     void GetAS3RepTag(std::vector<REP_TAG>& out, bool stringMode);
     void GetTextASTagList(std::vector<REP_TAG>& out, bool stringMode, TextReplaceMode mode);
@@ -60,6 +68,7 @@ public:
     static StringTable m_confTable;
 
     const std::string& TempPath() const { return m_tempPath; }
+    const StringTable& FontTable() const { return m_fontTable; }
     bool DumpsOn() const { return m_outputModifyMemory; }
 
 private:

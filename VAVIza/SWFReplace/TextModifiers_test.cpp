@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <map>
@@ -22,11 +23,13 @@
 #include "VAVIza/CSWFLib/kroFont.h"
 #include "VAVIza/CSWFLib/kroSWFEngine.h"
 #include "VAVIza/CSWFLib/kroText.h"
+#include "VAVIza/SWFReplace/CSWFTagReplacer.h"
 #include "VAVIza/SWFReplace/CompositeReplacer.h"
 #include "VAVIza/SWFReplace/DefineEditTextModifier.h"
 #include "VAVIza/SWFReplace/DefineFontTagModifier.h"
 #include "VAVIza/SWFReplace/DefineTextModifier.h"
 #include "VAVIza/SWFReplace/ReplaceTestMovie_test.h"
+#include "VAVIza/SWFReplace/SWFModifier.h"
 #include "VAVIza/SWFReplace/TextSettings.h"
 
 namespace {
@@ -483,8 +486,10 @@ char* ReplaceFromTable(void**, int, char* text)
 }
 
 // A movie made by the project's writer: a DejaVu Sans font of `chars` and,
-// with `lines`, a static text of those lines in it.
-std::string WriterMovie(const std::string& path, const std::wstring& chars, const std::vector<std::wstring>& lines)
+// with `lines`, a static text of those lines in it; then `extra` records
+// (code, body with the id for codes that carry one).
+std::string WriterMovie(const std::string& path, const std::wstring& chars, const std::vector<std::wstring>& lines,
+                        const std::vector<std::pair<uint16_t, Bytes>>& extra = {})
 {
     kroFont font(kFace, false, false);
     for (wchar_t c : chars)
@@ -508,6 +513,9 @@ std::string WriterMovie(const std::string& path, const std::wstring& chars, cons
         text.m_bounds = kroRect(0, 0, 100, 100);
         engine.CreateText(&col, &text);
     }
+    for (const auto& [code, body] : extra)
+        col.AddFObj(CSWFModifier::CreateBlockTag(code, body.data(), static_cast<uint32_t>(body.size()),
+                                                 body.size() >= 2 ? static_cast<uint16_t>(body[0] | body[1] << 8) : 0));
     col.AddFObj(new FCTShowFrame());
     EXPECT_TRUE(col.CreateMovie(path.c_str(), 8000, 6000, 12.0f, 10, false));
     return path;
@@ -596,6 +604,165 @@ TEST(TextSegments, SplitByCodePoints)
             got.emplace_back(s.segmentKind, s.segmentText);
         EXPECT_EQ(got, c.segments) << c.text;
     }
+}
+
+
+// --- the string replacement driver's text part ---
+
+int ContainedFromTable(void**, char* text, char** newText)
+{
+    auto it = Replacements().find(text ? text : "");
+    if (it == Replacements().end())
+        return 0;
+    *newText = new char[it->second.size() + 1]();
+    std::copy(it->second.begin(), it->second.end(), *newText);
+    return 1;
+}
+
+std::vector<uint16_t> DefaultFontCodes()
+{
+    std::vector<uint16_t> codes;
+    for (const CodeAdvPair& p : DefineFontTagModifier::DefaultFont().m_codeTable)
+        codes.push_back(p.code);
+    return codes;
+}
+
+bool CopyFileTo(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    return CheckPathAndCreate(to) &&
+           std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    CheckPathAndCreate(path);
+    ASSERT_TRUE(WriteFileAtomic(path, text.data(), text.size()));
+}
+
+// The replacement font: the font table's movie for the name, else the
+// configuration folder's fallback movie; read from the configuration folder.
+TEST_F(TextModifiers, ReplacementFontFromTheFontTable)
+{
+    vex::test::ScratchHome home;
+    const std::string named = WriterMovie(dir.file("named.swf"), L"xy", {});
+    const std::string fallback = WriterMovie(dir.file("fallback.swf"), L"z", {});
+    const std::string table = "\"Named\" \"" + named + "\"\n\"Gone\" \"" + dir.file("gone.swf") + "\"\n";
+    const struct {
+        const char* name;
+        const char* font;
+        bool withTable;
+        bool withFallback;
+        bool ok;
+        std::vector<uint16_t> codes;
+    } cases[] = {
+        {"nothing to read", "Named", false, false, false, {}},
+        {"no table: the fallback", "Named", false, true, true, {'z'}},
+        {"a name in the table", "Named", true, true, true, {'x', 'y'}},
+        {"a name the table lacks: the fallback", "Other", true, true, true, {'z'}},
+        {"a table entry whose movie is missing", "Gone", true, true, false, {}},
+    };
+    Movie movie(WriterMovie(dir.file("m.swf"), L"abc", {L"ab"}));
+    ASSERT_TRUE(movie.ok);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(CSWFTagReplacer::FontTablePath().c_str());
+        std::remove(CSWFTagReplacer::DefaultFontPath().c_str());
+        if (c.withTable)
+            WriteFile(CSWFTagReplacer::FontTablePath(), table);
+        if (c.withFallback)
+            ASSERT_TRUE(CopyFileTo(fallback, CSWFTagReplacer::DefaultFontPath()));
+        CSWFTagReplacer replacer(&movie.parse);
+        ASSERT_EQ(replacer.SetFontFile(c.font), c.ok);
+        EXPECT_EQ(replacer.FontTable().size(), c.withTable ? 2u : 0u);
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(DefaultFontCodes(), c.codes);
+        EXPECT_EQ(DefineFontTagModifier::DefaultFont().m_fontId, movie.parse.GetMinAvailableID());
+    }
+    CSWFTagReplacer without(nullptr);
+    ASSERT_TRUE(without.SetFontFile("Other"));
+    EXPECT_EQ(DefineFontTagModifier::DefaultFont().m_fontId, 0xF000);
+    DefineFontTagModifier::DefaultFont().LoadFont("");
+    DefineFontTagModifier::DefaultFont().m_fontId = 0;
+}
+
+// A DefineEditText body: id, bounds, flags (text only), no variable name, the text.
+Bytes EditTextBody(uint16_t id, const std::string& text)
+{
+    Bytes body{static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F,
+               0xA0, 0x00, 0x80, 0x00, 0x00};
+    body.insert(body.end(), text.begin(), text.end());
+    body.push_back(0);
+    return body;
+}
+
+TEST_F(TextModifiers, DriverReplacesTheStringsOfTexts)
+{
+    vex::test::ScratchHome home;
+    ASSERT_TRUE(CopyFileTo(WriterMovie(dir.file("fallback.swf"), L"x\u00c4", {}), CSWFTagReplacer::DefaultFontPath()));
+    const Bytes push{0x96, 11, 0, 0, 'h', 't', 't', 'p', ':', '/', '/', 'a', '/', 0, 0};
+    const std::string path = WriterMovie(dir.file("m.swf"), L"abc", {L"ab", L"c"},
+                                         {{kTagDoAction, push}, {kTagDefineEditText, EditTextBody(40, "old")}});
+    enum Rec { kAction, kStatic, kEdit, kFont };
+    const struct {
+        const char* name;
+        int mode;
+        std::map<std::string, std::string> table;
+        std::vector<Rec> records;  // in the order the driver gives them
+    } cases[] = {
+        {"nothing replaced", 0, {}, {}},
+        {"the old font holds the glyphs", 0, {{"ab", "ba"}}, {kStatic}},
+        {"a glyph from the replacement font", 0, {{"ab", "x\u00c4"}}, {kStatic, kFont}},
+        {"mixed fonts", 1, {{"ab", "a\u00c4"}}, {kStatic, kFont}},
+        {"an edit text", 0, {{"old", "new"}}, {kEdit}},
+        {"scripts first, then texts", 0, {{"old", "new"}, {"http://a/", "http://b/"}, {"c", "x"}},
+         {kAction, kStatic, kEdit, kFont}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Movie movie(path);
+        ASSERT_TRUE(movie.ok);
+        Replacements() = c.table;
+        CSWFTagReplacer replacer(&movie.parse);
+        replacer.SetStringReplaceFun(ReplaceFromTable, ContainedFromTable);
+        ASSERT_TRUE(replacer.SetFontFile("Any"));
+        const uint16_t fontId = movie.parse.GetMinAvailableID();
+        std::vector<REP_TAG> reps;
+        replacer.GetTextASTagList(reps, true, static_cast<TextReplaceMode>(c.mode));
+        CSWFBufferModifier::m_stringRepFunc = nullptr;
+        std::vector<Rec> got;
+        for (const REP_TAG& r : reps) {
+            const int code = r.tag ? r.tag->m_tagPair.type : r.code;
+            got.push_back(code == kTagDoAction ? kAction : code == kTagDefineEditText ? kEdit
+                          : code == kTagDefineFont2                                   ? kFont
+                                                                                      : kStatic);
+            EXPECT_EQ(r.code, r.tag ? -1 : kTagDefineFont2);
+            if (!r.tag)  // the font's record carries the id it was given
+                EXPECT_EQ(r.data.at(0) | r.data.at(1) << 8, fontId);
+        }
+        ASSERT_EQ(got, c.records);
+        if (reps.empty())
+            continue;
+
+        // The rewritten movie holds the replacement font under the id the text names.
+        const std::string out = dir.file("out.swf");
+        CSWFModifier rewriter;
+        ASSERT_TRUE(rewriter.ModifyMovie(path.c_str(), out.c_str(), &reps));
+        Movie back(out);
+        ASSERT_TRUE(back.ok);
+        const bool withFont = std::count(c.records.begin(), c.records.end(), kFont) > 0;
+        EXPECT_EQ(back.ById(fontId, [](unsigned short code) { return code == kTagDefineFont2; }) != nullptr, withFont);
+        std::set<int> named;
+        for (const Change& ch : Changes(back.Body(back.First(IsStatic)), true))
+            named.insert(ch.font);
+        EXPECT_EQ(named.count(fontId) > 0, withFont);
+        const Bytes edit = back.Body(back.First([](unsigned short code) { return code == kTagDefineEditText; }));
+        const std::string wantEdit = c.table.count("old") ? "new" : "old";
+        EXPECT_EQ(std::string(edit.end() - 4, edit.end() - 1), wantEdit);
+    }
+    DefineFontTagModifier::DefaultFont().LoadFont("");
+    DefineFontTagModifier::DefaultFont().m_fontId = 0;
 }
 
 }  // namespace
