@@ -79,7 +79,6 @@ Bytes Assemble(const std::vector<Item>& items)
     return out;
 }
 
-const Bytes kEndAction{0};
 const Bytes kPushTrue = Act(0x96, {5, 1});
 
 struct BlockCase {

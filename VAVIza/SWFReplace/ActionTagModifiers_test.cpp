@@ -14,67 +14,6 @@ namespace {
 using namespace scripttest;
 using vex::test::TagRecord;
 
-const Bytes kEndAction{0};
-
-// One action block holding the string twice (a Push and a GetURL).
-Bytes Block(const std::string& s) { return Cat({PushStr(s), Act(0x83, Cat({Str(s), Str("")})), kEndAction}); }
-
-// Record bodies, sizes computed here from the blocks they hold.
-Bytes DoActionBody(const std::string& s) { return Block(s); }
-Bytes DoInitBody(const std::string& s) { return Cat({U16(5), Block(s)}); }
-Bytes ButtonBody(const std::string& s) { return Cat({U16(7), {0x01, 5, 0, 1, 0, 0x00}, {0}, Block(s)}); }
-Bytes Button2Body(const std::string& a, const std::string& b)
-{
-    const Bytes records = {0x01, 5, 0, 1, 0, 0x00, 0x00, 0};  // one record (up state), then its end
-    return Cat({U16(8), {0}, U16(2 + records.size()), records, U16(4 + Block(a).size()), U16(0x0008), Block(a),
-                U16(0), U16(0x0001), Block(b)});
-}
-// A placement with a character, a name and two clip action records; in
-// version 6 and later the second is a key press with its key code.
-Bytes Place2Body(const std::string& a, const std::string& b, int version)
-{
-    const bool wide = version > 5;
-    auto flags = [&](uint32_t v) { return wide ? U32(v) : U16(v); };
-    const Bytes second = wide ? Cat({flags(0x20000), U32(1 + Block(b).size()), {13}, Block(b)})
-                              : Cat({flags(0x0002), U32(Block(b).size()), Block(b)});
-    return Cat({{0x80 | 0x20 | 0x02}, U16(1), U16(5), Str("inst"), U16(0), flags(0x20003),
-                flags(0x0001), U32(Block(a).size()), Block(a), second, flags(0)});
-}
-// PlaceObject3 with a class name, a blur filter, a blend mode and a cache byte.
-Bytes Place3Body(const std::string& a, const std::string& b)
-{
-    const Bytes blur = {1, 1, 0, 0, 4, 0, 0, 0, 4, 0, 1};
-    return Cat({U16(0x80 | 0x02 | 0x0800 | 0x0100 | 0x0200 | 0x0400), U16(1), Str("pkg.Clip"), U16(5), blur, {2}, {1},
-                U16(0), U32(0x20003), U32(0x0001), U32(Block(a).size()), Block(a), U32(0x0004),
-                U32(Block(b).size()), Block(b), U32(0)});
-}
-
-Bytes Sprite5() { return TagRecord(39, Cat({U16(5), U16(1), TagRecord(1, {}), {0, 0}})); }
-
-// Movies holding every kind of record with the given strings.
-std::vector<Bytes> Records(const std::string& a, const std::string& b, int version)
-{
-    std::vector<Bytes> out = {Sprite5(), TagRecord(12, DoActionBody(a)), TagRecord(59, DoInitBody(a)),
-                              TagRecord(7, ButtonBody(a)), TagRecord(34, Button2Body(a, b)),
-                              TagRecord(26, Place2Body(a, b, version))};
-    if (version >= 10)
-        out.push_back(TagRecord(70, Place3Body(a, b)));
-    out.push_back(TagRecord(1, {}));
-    return out;
-}
-
-Bytes ExpectedBody(unsigned short code, const std::string& a, const std::string& b, int version)
-{
-    switch (code) {
-    case 12: return DoActionBody(a);
-    case 59: return DoInitBody(a);
-    case 7: return ButtonBody(a);
-    case 34: return Button2Body(a, b);
-    case 26: return Place2Body(a, b, version);
-    default: return Place3Body(a, b);
-    }
-}
-
 // The owner's modifier, set up as the drivers set it up, over `body`.
 std::unique_ptr<ActionTagModifier> Modifier(CSWFTag* owner, const std::vector<CSWFActionSegment*>& blocks,
                                             const Bytes& body, int version)

@@ -1,18 +1,49 @@
 #include "VAVIza/SWFReplace/CSWFTagFinder.h"
 
 #include <cassert>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 
 #include "KMCommon/common/CodePage.h"
 #include "KMCommon/common/UTF8.h"
+#include "KMCommon/MacCommon/FileUtil.h"
+#include "SWFBase/ASDecompile/HTMLTag.h"
 #include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "SWFBase/SWFSDK/SWFTagCodes.h"
+#include "VAVIza/SWFReplace/CSWFTagReplacer.h"
+#include "VAVIza/SWFReplace/OutsideCompiler.h"
 
 namespace {
+
+namespace oc = outside_compiler;
+
+// Offers `text` to the contained-replace function: its answer (when it gave
+// one) in `edited`; the function's own verdict is returned.
+int EditSource(ContainedReplaceFunc func, const std::string& text, std::string& edited, bool& answered)
+{
+    std::string copy = text;
+    char* answer = nullptr;
+    const int verdict = func(g_CTX, copy.data(), &answer);
+    answered = answer != nullptr;
+    if (answer)
+        edited = answer;
+    delete[] answer;
+    return verdict;
+}
+
+bool WriteSource(const std::string& path, const std::string& text)
+{
+    if (path.empty() || !CheckPathAndCreate(path) || !WriteFileAtomic(path, text.data(), text.size())) {
+        fprintf(stderr, "Output File to ASTempPath %s failed.\n", path.c_str());
+        return false;
+    }
+    return true;
+}
 
 
 bool IsUTF8(const std::string& text)
@@ -193,4 +224,86 @@ std::string GetFileName(const std::string& path)
     if (dot < sep)
         return path.substr(sep + 1);
     return path.substr(sep + 1, dot - sep - 1);
+}
+
+void CSWFTagFinder::FindExportRepAS12Tag(CSWFParse* movie, const ASSegIndex& index, ContainedReplaceFunc func,
+                                         std::vector<ASSEG_COMPILE_INFO>& out) const
+{
+    out.clear();
+    if (!movie || !func)
+        return;
+    const std::string work = oc::WorkFolder(m_tempPath, movie->m_strPath);
+    const std::string compilerFolder = CSWFTagReplacer::ConfValue("AS12CompilePath");
+    const std::string classPath = CSWFTagReplacer::ConfValue("AS12ClassesPath");
+    unsigned number = 0;
+    for (const auto& entry : index) {
+        for (CSWFActionSegment* block : entry.second) {
+            if (!block)
+                continue;
+            const char* code = block->GetCodeString(false, 0, 4);
+            std::string source;
+            bool answered = false;
+            if (!EditSource(func, code ? code : "", source, answered) || !answered)
+                continue;
+            if (work.empty()) {
+                fprintf(stderr, "ASTempPath is not an absolute folder: no script is recompiled.\n");
+                return;
+            }
+            const std::string base = work + "sprite_" + std::to_string(number++);
+            out.push_back({block, base + ".as", base + ".bytecode"});
+            // A compiled file of an earlier run must not stand in for this one.
+            std::remove(out.back().byteCodeFile.c_str());
+            if (!WriteSource(out.back().sourceFile, source))
+                continue;
+            const std::vector<std::string> args = oc::AS12Arguments(
+                compilerFolder, oc::AS12KindCode(block->m_blockType), out.back().sourceFile, out.back().byteCodeFile,
+                classPath);
+            if (oc::Run(args, false) != 0)
+                fprintf(stderr, "  Compile error!\n");
+        }
+    }
+}
+
+int CSWFTagFinder::FindExportRepAS3Tag(CSWFParse* movie, ContainedReplaceFunc func, std::string& compiledMovie,
+                                       CSWFTag*& replaced) const
+{
+    std::string mainClass;
+    std::vector<std::string> classes;
+    if (!movie || !func || GetBuildClasses(movie, mainClass, classes) < 1)
+        return 0;
+    compiledMovie.clear();
+    const std::string work = oc::WorkFolder(m_tempPath, movie->m_strPath);
+    if (work.empty())
+        return -1;
+    CHTMLScope plain(false);
+    bool written = false;
+    for (AS3abcCodeSegment* block : movie->m_abcSegments) {
+        if (!block)
+            continue;
+        block->ParseStructure(false);
+        for (AS3Class& cls : block->GetClasses()) {
+            const std::string& package = cls.GetClassPackageName();
+            const std::string name = package.empty() ? cls.GetClassQName() : package + "." + cls.GetClassQName();
+            if (name == mainClass)
+                replaced = block->GetTag();
+            if (cls.IsPrivate())
+                continue;
+            std::ostringstream text;
+            cls.Dump(text, 1, 1, true, 0, 4);
+            std::string source = text.str(), edited;
+            bool answered = false;
+            EditSource(func, source, edited, answered);
+            const std::string path = oc::ClassSourceFile(work, name);
+            if (path.empty())
+                return -1;  // a name that cannot be a file inside the work folder
+            WriteSource(path, answered ? edited : source);
+            written = true;
+        }
+    }
+    const std::string mainSource = oc::ClassSourceFile(work, mainClass);
+    if (!written || mainSource.empty())
+        return -1;
+    compiledMovie = mainSource.substr(0, mainSource.size() - 3) + ".swf";
+    std::remove(compiledMovie.c_str());  // the compiler's output, not an earlier run's
+    return oc::Run(oc::MxmlcArguments(CSWFTagReplacer::ConfValue("AS3ClassesPath"), work, classes, mainSource), true);
 }

@@ -44,6 +44,21 @@ public:
     // `func`; its answers become replacements. Answers how many.
     int FindInAbcodeSegCP(CSWFParse* movie, StringReplaceFunc func, AbcReplacements& out) const;
 
+    // Recompilation (work folder: the temp path + the movie's bare name).
+    // Every ActionScript 1/2 block whose source `func` edits is written as
+    // "sprite_N.as" and compiled by the configured compiler into
+    // "sprite_N.bytecode"; `out` gets one entry per edited block, also when
+    // writing or compiling it failed.
+    void FindExportRepAS12Tag(CSWFParse* movie, const ASSegIndex& index, ContainedReplaceFunc func,
+                              std::vector<ASSEG_COMPILE_INFO>& out) const;
+    // Every class of the movie's ActionScript 3 blocks written as source (as
+    // `func` edits it), then the document class compiled into `compiledMovie`;
+    // `replaced` becomes the DoABC record that holds the document class. 0
+    // when the movie binds no symbol class, -1 when no class could be written,
+    // else the compiler's exit status (-1 when it did not run).
+    int FindExportRepAS3Tag(CSWFParse* movie, ContainedReplaceFunc func, std::string& compiledMovie,
+                            CSWFTag*& replaced) const;
+
     // Bounded readers over a byte run: past its end they answer 0 (or "")
     // and leave the position at the end.
     static uint8_t GetByte(const uint8_t* data, size_t length, size_t& pos);

@@ -1,5 +1,6 @@
 #include "VAVIza/SWFReplace/CSWFTagReplacer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <fstream>
@@ -161,33 +162,78 @@ void CSWFTagReplacer::GetTextRepTag(std::vector<REP_TAG>& out, TextReplaceMode m
     }
 }
 
+void CSWFTagReplacer::PrepareASSegARCList(const std::vector<CSWFActionSegment*>& blocks,
+                                          const std::vector<ASSEG_COMPILE_INFO>& all,
+                                          std::vector<ASSEG_COMPILE_INFO>& out)
+{
+    for (const CSWFActionSegment* block : blocks)
+        for (const ASSEG_COMPILE_INFO& info : all)
+            if (info.segment == block)
+                out.push_back(info);
+}
+
+void CSWFTagReplacer::AppendActionRecord(std::vector<REP_TAG>& out, CSWFTag* owner,
+                                         const std::vector<CSWFActionSegment*>& blocks,
+                                         std::vector<ASSEG_COMPILE_INFO>* compiled)
+{
+    const char* folder = nullptr;
+    const uint32_t version = static_cast<uint32_t>(m_SWFParser->m_nSWFVersion);
+    std::unique_ptr<ActionTagModifier> m = CreateActionTagModifier(owner, blocks, version, &folder);
+    const unsigned char* record = m_SWFParser->DataAt(owner->m_tagPair.offset, owner->m_tagPair.length);
+    if (!m || !record || blocks.empty())
+        return;
+    m->SetBuffer(record, static_cast<uint32_t>(owner->m_tagPair.length), true);
+    if (compiled)
+        m->ReplaceCompiledByteCode(*compiled);
+    else
+        m->Modify();
+    // Compiled mode always answers a body: the record as it was when nothing could be placed.
+    const bool changed = compiled ? !m->Output().empty() && m->Output() != m->Input() : m->IsModified();
+    if (!changed)
+        return;
+    if (m_outputModifyMemory)
+        m->DumpMBufAndSBuf(m_outputMemoryPath + (compiled ? "/ActionScript/" : "/ConstantPool/") + folder + "/" +
+                           GetFileName(m_SWFParser->m_strPath) + "_" + std::to_string(owner->m_tagPair.offset));
+    REP_TAG rep;
+    rep.tag = owner;
+    rep.data = m->Output();
+    out.push_back(std::move(rep));
+}
+
 void CSWFTagReplacer::GetAS12RepTag(std::vector<REP_TAG>& out, bool stringMode)
 {
     kroConversionGuard lock;
     assert(m_SWFParser != nullptr && "m_SWFParser != NULL");
     assert(m_stringRepFunc != nullptr && "m_stringRepFunc != NULL");
-    if (!m_SWFParser || !stringMode)
+    if (!m_SWFParser)
         return;
     ASSegIndex index;
-    CSWFTagFinder(m_tempPath).IndexAllASSegByPTag(m_SWFParser, index);
-    const uint32_t version = static_cast<uint32_t>(m_SWFParser->m_nSWFVersion);
-    for (const auto& [owner, blocks] : index) {
-        const char* folder = nullptr;
-        std::unique_ptr<ActionTagModifier> m = CreateActionTagModifier(owner, blocks, version, &folder);
-        const unsigned char* record = m_SWFParser->DataAt(owner->m_tagPair.offset, owner->m_tagPair.length);
-        if (!m || !record || blocks.empty())
+    CSWFTagFinder finder(m_tempPath);
+    finder.IndexAllASSegByPTag(m_SWFParser, index);
+    if (stringMode) {
+        for (const auto& [owner, blocks] : index)
+            AppendActionRecord(out, owner, blocks, nullptr);
+        return;
+    }
+    if (!m_stringContainedRepFunc)
+        return;
+    std::vector<ASSEG_COMPILE_INFO> infos;
+    finder.FindExportRepAS12Tag(m_SWFParser, index, m_stringContainedRepFunc, infos);
+    // Only the records with a changed block take part, each with its blocks in offset order.
+    std::map<const CSWFActionSegment*, CSWFTag*> ownerOf;
+    for (const auto& [owner, blocks] : index)
+        for (const CSWFActionSegment* b : blocks)
+            ownerOf[b] = owner;
+    ASSegIndex changed;
+    for (const ASSEG_COMPILE_INFO& info : infos)
+        changed[ownerOf[info.segment]].push_back(info.segment);
+    for (auto& [owner, blocks] : changed) {
+        if (!owner)
             continue;
-        m->SetBuffer(record, static_cast<uint32_t>(owner->m_tagPair.length), true);
-        m->Modify();
-        if (!m->IsModified())
-            continue;
-        if (m_outputModifyMemory)
-            m->DumpMBufAndSBuf(m_outputMemoryPath + "/ConstantPool/" + folder + "/" +
-                               GetFileName(m_SWFParser->m_strPath) + "_" + std::to_string(owner->m_tagPair.offset));
-        REP_TAG rep;
-        rep.tag = owner;
-        rep.data = m->Output();
-        out.push_back(std::move(rep));
+        std::sort(blocks.begin(), blocks.end(), asSegListComp);
+        std::vector<ASSEG_COMPILE_INFO> list;
+        PrepareASSegARCList(blocks, infos, list);
+        AppendActionRecord(out, owner, blocks, &list);
     }
 }
 
@@ -196,8 +242,12 @@ void CSWFTagReplacer::GetAS3RepTag(std::vector<REP_TAG>& out, bool stringMode)
     kroConversionGuard lock;
     assert(m_SWFParser != nullptr && "m_SWFParser != NULL");
     assert(m_stringRepFunc != nullptr && "m_stringRepFunc != NULL");
-    if (!m_SWFParser || !m_stringRepFunc || !stringMode)
+    if (!m_SWFParser || !m_stringRepFunc)
         return;
+    if (!stringMode) {
+        GetCompiledAS3RepTag(out);
+        return;
+    }
     AbcReplacements found;
     CSWFTagFinder(m_tempPath).FindInAbcodeSegCP(m_SWFParser, m_stringRepFunc, found);
     for (auto& [block, replacements] : found) {
@@ -217,6 +267,43 @@ void CSWFTagReplacer::GetAS3RepTag(std::vector<REP_TAG>& out, bool stringMode)
         rep.tag = block->GetTag();
         rep.data = std::move(body);
         out.push_back(std::move(rep));
+    }
+}
+
+void CSWFTagReplacer::GetCompiledAS3RepTag(std::vector<REP_TAG>& out)
+{
+    if (!m_stringContainedRepFunc)
+        return;
+    CSWFTag* replaced = nullptr;
+    std::string compiled;
+    const int result =
+        CSWFTagFinder(m_tempPath).FindExportRepAS3Tag(m_SWFParser, m_stringContainedRepFunc, compiled, replaced);
+    if (result != 0) {
+        fprintf(stderr, "Error Code : %d.\nNote:If compiled success, then can't find replaced CSWFTag.\n", result);
+        return;
+    }
+    // Without the record of the document class there is nothing to stand in
+    // for: a new DoABC ahead of the movie's own would define its classes twice.
+    if (compiled.empty() || !replaced)
+        return;
+    CSWFParse movie;
+    if (!movie.ParseFileStructure(compiled.c_str(), false) || !movie.m_pRootTag)
+        return;
+    for (CSWFTag* tag : movie.m_pRootTag->m_childList) {
+        std::vector<uint8_t> body;
+        if (!tag || tag->Code() != kTagDoABC || !CSWFTagFinder::GetTagData(&movie, tag, body, false))
+            continue;
+        if (replaced->Code() != kTagDoABC) {
+            // The record to replace has no flags and name before its block.
+            size_t pos = 4;
+            CSWFTagFinder::GetString(body.data(), body.size(), pos);
+            body.erase(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(std::min(pos, body.size())));
+        }
+        REP_TAG rep;
+        rep.tag = replaced;
+        rep.data = std::move(body);
+        out.push_back(std::move(rep));
+        return;
     }
 }
 

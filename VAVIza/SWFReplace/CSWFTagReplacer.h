@@ -21,6 +21,7 @@
 
 class CSWFActionSegment;
 class CSWFParse;
+class CSWFTag;
 
 using StringTable = std::map<std::string, std::string>;
 
@@ -53,8 +54,14 @@ public:
     // change (edit texts only with the contained-replace function); when a static text is drawn with the replacement font, one more
     // record (without a record to replace) adds that font to the movie.
     void GetTextRepTag(std::vector<REP_TAG>& out, TextReplaceMode mode);
+    // String mode replaces strings inside the bytecode; otherwise the sources
+    // the contained-replace function edits are recompiled by the configured
+    // outside compilers and the compiled bytes take the blocks' places.
     void GetAS12RepTag(std::vector<REP_TAG>& out, bool stringMode);
     void GetAS3RepTag(std::vector<REP_TAG>& out, bool stringMode);
+    // Appends, block by block, the entries of `all` that belong to the block.
+    static void PrepareASSegARCList(const std::vector<CSWFActionSegment*>& blocks,
+                                    const std::vector<ASSEG_COMPILE_INFO>& all, std::vector<ASSEG_COMPILE_INFO>& out);
     void GetTextASTagList(std::vector<REP_TAG>& out, bool stringMode, TextReplaceMode mode);
 
     // The configuration folder (ending in '/') and the files in it.
@@ -72,6 +79,12 @@ public:
     bool DumpsOn() const { return m_outputModifyMemory; }
 
 private:
+    // The record rebuilt around its rewritten blocks (string mode) or the
+    // compiled files (`compiled`); appended when it changed.
+    void AppendActionRecord(std::vector<REP_TAG>& out, CSWFTag* owner, const std::vector<CSWFActionSegment*>& blocks,
+                            std::vector<ASSEG_COMPILE_INFO>* compiled);
+    void GetCompiledAS3RepTag(std::vector<REP_TAG>& out);
+
     CSWFParse* m_SWFParser;
     StringReplaceFunc m_stringRepFunc = nullptr;
     ContainedReplaceFunc m_stringContainedRepFunc = nullptr;

@@ -21,8 +21,6 @@ void WriteText(const std::string& path, const std::string& text)
     ASSERT_TRUE(WriteFileAtomic(path, text.data(), text.size()));
 }
 
-const Bytes kEndAction{0};
-
 }  // namespace
 
 TEST(ReplaceTableTest, LinesHoldAKeyAndAValueInQuotes)
