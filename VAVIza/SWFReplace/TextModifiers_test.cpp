@@ -757,6 +757,18 @@ TEST_F(TextModifiers, DriverReplacesTheStringsOfTexts)
         for (const Change& ch : Changes(back.Body(back.First(IsStatic)), true))
             named.insert(ch.font);
         EXPECT_EQ(named.count(fontId) > 0, withFont);
+        // An independent reader finds every font record whole, the replacement font among them when used.
+        const std::string listing = dir.file("fonts.txt");
+        ASSERT_TRUE(vex::test::RunTool(
+            {"/usr/bin/python3", vex::test::SourceDir() + "VAVIza/SWFReplace/font_records.py", out}, listing));
+        std::ifstream fonts(listing);
+        int records = 0, replacement = 0;
+        for (std::string line; std::getline(fonts, line); ++records) {
+            EXPECT_NE(line.find(" ok "), std::string::npos) << line;
+            replacement += line.size() > 8 && line.compare(line.size() - 8, 8, " 120 196") == 0;
+        }
+        EXPECT_EQ(records, withFont ? 2 : 1);
+        EXPECT_EQ(replacement, withFont ? 1 : 0);
         const Bytes edit = back.Body(back.First([](unsigned short code) { return code == kTagDefineEditText; }));
         const std::string wantEdit = c.table.count("old") ? "new" : "old";
         EXPECT_EQ(std::string(edit.end() - 4, edit.end() - 1), wantEdit);
