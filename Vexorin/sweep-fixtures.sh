@@ -11,7 +11,8 @@
 # steps, and the console line); when vexorin replace
 # (without --set) rewrote the movie, replace_check.py reads the same records
 # from the rewritten movie as from the source; the addresses urls listed must
-# equal those urls_check.py's own scan finds.
+# equal those urls_check.py's own scan finds; on a share of the movies that
+# vexorin rebuild wrote anew, model_walk.py finds the source's frames and rate.
 #   [SWEEP_JOBS=N] sweep-fixtures.sh SWEEP_MOVIE FOLDER [SECONDS_PER_MOVIE]
 set -uo pipefail
 sweep="$1"
@@ -70,6 +71,15 @@ one_movie() {
   if [ "$(status_of urls "$work")" = 0 ] &&
      ! /usr/bin/python3 "$here/urls_check.py" --listed "$work/urls.out" "$movie" >"$err" 2>&1; then
     echo "FAILED (listed addresses differ from the scan): vexorin urls $movie"
+    head -c 2000 "$err"
+    status=1
+  fi
+  # A quarter of the movies (the walk is slow under load): the movie written
+  # anew from the model keeps the source's frames and rate, and defines each
+  # character before it is used.
+  if [ "$(status_of rebuild "$work")" = 0 ] && [ $(( $(printf '%s' "$movie" | cksum | cut -d ' ' -f 1) % 4 )) -eq 0 ] &&
+     ! /usr/bin/python3 "$here/model_walk.py" --compare "$movie" "$work/rebuilt.swf" >"$err" 2>&1; then
+    echo "FAILED (rebuilt movie differs): vexorin rebuild $movie"
     head -c 2000 "$err"
     status=1
   fi

@@ -160,8 +160,10 @@ int CheckRebuilt(const std::string& shown, int rc, const std::string& out)
         std::cout << "FAILED (rebuilt movie): " << shown << ": our reader refuses it: " << reader.GetLastError() << '\n';
         ++problems;
     }
-    // The structure check waits on a mend: sprites of some movies are rebuilt
-    // placing characters that are defined after them.
+    for (const std::string& p : vex::test::CheckMovieStructure(vex::test::ReadFile(out))) {
+        std::cout << "FAILED (rebuilt movie): " << shown << ": " << p << '\n';
+        ++problems;
+    }
     return problems;
 }
 

@@ -212,8 +212,31 @@ private:
         case 33:
             TextRecords(body, end, code == 33, where);
             break;
+        case 57:  // ImportAssets and ImportAssets2 define the ids they bring
+        case 71:
+            Imports(body, end, code == 71);
+            break;
         default:
             break;
+        }
+    }
+
+    // URL, (two reserved bytes in ImportAssets2,) count, then id and name pairs.
+    void Imports(size_t pos, size_t end, bool two)
+    {
+        while (pos < end && m_d[pos] != 0)
+            ++pos;
+        pos += two ? 3 : 1;
+        if (pos + 2 > end)
+            return;
+        size_t count = Word(pos);
+        pos += 2;
+        for (; count > 0 && pos + 2 <= end; --count) {
+            m_defined.insert(Word(pos));
+            pos += 2;
+            while (pos < end && m_d[pos] != 0)
+                ++pos;
+            ++pos;
         }
     }
 

@@ -1,8 +1,8 @@
 // An independent structure check of uncompressed SWF movies, written apart
 // from the reader so that it can judge what the writer makes: tag lengths,
-// one End closing every timeline, character IDs defined once and before use,
-// the FileAttributes tag first from version 8 on, and text records that end
-// where their tag ends.
+// one End closing every timeline, character IDs defined (or imported) once and
+// before use, the FileAttributes tag first from version 8 on, and text records
+// that end where their tag ends.
 #pragma once
 
 #include <cstdint>
