@@ -2,8 +2,8 @@
 # Runs every command of the fixture sweep over every movie of a folder, one
 # sweep_movie process per movie (it opens the movie once and runs tree, code
 # (source, --pcode, --html), flex, model (and --tweens), svg, html5, batch, info,
-# probe, replace, rebuild and urls, then checks the one-resource movie of every item), several
-# movies at a time. A movie fails when sweep_movie reports a problem or ends with
+# probe, replace, rebuild, urls and export, then checks the one-resource movie
+# of every item), several movies at a time. A movie fails when sweep_movie reports a problem or ends with
 # a status other than 0 or 1 (a crash, a sanitizer report, a hang past the time
 # limit). Then, from the files the commands left: a document svg writes must be
 # well formed (xmllint) and hold no nan or inf number; a page html5 writes must
@@ -12,7 +12,9 @@
 # (without --set) rewrote the movie, replace_check.py reads the same records
 # from the rewritten movie as from the source; the addresses urls listed must
 # equal those urls_check.py's own scan finds; on a share of the movies that
-# vexorin rebuild wrote anew, model_walk.py finds the source's frames and rate.
+# vexorin rebuild wrote anew, model_walk.py finds the source's frames and rate;
+# vexorin export runs twice (the defaults, and the other formats) and its files
+# are read back.
 #   [SWEEP_JOBS=N] sweep-fixtures.sh SWEEP_MOVIE FOLDER [SECONDS_PER_MOVIE]
 set -uo pipefail
 sweep="$1"
@@ -82,6 +84,51 @@ one_movie() {
     echo "FAILED (rebuilt movie differs): vexorin rebuild $movie"
     head -c 2000 "$err"
     status=1
+  fi
+  # The resource export (the movies, krs files, byte-order marks and scripts
+  # were checked by sweep_movie): images decode, sounds and videos are read by
+  # ffprobe (a few a movie), the documents of the other formats are well
+  # formed and its sprite pages read back (a few a movie).
+  if [ "$(status_of export "$work")" = 0 ]; then
+    if [ -d "$work/export/image" ] && ! /usr/bin/python3 -c '
+import os, struct, sys
+from PIL import Image
+d = sys.argv[1]
+for name in sorted(os.listdir(d))[:20]:
+    path = os.path.join(d, name)
+    with open(path, "rb") as f:
+        head = f.read(26)
+    # An image of the movie without pixels stays a bitmap without pixels,
+    # which Pillow opens none of.
+    if head[:2] == b"BM" and len(head) == 26 and 0 in struct.unpack("<ii", head[18:26]):
+        continue
+    Image.open(path).load()
+' "$work/export/image" >"$err" 2>&1; then
+      echo "FAILED (exported image does not decode): vexorin export $movie"
+      head -c 2000 "$err"
+      status=1
+    fi
+    while IFS= read -r f; do
+      if ! ffprobe -v error "$f" >/dev/null 2>"$err"; then
+        echo "FAILED (ffprobe refuses an exported file): vexorin export $movie: $f"
+        head -c 500 "$err"
+        status=1
+      fi
+    done < <(find "$work/export" -type f \( -name '*.mp3' -o -name '*.wav' -o -name '*.flv' \) | sort | head -n 5)
+  fi
+  if [ "$(status_of export-alt "$work")" = 0 ]; then
+    if ! find "$work/export-alt" -type f -name '*.svg' -print0 | xargs -0 -r xmllint --noout >"$err" 2>&1; then
+      echo "FAILED (exported document not well formed): vexorin export --shape svg $movie"
+      head -c 2000 "$err"
+      status=1
+    fi
+    while IFS= read -r f; do
+      if ! /usr/bin/python3 "$here/../HTML5Lib/SWF2HTML5Lib/page_check.py" "$f" >"$err" 2>&1; then
+        echo "FAILED (exported sprite page does not read back): vexorin export --sprite html $movie: $f"
+        head -c 2000 "$err"
+        status=1
+      fi
+    done < <(find "$work/export-alt/sprite" -type f -name '*.html' 2>/dev/null | sort | head -n 3)
   fi
   rm -rf "$work"
   return $status

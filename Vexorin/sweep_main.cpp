@@ -2,10 +2,12 @@
 // movie in one process (start-up under the sanitizers costs more than most
 // commands), then rewrites every text of the movie in one replace run and
 // makes and checks the one-resource movie of every item.
-// A rebuilt movie is read back by our reader and checked in structure.
+// A rebuilt movie is read back by our reader and checked in structure; what
+// the two resource exports write is read back (see CheckExport).
 // Prints one "FAILED" line per problem and exits 1 when there is one. Each
 // command's exit status goes to WORKDIR/status as "label status" lines, and
 // its files stay in WORKDIR, for the checks the sweep script runs itself.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
+#include "VAVIza/CSWFLib/KRSFileFormat.h"
 #include "Vexorin/AppHooks.h"
 #include "Vexorin/CocoaSWFParser.h"
 #include "Vexorin/Commands.h"
@@ -62,6 +65,9 @@ const std::vector<SweepRun>& Runs()
         {"replace", {"replace", "{M}", "--out", "{W}/replaced.swf"}},
         {"rebuild", {"rebuild", "{M}", "--out", "{W}/rebuilt.swf"}},
         {"urls", {"urls", "{M}"}, Expect::kDoneOrReason, true},
+        {"export", {"export", "{M}", "--out", "{W}/export"}},
+        {"export-alt", {"export", "{M}", "--out", "{W}/export-alt", "--shape", "svg", "--font", "svg", "--text", "svg",
+                        "--sprite", "html", "--image", "swf", "--sound", "swf", "--action", "html"}},
     };
     return runs;
 }
@@ -163,6 +169,68 @@ int CheckRebuilt(const std::string& shown, int rc, const std::string& out)
     for (const std::string& p : vex::test::CheckMovieStructure(vex::test::ReadFile(out))) {
         std::cout << "FAILED (rebuilt movie): " << shown << ": " << p << '\n';
         ++problems;
+    }
+    return problems;
+}
+
+// What an export left in `folder`: every movie reads back through our reader,
+// every krs file through its reader, every script and text file begins with
+// a byte-order mark, and (with `codeMovie`) the first scripts hold what
+// vexorin code --item prints for their item, less its heading line. Images,
+// sounds, documents and pages are checked by the sweep script.
+int CheckExport(const std::string& shown, int rc, const std::string& folder, const std::string* codeMovie)
+{
+    constexpr int kMaxCodeChecks = 8;
+    if (rc != 0 || !fs::is_directory(folder))
+        return 0;
+    int problems = 0;
+    int codeChecks = 0;
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file())
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    auto fail = [&](const fs::path& file, const std::string& what) {
+        std::cout << "FAILED (exported " << what << "): " << shown << ": " << file.string() << '\n';
+        ++problems;
+    };
+    for (const fs::path& file : files) {
+        const std::string ext = file.extension().string();
+        if (ext == ".swf") {
+            CSWFParse reader;
+            if (!reader.ParseFileStructure(file.c_str(), false))
+                fail(file, "movie unreadable: " + reader.GetLastError());
+        } else if (ext == ".krs") {
+            CKRSFileFormat krs;
+            if (!krs.read_from_file(file.string()))
+                fail(file, "krs file unreadable");
+        } else if (ext == ".as" || ext == ".txt") {
+            const std::vector<uint8_t> bytes = vex::test::ReadFile(file.string());
+            if (bytes.size() < 3 || bytes[0] != 0xEF || bytes[1] != 0xBB || bytes[2] != 0xBF) {
+                fail(file, "file without a byte-order mark");
+                continue;
+            }
+            const fs::path rel = file.lexically_relative(folder);
+            if (ext != ".as" || !codeMovie || codeChecks >= kMaxCodeChecks || rel.begin()->string() != "action")
+                continue;
+            // action/<tree folders>/<name>.as is the item Action/<tree folders>/<name>.
+            std::string item = "Action/" + fs::path(rel).lexically_relative("action").replace_extension().string();
+            NullBuffer nullBuffer;
+            std::ostream discard(&nullBuffer);
+            std::ostringstream out, err;
+            if (vex::app::RunCommandLine({"code", *codeMovie, "--item", item}, out, err) != 0)
+                continue;  // a name the export had to make safe names no item
+            ++codeChecks;
+            std::string text(bytes.begin() + 3, bytes.end());
+            text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+            if (!text.empty() && text.back() != '\n')
+                text += '\n';
+            const std::string listed = out.str().substr(std::min(out.str().size(), out.str().find('\n') + 1));
+            if (text != listed)
+                fail(file, "script differs from vexorin code --item '" + item + "'");
+        }
     }
     return problems;
 }
@@ -282,6 +350,10 @@ int main(int argc, char** argv)
         }
         if (std::string(run.label) == "rebuild")
             problems += CheckRebuilt(shown, rc, work + "/rebuilt.swf");
+        if (std::string(run.label) == "export")
+            problems += CheckExport(shown, rc, work + "/export", &movie);
+        if (std::string(run.label) == "export-alt")
+            problems += CheckExport(shown, rc, work + "/export-alt", nullptr);
     }
     // batch counts the movie as failed exactly when info cannot read it.
     const bool batchFailed = batchSummary.find(" 1 failed.") != std::string::npos;
