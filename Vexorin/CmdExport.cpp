@@ -72,7 +72,6 @@ int RunExport(CommandContext& ctx)
     if (!movie)
         return FailInput(ctx, path, reason);
     kroConversionGuard hold;
-    AddFlexTreeNodes(*movie);
 
     std::vector<TREENAMES*> items;
     for (const auto& [name, values] : ctx.args.repeated) {

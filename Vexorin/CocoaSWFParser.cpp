@@ -10,6 +10,7 @@
 #include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
 #include "SWFBase/SWFParse/SWFTag.h"
+#include "Vexorin/ExportSingletons.h"
 #include "Vexorin/ScriptItems.h"
 #include "SWFBase/SWFSDK/SWFTagCodes.h"
 
@@ -410,5 +411,8 @@ std::unique_ptr<CCocoaSWFParser> OpenMovie(const std::string& path, std::string&
         reason = "the resource tree could not be built";
         return nullptr;
     }
+    // A Flex movie's application and components join the Action group, as in
+    // the window's tree.
+    AddFlexTreeNodes(*movie);
     return movie;
 }

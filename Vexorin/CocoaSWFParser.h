@@ -93,5 +93,6 @@ bool ShownWithFrame(const CSWFActionSegment* seg, const CSWFFrame* frame);
 std::ostream& DeveloperLog();
 
 // Opens `path` in full, with its tree, as a movie of the caller's own (the
-// per-thread open movie is left alone). Null, with a reason, on failure.
+// per-thread open movie is left alone), the Flex nodes added to its Action
+// group. Null, with a reason, on failure.
 std::unique_ptr<CCocoaSWFParser> OpenMovie(const std::string& path, std::string& reason);

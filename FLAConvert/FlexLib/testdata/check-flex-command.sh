@@ -3,7 +3,8 @@
 # `vexorin flex` answers for each: the expected lines and status 0 for an
 # application, status 1 with the reason otherwise, status 2 for usage errors;
 # then writes each application as a project (with and without --css) and
-# checks every XML file with xmllint and --mxml against the written document.
+# checks every XML file with xmllint and --mxml against the written document;
+# the tree's Flex nodes and the .mxml files of the resource export.
 #   check-flex-command.sh VEXORIN GENERATOR
 set -uo pipefail
 bin="$1"
@@ -58,6 +59,19 @@ for css in "" "--css"; do
       tail -c +4 "$file" | cmp -s - "$dir/preview" || { echo "FAILED: --mxml $cls differs from $cls.mxml"; status=1; }
     fi
   done
+done
+# The tree lists the application and its components as "*" nodes of the
+# Action group, and the resource export writes each as .mxml text equal to
+# what --mxml prints.
+tree="$("$bin" tree "$dir/flex_components_3.swf")"
+for node in '*App' '*Part00' '*Part01' '*Part02'; do
+  printf '%s\n' "$tree" | grep -qxF "    $node" || { echo "FAILED: tree has no $node node"; status=1; }
+done
+"$bin" export "$dir/flex_components_3.swf" --out "$dir/export" >/dev/null 2>&1
+for cls in App Part00 Part01 Part02; do
+  "$bin" flex "$dir/flex_components_3.swf" --mxml "$cls" > "$dir/preview"
+  tail -c +4 "$dir/export/action/$cls.mxml" | cmp -s - "$dir/preview" ||
+    { echo "FAILED: exported $cls.mxml differs from --mxml $cls"; status=1; }
 done
 # Embedded data and picture, dataProvider and htmlText; names that would leave the folder.
 assets="$dir/assets"
