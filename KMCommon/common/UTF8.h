@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class CUTF8 {
@@ -29,3 +30,15 @@ public:
     // Joins surrogate pairs; a lone surrogate stays as it is.
     static std::wstring UTF162WSTR(const std::u16string& units);
 };
+
+// Standard UTF-8 for text writers (XML, JSON, file names). Appends one
+// character; surrogates and values past U+10FFFF become U+FFFD.
+void AppendUtf8(std::string& out, uint32_t code);
+// The character at `i` of UTF-8 text, advancing `i`; kBadUtf8 for a
+// malformed or overlong sequence or a value past U+10FFFF (the bytes read
+// so far are skipped). Surrogates come back as they are.
+constexpr uint32_t kBadUtf8 = 0xFFFFFFFF;
+uint32_t NextUtf8(const std::string& text, size_t& i);
+// The bytes as valid UTF-8: malformed sequences, overlong forms and encoded
+// surrogates become U+FFFD.
+std::string ValidUtf8(const std::string& bytes);
