@@ -381,27 +381,36 @@ bool CSWFResExport::ExportGroup(int group, const std::string& folder, bool frame
     return true;
 }
 
-bool CSWFResExport::ExoprtSelResource(std::string folder, bool framesOfSprites, bool applyToAll)
+// The folder of each group's files, in the order the groups are written; the
+// Action group writes its own folders.
+constexpr struct {
+    int group;
+    const char* folder;
+} kGroupFolders[] = {
+    {kGroupShape, "shape/"}, {kGroupMorphShape, "morph shape/"}, {kGroupImage, "image/"},
+    {kGroupSound, "sound/"}, {kGroupVideo, "video/"},            {kGroupFont, "font/"},
+    {kGroupText, "text/"},   {kGroupSprite, "sprite/"},          {kGroupButton, "button/"},
+    {kGroupFrame, "frame/"}, {kGroupAction, nullptr},            {kGroupMisc, "misc tags/"},
+};
+
+std::string CSWFResExport::BeginExport(std::string folder)
 {
-    kroConversionGuard hold;
     GetResTree();
-    m_failed.clear();
-    m_bApplyToAll = applyToAll;
-    m_bCancel = false;
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     m_root = folder;
     CHTMLTag::Instance()->SetUseHTML(m_resProcessType.typeAction == 0 ? 0 : 1);
-    static const struct {
-        int group;
-        const char* folder;
-    } kGroups[] = {
-        {kGroupShape, "shape/"}, {kGroupMorphShape, "morph shape/"}, {kGroupImage, "image/"},
-        {kGroupSound, "sound/"}, {kGroupVideo, "video/"},            {kGroupFont, "font/"},
-        {kGroupText, "text/"},   {kGroupSprite, "sprite/"},          {kGroupButton, "button/"},
-        {kGroupFrame, "frame/"}, {kGroupAction, nullptr},            {kGroupMisc, "misc tags/"},
-    };
-    for (const auto& g : kGroups) {
+    return folder;
+}
+
+bool CSWFResExport::ExoprtSelResource(std::string folder, bool framesOfSprites, bool applyToAll)
+{
+    kroConversionGuard hold;
+    m_failed.clear();
+    m_bApplyToAll = applyToAll;
+    m_bCancel = false;
+    folder = BeginExport(folder);
+    for (const auto& g : kGroupFolders) {
         TREENAMES* node = m_pGroup[g.group];
         int count = 0;
         HaveSelectedItem(node, count);
@@ -425,21 +434,12 @@ bool CSWFResExport::ExoprtSelResource(std::string folder, bool framesOfSprites, 
 bool CSWFResExport::ExportClcResource(std::string folder, const std::string& groupName)
 {
     kroConversionGuard hold;
-    GetResTree();
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    m_root = folder;
-    CHTMLTag::Instance()->SetUseHTML(m_resProcessType.typeAction == 0 ? 0 : 1);
-    static const struct {
-        int group;
-        const char* folder;
-    } kPreview[] = {
-        {kGroupMorphShape, "morph shape/"}, {kGroupFont, "font/"}, {kGroupButton, "button/"},
-        {kGroupSound, "sound/"},           {kGroupVideo, "video/"}, {kGroupText, "text/"},
-        {kGroupImage, "image/"},           {kGroupSprite, "sprite/"}, {kGroupShape, "shape/"},
-    };
+    folder = BeginExport(folder);
     CCocoaSWFParser* p = Parser();
-    for (const auto& g : kPreview) {
+    for (const auto& g : kGroupFolders) {
+        // Frames, scripts and other tags have no group preview.
+        if (!g.folder || g.group == kGroupFrame || g.group == kGroupMisc)
+            continue;
         TREENAMES* node = m_pGroup[g.group];
         if (!node || groupName != CCocoaSWFParser::GroupName(g.group))
             continue;

@@ -81,6 +81,9 @@ public:
     std::vector<std::string> m_failed;
 
 private:
+    // The common start of both exports: the tree, the root folder with its
+    // closing "/", and the colouring the script format asks for.
+    std::string BeginExport(std::string folder);
     CCocoaSWFParser* Parser() const;
     // Clears the answers before an item unless they apply to all.
     void ClearAnswers();

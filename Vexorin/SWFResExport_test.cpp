@@ -280,6 +280,37 @@ TEST(ResExport, ClassesGoIntoPackageFolders)
     EXPECT_TRUE(packaged);
 }
 
+TEST(ResExport, GroupPreviewWritesOneMovieEachOfThatGroupOnly)
+{
+    ScratchDir dir;
+    std::string why;
+    auto movie = OpenMovie(kSample, why);
+    ASSERT_TRUE(movie) << why;
+    CSWFResExport* ex = CSWFResExport::Instance();
+    ex->m_pParser = movie.get();
+    ex->m_resProcessType = {};
+    struct Case {
+        int group;
+        const char* folder;
+    };
+    for (const Case& c : {Case{kGroupImage, "image/"}, Case{kGroupShape, "shape/"}}) {
+        TREENAMES* group = movie->m_pGroups[c.group];
+        ASSERT_TRUE(group && !group->children.empty()) << c.folder;
+        const std::string out = dir.file(c.folder);
+        ASSERT_TRUE(ex->ExportClcResource(out, CCocoaSWFParser::GroupName(c.group)));
+        const auto files = FilesUnder(out);
+        EXPECT_EQ(files.size(), group->children.size()) << c.folder;
+        for (const auto& f : files) {
+            EXPECT_TRUE(StartsWith(f, c.folder) && f.ends_with(".swf")) << f;
+            EXPECT_TRUE(StartsWith(Slurp(out + f), "FWS") || StartsWith(Slurp(out + f), "CWS")) << f;
+        }
+    }
+    // Frames have no preview.
+    ASSERT_TRUE(ex->ExportClcResource(dir.file("frames/"), CCocoaSWFParser::GroupName(kGroupFrame)));
+    EXPECT_TRUE(FilesUnder(dir.file("frames/")).empty());
+    ex->m_pParser = nullptr;
+}
+
 TEST(ExportSingletons, ReleaseIsHarmlessAndInstanceStartsAfresh)
 {
     CExportFlex::ReleaseInstance();
