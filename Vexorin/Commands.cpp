@@ -32,6 +32,7 @@ int RunRebuild(CommandContext& ctx);
 int RunHtml5(CommandContext& ctx);
 int RunUrls(CommandContext& ctx);
 int RunExport(CommandContext& ctx);
+int RunXfl(CommandContext& ctx);
 
 namespace {
 
@@ -78,6 +79,9 @@ const CommandInfo kCommands[] = {
     {"urls", "urls MOVIE [--map FILE --out OUT]",
      "list the web addresses of the scripts, or write the movie with script strings replaced", "map out", "",
      RunUrls},
+    {"xfl", "xfl MOVIE --out PATH [--motion-precision P] [--no-guides] [--folders] [--static-text-as-shapes]",
+     "write the movie as an XFL document folder (PATH without .xfl), class files beside it",
+     "out motion-precision", "no-guides folders static-text-as-shapes", RunXfl},
 };
 
 const char kItemPathHelp[] =

@@ -146,9 +146,12 @@ bool XFLLibrary::WriteToFile(const std::string& folder)
     t_folders.BIN_FOLDER = folder + t_folders.BIN_FOLDER + "/";
     UA_CreateDirectory(t_folders.LIBRARY_FOLDER);
     UA_CreateDirectory(t_folders.BIN_FOLDER);
+    // Every item is tried; a missing one fails the whole library, since the
+    // document would name it.
+    bool ok = true;
     for (const auto& item : m_elements)
-        item->WriteToFile(folder);
-    return true;
+        ok = item->WriteToFile(folder) && ok;
+    return ok;
 }
 
 XFLLibrary::Folders& XFLLibrary::folders()

@@ -83,7 +83,8 @@ TEST(XFLLibrary, FoldersAndItemFiles)
         XFLLibrary xfl(nullptr);
         xfl.AddElement(new TextItem("shape 3", "<a/>"));
         xfl.AddElement(new TextItem("../../escape", "<b/>"));
-        EXPECT_TRUE(xfl.WriteToFile(root));
+        // The refused item fails the library; the others are written all the same.
+        EXPECT_FALSE(xfl.WriteToFile(root));
         EXPECT_EQ(XFLLibrary::folders().LIBRARY_FOLDER, root + "LIBRARY/");
         EXPECT_EQ(XFLLibrary::folders().BIN_FOLDER, root + "bin/");
         EXPECT_TRUE(PathIsDirectory(root + "bin/"));
@@ -94,10 +95,11 @@ TEST(XFLLibrary, FoldersAndItemFiles)
         EXPECT_EQ(XFLLibrary::folders().LIBRARY_FOLDER, "LIBRARY");
         EXPECT_EQ(XFLLibrary::folders().BIN_FOLDER, "bin");
     }
-    // An unwritable place fails the item, not the library.
+    // An unwritable place fails the item and so the library: the document
+    // would name a missing file.
     XFLLibrary xfl(nullptr);
     xfl.AddElement(new TextItem("shape 4", "<a/>"));
-    EXPECT_TRUE(xfl.WriteToFile("/proc/nonexistent/"));
+    EXPECT_FALSE(xfl.WriteToFile("/proc/nonexistent/"));
     EXPECT_FALSE(xfl.m_elements[0]->WriteToFile("/proc/nonexistent"));
 }
 

@@ -25,15 +25,24 @@ after a "." are 1/256ths).
       Prints one line per data file; exit 1 when any has no match.
   xfl_edges.py names FLA ENTRY OURS   every element name of our XML file
       (OURS) must occur in the packed document's ENTRY; prints those that
-      do not."""
+      do not.
+  xfl_edges.py export FIXTURES VEXORIN WORK   for every movie beside a
+      zip-packed document: the document's layout facts, then our export of
+      the movie (vexorin xfl) read back: well-formed files, references that
+      name files, the stage from the movie header, the blend modes of the
+      blend-mode movies, and, on a share, a second export that is the same.
+      One line per problem; exit 1 when any."""
 import os
 import re
+import shutil
 import struct
+import subprocess
 import sys
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'VAVIza', 'CSWFLib'))
 import shape_counts  # noqa: E402
+import text_reference  # noqa: E402
 
 EDGES = re.compile(rb'\bedges="([^"]*)"')
 TOKEN = re.compile(r'[!|/\[]|S\d+|#-?[0-9A-Fa-f]+(?:\.[0-9A-Fa-f]+)?|-?\d+(?:\.\d+)?')
@@ -296,11 +305,184 @@ def names(fla, entry, ours):
     return 1 if missing else 0
 
 
+NAMESPACES = re.compile(rb'xmlns(?::xsi)?="[^"]*"')
+HREFS = re.compile(rb'\b(href|bitmapDataHRef|soundDataHRef|videoDataHRef)="([^"]*)"')
+BLENDS = re.compile(rb'\bblendMode="([^"]*)"')
+ROOT = re.compile(rb'<([A-Za-z]+)')
+
+
+def header_stage(swf):
+    """(width, height, frameRate, backgroundColor) as DOMDocument writes
+    them, read from the movie's header and its SetBackgroundColor tag."""
+    data = text_reference.movie_bytes(swf)
+    if len(data) < 9:
+        return None
+    bits, nbits = int.from_bytes(data[8:8 + 17], 'big'), data[8] >> 3
+    total = 17 * 8
+
+    def field(k):
+        v = (bits >> (total - 5 - nbits * (k + 1))) & ((1 << nbits) - 1)
+        return v - (1 << nbits) if nbits and v >> (nbits - 1) else v
+    xmin, xmax, ymin, ymax = (field(k) for k in range(4))
+    pos = 8 + (5 + 4 * nbits + 7) // 8
+    rate = struct.unpack_from('<H', data, pos)[0] / 256.0
+    colour, pos = 0xFFFFFF, pos + 4
+    while pos + 2 <= len(data):
+        head = struct.unpack_from('<H', data, pos)[0]
+        code, length, size = head >> 6, head & 63, 2
+        if length == 63 and pos + 6 <= len(data):
+            length, size = struct.unpack_from('<I', data, pos + 2)[0], 6
+        if code == 0 or pos + size + length > len(data):
+            break
+        if code == 9 and length >= 3:
+            r, g, b = data[pos + size:pos + size + 3]
+            colour = r << 16 | g << 8 | b
+            break
+        pos += size + length
+    ceil20 = lambda v: -(-v // 20)  # noqa: E731
+    return (str(ceil20(xmax - xmin)), str(ceil20(ymax - ymin)), '%.2f' % rate, '#%06X' % colour)
+
+
+def attribute(text, name):
+    m = re.search(rb'\b' + name.encode() + rb'="([^"]*)"', text)
+    return m.group(1).decode() if m else None
+
+
+def tool_problems(fla, entries):
+    """The facts every packed document of the tool shows."""
+    out = []
+    markers = [n for n in entries if n.endswith('.xfl') and '/' not in n]
+    if not markers or any(entries[n] != b'PROXY-CS5' for n in markers):
+        out.append('%s: marker is not PROXY-CS5' % fla)
+    dom = entries.get('DOMDocument.xml', b'')
+    if not dom.startswith(b'<DOMDocument'):
+        out.append('%s: DOMDocument.xml does not begin with <DOMDocument' % fla)
+    for n, body in entries.items():
+        if n.startswith('LIBRARY/') and n.endswith('.xml'):
+            m = ROOT.search(body)
+            if not m or m.group(1) != b'DOMSymbolItem':
+                out.append('%s: %s has no DOMSymbolItem root' % (fla, n))
+    for n in ('PublishSettings.xml', 'META-INF/metadata.xml'):
+        if n not in entries:
+            out.append('%s: no %s' % (fla, n))
+    return out
+
+
+def folder_files(folder):
+    found = {}
+    for base, _, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(base, name)
+            found[os.path.relpath(path, folder)] = open(path, 'rb').read()
+    return found
+
+
+def our_problems(swf, folder, name, tool_dom, tool_entries, blend_movie):
+    out = []
+    files = folder_files(folder)
+    if files.get(name + '.xfl') != b'PROXY-CS5':
+        out.append('%s: marker is not PROXY-CS5' % swf)
+    dom = files.get('DOMDocument.xml', b'')
+    if not dom.startswith(b'<DOMDocument'):
+        out.append('%s: DOMDocument.xml does not begin with <DOMDocument' % swf)
+    if sorted(NAMESPACES.findall(dom[:dom.find(b'>')])) != sorted(NAMESPACES.findall(tool_dom[:tool_dom.find(b'>')])):
+        out.append('%s: namespaces differ from the tool\'s' % swf)
+    for n in ('PublishSettings.xml', 'META-INF/metadata.xml'):
+        if n not in files:
+            out.append('%s: no %s' % (swf, n))
+    xmls = [os.path.join(folder, n) for n, body in files.items() if n.endswith('.xml') and body.strip()]
+    if xmls and subprocess.run(['xmllint', '--noout'] + xmls, capture_output=True).returncode != 0:
+        out.append('%s: xmllint refuses a file' % swf)
+    for n, body in files.items():
+        if not n.endswith('.xml'):
+            continue
+        if n.startswith('LIBRARY' + os.sep):
+            m = ROOT.search(body)
+            if not m or m.group(1) != b'DOMSymbolItem':
+                out.append('%s: %s has no DOMSymbolItem root' % (swf, n))
+        for kind, ref in HREFS.findall(body):
+            base = 'LIBRARY' if kind == b'href' else 'bin'
+            if not os.path.isfile(os.path.join(folder, base, ref.decode('utf-8', 'replace'))):
+                out.append('%s: %s names a missing %s' % (swf, n, ref.decode('utf-8', 'replace')))
+    stage = header_stage(swf)
+    ours = tuple(attribute(dom, a) for a in ('width', 'height', 'frameRate', 'backgroundColor'))
+    if stage and ours != stage:
+        out.append('%s: stage %s, the header says %s' % (swf, ours, stage))
+    if blend_movie:
+        tool = set()
+        for n, body in tool_entries.items():
+            if n.endswith('.xml'):
+                tool |= set(BLENDS.findall(body))
+        mine = set()
+        for n, body in files.items():
+            if n.endswith('.xml'):
+                mine |= set(BLENDS.findall(body))
+        if tool != mine:
+            out.append('%s: blend modes %s, the tool has %s' % (swf, sorted(mine), sorted(tool)))
+    return out
+
+
+def export_one(job):
+    """Problems of one movie's export, and whether it was refused."""
+    i, swf, entries, blend, vexorin, work = job
+    out = os.path.join(work, 'm%d' % i)
+    os.makedirs(out, exist_ok=True)
+    try:
+        run = subprocess.run([vexorin, 'xfl', swf, '--out', os.path.join(out, 'doc.xfl')], capture_output=True)
+        message = run.stderr.decode('utf-8', 'replace').strip()
+        if run.returncode == 1 and message.startswith('vexorin: '):
+            return [], True
+        if run.returncode != 0:
+            return ['%s: vexorin xfl exit %d: %s' % (swf, run.returncode, message[-400:])], False
+        folder = os.path.join(out, 'doc')
+        problems = our_problems(swf, folder, 'doc', entries.get('DOMDocument.xml', b''), entries, blend)
+        if i % 10 == 1:
+            first = folder_files(folder)
+            subprocess.run([vexorin, 'xfl', swf, '--out', os.path.join(out, 'doc.xfl')], capture_output=True)
+            if folder_files(folder) != first:
+                problems.append('%s: a second export differs' % swf)
+        return problems, False
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+
+
+def export_check(fixtures, vexorin, work):
+    """Documents without a marker were packed by another writer: only the
+    tool's own are held to its layout."""
+    import concurrent.futures
+    problems, jobs, tool_docs = [], [], 0
+    for base, _, files in sorted(os.walk(fixtures)):
+        for fla in sorted(f for f in files if f.endswith('.fla')):
+            fla_path, swf = os.path.join(base, fla), os.path.join(base, 'test.swf')
+            with open(fla_path, 'rb') as f:
+                if f.read(2) != b'PK':
+                    continue
+            entries = zip_entries(fla_path)
+            if any(n.endswith('.xfl') and '/' not in n for n in entries):
+                tool_docs += 1
+                problems += tool_problems(fla_path, entries)
+            if os.path.isfile(swf):
+                blend = os.sep + os.path.join('visual', 'blend_modes') + os.sep in base + os.sep
+                jobs.append((len(jobs) + 1, swf, entries, blend, vexorin, work))
+    refused = 0
+    with concurrent.futures.ThreadPoolExecutor(int(os.environ.get('XFL_JOBS', '3'))) as pool:
+        for found, was_refused in pool.map(export_one, jobs):
+            problems += found
+            refused += was_refused
+    for p in problems:
+        print(p)
+    print('tool documents: %d, movies exported: %d, refused with a reason: %d, problems: %d'
+          % (tool_docs, len(jobs), refused, len(problems)))
+    return 1 if problems or not jobs else 0
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == 'bitmaps':
         return bitmaps(sys.argv[2], sys.argv[3])
     if len(sys.argv) == 5 and sys.argv[1] == 'names':
         return names(sys.argv[2], sys.argv[3], sys.argv[4])
+    if len(sys.argv) == 5 and sys.argv[1] == 'export':
+        return export_check(sys.argv[2], sys.argv[3], sys.argv[4])
     if len(sys.argv) == 3 and sys.argv[1] == 'check':
         return check(sys.argv[2])
     if len(sys.argv) == 4 and sys.argv[1] == 'filters':

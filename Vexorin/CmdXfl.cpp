@@ -1,0 +1,61 @@
+// vexorin xfl MOVIE --out PATH [--motion-precision P] [--no-guides] [--folders]
+// [--static-text-as-shapes]: the movie as an XFL document folder, PATH
+// without its ".xfl", with the class files beside it.
+#include <filesystem>
+#include <ostream>
+
+#include "FLAConvert/XFLLib/XFLExport.h"
+#include "SWFBase/ASDecompile/HTMLTag.h"
+#include "SWFBase/SWFParse/SWFParse.h"
+#include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "Vexorin/CmdSupport.h"
+
+namespace vex::app {
+
+int RunXfl(CommandContext& ctx)
+{
+    const CommandInfo& self = CommandNamed("xfl");
+    if (ctx.args.positional.size() != 1)
+        return FailUsage(ctx, self, "expected one movie");
+    const std::string out = ctx.args.Option("out");
+    std::string root, name;
+    if (out.empty())
+        return FailUsage(ctx, self, "--out needs a path ending in .xfl");
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(out, ec).lexically_normal().string();
+    if (ec || !XFLExport::SplitPath(path, root, name))
+        return FailUsage(ctx, self, "--out needs a path ending in .xfl with a name before it");
+    int precision = 4;
+    if (ctx.args.HasOption("motion-precision")) {
+        const std::string p = ctx.args.Option("motion-precision");
+        if (p.empty() || p.size() > 2 || p.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(p) > 10)
+            return FailUsage(ctx, self, "--motion-precision takes 0 to 10");
+        precision = std::stoi(p);
+    }
+
+    const std::string& moviePath = ctx.args.positional[0];
+    CSWFParse parse;
+    parse.m_strPath = moviePath;
+    if (!parse.ParseFileStructure(moviePath.c_str(), false)) {
+        const std::string reason = parse.GetLastError();
+        return FailInput(ctx, moviePath, reason.empty() ? "not a readable SWF movie" : reason);
+    }
+
+    // Script text in the documents is plain, whatever the thread showed before.
+    CHTMLTag::Instance()->SetUseHTML(0);
+    kroConversionGuard guard;
+    XFLExport exporter;
+    exporter.m_motionPrecision = static_cast<uint32_t>(precision);
+    exporter.m_genGuideLine = !ctx.args.HasFlag("no-guides");
+    exporter.m_createFolder = ctx.args.HasFlag("folders");
+    exporter.m_convertStaticText = ctx.args.HasFlag("static-text-as-shapes");
+    if (!exporter.ExportXFL(&parse, path))
+        return FailInput(ctx, moviePath, exporter.LastError());
+    ctx.out << exporter.m_folder << '\n';
+    for (const std::string& file : exporter.m_asFiles)
+        ctx.out << exporter.m_root << file << '\n';
+    return kExitOk;
+}
+
+}  // namespace vex::app

@@ -1,0 +1,184 @@
+// vexorin xfl and the XFL export driver on small hand-made movies: the path
+// rules, the folder put in place whole, the replacement of an earlier export
+// only, the progress steps and a repeatable result.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <utility>
+
+#include "FLAConvert/XFLLib/XFLExport.h"
+#include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/SWFParse/SWFParse.h"
+#include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "Vexorin/CliRun_test.h"
+#include "Vexorin/MovieBytes_test.h"
+
+namespace vex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sprites 1..n, each placed on the main timeline; a blue stage.
+std::string WriteMovie(const ScratchDir& dir, int sprites)
+{
+    MovieBytes movie;
+    movie.Tag(9, {0x00, 0x00, 0xFF});
+    for (uint16_t id = 1; id <= sprites; ++id) {
+        movie.Tag(39, MovieBytes::Id(id, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00}));  // one frame: ShowFrame, End
+        std::vector<uint8_t> place = {0x02};
+        MovieBytes::Word(place, id);
+        MovieBytes::Word(place, id);
+        movie.Tag(26, place);
+    }
+    movie.ShowFrame();
+    const std::string path = dir.file("movie.swf");
+    movie.Write(path);
+    return path;
+}
+
+std::string Text(const std::string& path)
+{
+    const auto bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::map<std::string, std::string> Files(const std::string& folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            out[fs::relative(e.path(), folder).string()] = Text(e.path().string());
+    return out;
+}
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(CmdXfl, UsageErrors)
+{
+    ScratchDir dir;
+    const std::string movie = WriteMovie(dir, 1);
+    const std::vector<std::vector<std::string>> cases = {
+        {"xfl", movie},
+        {"xfl", movie, "--out", dir.file("doc.fla")},
+        {"xfl", movie, "--out", dir.file(".xfl")},
+        {"xfl", movie, "--out", dir.path()},
+        {"xfl", movie, "--out", dir.file("a.xfl"), "--motion-precision", "11"},
+        {"xfl", movie, "--out", dir.file("a.xfl"), "--motion-precision", "-1"},
+    };
+    for (const auto& args : cases)
+        EXPECT_EQ(Cli(args).status, 2) << args.back();
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"movie.swf"});
+}
+
+TEST(CmdXfl, DocumentFolderInPlace)
+{
+    ScratchDir dir;
+    const std::string movie = WriteMovie(dir, 2);
+    const CliResult r = Cli({"xfl", movie, "--out", dir.file("Movie.XFL"), "--motion-precision", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string folder = dir.file("Movie");
+    EXPECT_EQ(r.out, folder + "\n");
+    // Nothing but the folder is left beside the movie: no temporary names.
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"Movie", "movie.swf"}));
+    EXPECT_EQ(Text(folder + "/Movie.xfl"), "PROXY-CS5");
+    const std::string dom = Text(folder + "/DOMDocument.xml");
+    EXPECT_EQ(dom.rfind("<DOMDocument backgroundColor=\"#0000FF\" currentTimeline=\"1\" frameRate=\"12.00\" "
+                        "height=\"300\" width=\"400\"",
+                        0),
+              0u)
+        << dom.substr(0, 200);
+    EXPECT_NE(dom.find("<Include href=\"sprite 1.xml\" loadImmediate=\"false\"/>"), std::string::npos);
+    EXPECT_NE(dom.find("libraryItemName=\"sprite 2\""), std::string::npos);
+    for (const char* file : {"LIBRARY/sprite 1.xml", "LIBRARY/sprite 2.xml", "PublishSettings.xml",
+                             "META-INF/metadata.xml"})
+        EXPECT_TRUE(fs::is_regular_file(folder + "/" + file)) << file;
+    EXPECT_EQ(Text(folder + "/LIBRARY/sprite 1.xml").rfind("<DOMSymbolItem ", 0), 0u);
+}
+
+TEST(CmdXfl, ReplacesOnlyAnEarlierExport)
+{
+    ScratchDir dir;
+    const std::string movie = WriteMovie(dir, 1);
+    const std::string out = dir.file("Doc.xfl");
+    ASSERT_EQ(Cli({"xfl", movie, "--out", out}).status, 0);
+    const auto first = Files(dir.file("Doc"));
+    // Again over the earlier export: the same files.
+    ASSERT_EQ(Cli({"xfl", movie, "--out", out}).status, 0);
+    EXPECT_EQ(Files(dir.file("Doc")), first);
+
+    // A folder that is no export, or whose marker says something else, stays as it is.
+    for (const char* marker : std::vector<const char*>{"", "PROXY-CS5\n", nullptr}) {
+        ScratchDir other;
+        const std::string mine = other.file("Mine");
+        fs::create_directory(mine);
+        std::ofstream(mine + "/keep.txt") << "mine";
+        if (marker)
+            std::ofstream(mine + "/Mine.xfl") << marker;
+        const CliResult r = Cli({"xfl", movie, "--out", other.file("Mine.xfl")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("not an earlier export"), std::string::npos) << r.err;
+        EXPECT_EQ(Text(mine + "/keep.txt"), "mine");
+        EXPECT_EQ(Entries(other.path()), std::vector<std::string>{"Mine"});
+    }
+}
+
+TEST(CmdXfl, UnreadableMovie)
+{
+    ScratchDir dir;
+    std::ofstream(dir.file("bad.swf")) << "FWS";
+    const CliResult r = Cli({"xfl", dir.file("bad.swf"), "--out", dir.file("bad.xfl")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"bad.swf"});
+}
+
+std::vector<std::pair<int, int>> g_progress;
+
+TEST(XFLExport, ProgressAndPaths)
+{
+    struct PathCase {
+        const char* path;
+        bool ok;
+        const char *root, *name;
+    };
+    const PathCase paths[] = {
+        {"/out/Movie.XFL", true, "/out/", "Movie"}, {"/out/Movie.xfl", true, "/out/", "Movie"},
+        {"/Movie.xfl", true, "/", "Movie"},          {"Movie.xfl", false, "", ""},
+        {"/out/.xfl", false, "", ""},                {"/out/Movie.fla", false, "", ""},
+        {"/out/..xfl", false, "", ""},               {"xfl", false, "", ""},
+    };
+    for (const PathCase& c : paths) {
+        std::string root, name;
+        EXPECT_EQ(XFLExport::SplitPath(c.path, root, name), c.ok) << c.path;
+        if (c.ok) {
+            EXPECT_EQ(root, c.root);
+            EXPECT_EQ(name, c.name);
+        }
+    }
+
+    ScratchDir dir;
+    CSWFParse parse;
+    const std::string movie = WriteMovie(dir, 4);
+    ASSERT_TRUE(parse.ParseFileStructure(movie.c_str(), false));
+    kroConversionGuard guard;
+    XFLExport exporter;
+    exporter.SetExportHook([](int flags, int value) { g_progress.emplace_back(flags, value); });
+    EXPECT_FALSE(exporter.ExportXFL(&parse, dir.file("no-extension")));
+    EXPECT_TRUE(g_progress.empty());
+    ASSERT_TRUE(exporter.ExportXFL(&parse, dir.file("P.xfl"))) << exporter.LastError();
+    const std::vector<std::pair<int, int>> expected = {{0, 100}, {1, 40}, {1, 45}, {1, 45}, {1, 51}, {1, 57}, {1, 63},
+                                                       {1, 70},  {1, 75}, {1, 90}, {1, 98}, {1, 100}, {2, 0}};
+    EXPECT_EQ(g_progress, expected);
+}
+
+}  // namespace
+}  // namespace vex::test
