@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "FLAConvert/XFLLib/XFLDOMDocument.h"
+#include "FLAConvert/XFLLib/XFLFont.h"
 #include "FLAConvert/XFLLib/XFLLibrary.h"
+#include "FLAConvert/XFLLib/XFLPublish.h"
 #include "FLAConvert/XFLLib/XFLShape.h"
+#include "FLAConvert/XFLLib/XFLText.h"
 #include "FLAConvert/XFLLib/XFLTimeline.h"
 #include "FLAConvert/XFLLib/XFLValues.h"
 #include "KMCommon/MacCommon/FileUtil.h"
@@ -18,6 +21,8 @@
 #include "VAVIza/CSWFLib/kroAction.h"
 #include "VAVIza/CSWFLib/kroButton.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/CSWFLib/kroFont.h"
+#include "VAVIza/CSWFLib/kroFrameClip.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
 #include "VAVIza/CSWFLib/kroSWFImporter.h"
@@ -67,7 +72,8 @@ kroMovieClip* TimelineOf(kroObj* obj)
     return nullptr;
 }
 
-// The item for one model object; null for kinds without an item here.
+// The item for one model object; null for kinds without an item: edit texts
+// (placed as text fields), fonts without characters, and the rest.
 std::unique_ptr<XFLObject> MakeItem(kroObj* obj, CSWFParse* swf)
 {
     if (obj->m_objType == kroTypeShape)
@@ -75,8 +81,33 @@ std::unique_ptr<XFLObject> MakeItem(kroObj* obj, CSWFParse* swf)
     if (obj->IsGObjInstanceOf(kroTypeSprite) || obj->m_objType == kroTypeButton)
         if (kroMovieClip* clip = TimelineOf(obj))
             return std::make_unique<XFLMovieClip>(clip, swf);
+    if (obj->m_objType == kroTypeText && static_cast<const kroText*>(obj)->m_textType == gtextStatic)
+        return std::make_unique<XFLText>(obj);
+    if (obj->m_objType == kroTypeFont && !static_cast<const kroFont*>(obj)->m_glyphCodes.empty())
+        return std::make_unique<XFLFont>(obj);
     return nullptr;
 }
+
+// A placed edit text as its text field element.
+XFLElement WriteTextField(XFLElement& elements, XFLDocument& doc, kroCharacterKey& key)
+{
+    const kroCharacter* p = key.GetCharacter(0);
+    XFLText(key.m_obj).BuildText(elements, doc, key.m_name, p ? &p->m_matrix : nullptr);
+    Poco::XML::Node* last = elements->lastChild();
+    return last && last->nodeType() == Poco::XML::Node::ELEMENT_NODE
+               ? XFLElement(static_cast<Poco::XML::Element*>(last), true)
+               : XFLElement();
+}
+
+// The per-thread hooks of the timeline writer for one export.
+struct WriterHooks {
+    WriterHooks() { XFLFrame::TextFieldWriter() = WriteTextField; }
+    ~WriterHooks()
+    {
+        XFLFrame::TextFieldWriter() = nullptr;
+        XFLPubSetting::ReleaseInstance();
+    }
+};
 
 std::string ReadSmallFile(const std::string& path)
 {
@@ -199,12 +230,14 @@ bool XFLExport::WriteProject(const std::string& folder, CSWFParse* swf)
         return Fail("cancelled");
     m_progress = 98;
     Progress(1, 98);
-    const int scriptVersion = swf->m_nScriptType == 2 ? 3 : m_hasAS2Class ? 2 : 1;
-    (void)scriptVersion;
-    if (!WriteText(folder + "PublishSettings.xml", "<flash_profiles/>\n"))
+    XFLPubSetting* settings = XFLPubSetting::Instance();
+    settings->m_actionScriptVersion = swf->m_nScriptType == 2 ? 3 : m_hasAS2Class ? 2 : 1;
+    settings->m_flashFileName = m_name + ".swf";
+    settings->m_documentClass = m_documentClass;
+    if (!WriteText(folder + "PublishSettings.xml", settings->GetXMLString()))
         return Fail("PublishSettings.xml could not be written");
     UA_CreateDirectory(folder + "META-INF/");
-    if (!WriteText(folder + "META-INF/metadata.xml", ""))
+    if (!WriteText(folder + "META-INF/metadata.xml", settings->GetXMPContent()))
         return Fail("metadata.xml could not be written");
     return true;
 }
@@ -258,6 +291,7 @@ bool XFLExport::ExportXFL(CSWFParse* swf, const std::string& path)
     UA_CreateDirectory(m_root);
 
     ImportSubject subject(this);
+    WriterHooks hooks;
     ModelScope model;
     kroDataKeeper::ReleaseInstance();
     kroDataKeeper* keeper = kroDataKeeper::Instance();
@@ -281,7 +315,7 @@ bool XFLExport::ExportXFL(CSWFParse* swf, const std::string& path)
     if (ok) {
         m_progress = 40;
         Progress(1, 40);
-        m_documentClass = movie.m_linkClass;
+        m_documentClass = movie.m_linkName;
         movie.m_pMovieClip->ParseMotionTween();
         XFLLibrary::CollectAllTagID(library);
         std::vector<kroObj*> objects;

@@ -2,8 +2,6 @@
 
 #include <map>
 
-#include <Poco/DOM/NodeList.h>
-
 #include "FLAConvert/FlaLib/FLAGuideLayer.h"
 #include "FLAConvert/FlaLib/FLAMorphShape.h"
 #include "FLAConvert/XFLLib/XFLFilter.h"
@@ -291,8 +289,7 @@ bool XFLMovieClip::IsButton() const
 
 std::string XFLMovieClip::FolderName() const
 {
-    const XFLLibrary::Folders& f = XFLLibrary::folders();
-    return f.CREATEFOLDER ? f.SPRITE_FOLDER + "/" + m_itemName : m_itemName;
+    return KindFolderName(XFLLibrary::folders().SPRITE_FOLDER);
 }
 
 XFLElement XFLMovieClip::AddInvariantXMLHeader(XFLElement& root, XFLDocument& doc)
@@ -337,25 +334,17 @@ void XFLMovieClip::BuildLibraryObject(kroObj* obj)
 
 bool XFLMovieClip::WriteToFile(std::string)
 {
-    const XFLLibrary::Folders& f = XFLLibrary::folders();
-    std::string dir = f.LIBRARY_FOLDER;
-    if (f.CREATEFOLDER) {
-        dir += f.SPRITE_FOLDER + "/";
-        UA_CreateDirectory(dir);
-    }
-    return WriteContent(dir);
+    return WriteToKindFolder(XFLLibrary::folders().SPRITE_FOLDER);
 }
 
 void XFLMovieClip::AddDescription(XFLElement& root, XFLDocument& doc)
 {
-    Poco::AutoPtr<Poco::XML::NodeList> found = root->getElementsByTagName("symbols");
-    XFLElement symbols = found->length() == 0 ? XFLAppend(root, doc, "symbols")
-                                              : XFLElement(static_cast<Poco::XML::Element*>(found->item(0)), true);
-    XFLElement include = XFLAppend(symbols, doc, "Include");
-    include->setAttribute("href", FolderName() + ".xml");
+    XFLElement include = AddInclude(root, doc, FolderName() + ".xml");
+    // Only a button's entry carries an icon.
     if (IsButton())
         include->setAttribute("itemIcon", "0");
-    include->setAttribute("loadImmediate", "false");
+    else
+        include->removeAttribute("itemIcon");
 }
 
 void XFLMovieClip::BuinldMovieClip(XFLElement& parent, XFLDocument& doc)
