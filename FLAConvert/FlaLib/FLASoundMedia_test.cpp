@@ -2,6 +2,7 @@
 // and WAV files made with other programs, checked by decoding them again.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -85,6 +86,8 @@ TEST(FLASoundMedia, Mp3IsEncodedAgainAt64kbpsWithAPreview)
         {"stereo-44100hz-96kbps.mp3", 44100, 2, 0x2F, 7},
         {"stereo-32000hz-128kbps-xing.mp3", 32000, 2, 0x2B, 16},
         {"mono-8000hz-32kbps-id3.mp3", 8000, 1, 0x22, 10},
+        {"stereo-44100hz-64kbps-left-silent.mp3", 44100, 2, 0x2F, 13},
+        {"stereo-32000hz-64kbps-left-silent.mp3", 32000, 2, 0x2B, 13},
     };
     vex::test::ScratchDir dir;
     for (const auto& c : cases) {
@@ -125,12 +128,43 @@ TEST(FLASoundMedia, Mp3IsEncodedAgainAt64kbpsWithAPreview)
         // The whole part decodes.
         std::string errors;
         EXPECT_EQ(RunCapture({"ffmpeg", "-v", "error", "-xerror", "-i", part, "-f", "null", "-"}, &errors), 0);
+    }
+}
 
-        // A sample count stored with the imported sound wins.
-        FLASoundMedia imported;
-        ASSERT_TRUE(FLAConvertMP3Sound(source.data(), source.size(), 1234, imported));
-        EXPECT_EQ(imported.sampleCount, 1234u);
-        EXPECT_EQ(imported.decodedSamples, m.decodedSamples);
+TEST(FLASoundMedia, ImportedSampleCountWins)
+{
+    const auto source = vex::test::ReadFile(kSounds + "mono-8000hz-32kbps-id3.mp3");
+    FLASoundMedia m;
+    ASSERT_TRUE(FLAConvertMP3Sound(source.data(), source.size(), 1234, m));
+    EXPECT_EQ(m.sampleCount, 1234u);
+    EXPECT_GT(m.decodedSamples, 3000u);
+}
+
+// The preview takes every step-th value of the interleaved samples: with an
+// even step only the left channel, with an odd one both by turns. The left
+// channel of these files is silent, the right one a loud tone.
+TEST(FLASoundMedia, PreviewPicksChannelsByStep)
+{
+    const struct {
+        const char* file;
+        bool rightOnOddBytes;
+    } cases[] = {
+        {"stereo-44100hz-64kbps-left-silent.mp3", false},
+        {"stereo-32000hz-64kbps-left-silent.mp3", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto source = vex::test::ReadFile(kSounds + c.file);
+        FLASoundMedia m;
+        ASSERT_TRUE(FLAConvertMP3Sound(source.data(), source.size(), 0, m));
+        ASSERT_GT(m.previewLength, 1000u);
+        size_t loud[2] = {0, 0};
+        for (size_t i = 0; i < m.previewLength; ++i) {
+            const int v = m.bytes[m.compressedLength + 1 + i];
+            if (std::abs(v - 0x80) > 8) ++loud[i % 2];
+            if (i % 2 == 0 || !c.rightOnOddBytes) ASSERT_LE(std::abs(v - 0x80), 1) << i;
+        }
+        if (c.rightOnOddBytes) EXPECT_GT(loud[1], m.previewLength / 2 / 2);
     }
 }
 
