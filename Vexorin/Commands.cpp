@@ -33,6 +33,7 @@ int RunHtml5(CommandContext& ctx);
 int RunUrls(CommandContext& ctx);
 int RunExport(CommandContext& ctx);
 int RunXfl(CommandContext& ctx);
+int RunFla(CommandContext& ctx);
 
 namespace {
 
@@ -82,6 +83,11 @@ const CommandInfo kCommands[] = {
     {"xfl", "xfl MOVIE --out PATH [--motion-precision P] [--no-guides] [--folders] [--static-text-as-shapes]",
      "write the movie as an XFL document folder (PATH without .xfl), class files beside it",
      "out motion-precision", "no-guides folders static-text-as-shapes", RunXfl},
+    {"fla",
+     "fla MOVIE --out FILE [--version N] [--motion-precision P] [--no-guides] [--no-folders] "
+     "[--static-text-as-shapes]",
+     "write the movie as an authoring document (version 6 to 10) with its class and project files",
+     "out version motion-precision", "no-guides no-folders static-text-as-shapes", RunFla},
 };
 
 const char kItemPathHelp[] =

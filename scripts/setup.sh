@@ -8,7 +8,7 @@ VEX_PACKAGES=(
   libsndfile1-dev libjsoncpp-dev libpoco-dev
   fonts-dejavu-core
   imagemagick ffmpeg libxml2-utils sox lame python3-pil libjpeg-turbo-progs
-  python3-olefile libgsf-bin python3-fonttools librsvg2-bin chromium
+  python3-olefile python3-lxml libgsf-bin python3-fonttools librsvg2-bin chromium
 )
 
 vex_as_root() {

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "KMCommon/MacCommon/FileUtil.h"
+#include "Platform/testsupport/TestSupport.h"
+#include "Vexorin/CliRun_test.h"
+
+namespace {
+
+TEST(CmdFla, UsageErrors)
+{
+    VEX_REQUIRE_FIXTURES();
+    const std::string movie = vex::test::Fixture("real/ZeroClipboard.swf");
+    vex::test::ScratchDir dir;
+    const std::string out = dir.file("m.fla");
+    const std::vector<std::vector<std::string>> lines = {
+        {"fla", movie},
+        {"fla", "--out", out},
+        {"fla", movie, "--out", dir.file("m.xfl")},
+        {"fla", movie, "--out", out, "--version", "5"},
+        {"fla", movie, "--out", out, "--version", "11"},
+        {"fla", movie, "--out", out, "--version", "x"},
+        {"fla", movie, "--out", out, "--motion-precision", "11"},
+        {"fla", movie, "--out", out, "--motion-precision", "-1"},
+        {"fla", movie, "--out", out, "--bogus"},
+    };
+    for (const auto& args : lines) {
+        const auto r = vex::test::Cli(args);
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_FALSE(UA_PathFileExists(out));
+}
+
+TEST(CmdFla, PrintsTheFilesWritten)
+{
+    VEX_REQUIRE_FIXTURES();
+    vex::test::ScratchDir dir;
+    const auto r = vex::test::Cli({"fla", vex::test::Fixture("corpus/avm1/as2_oop/test.swf"), "--out",
+                                   dir.file("Doc.FLA"), "--version", "8", "--no-guides", "--no-folders",
+                                   "--motion-precision", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Document first, then the class files, then the project file.
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), dir.file("Doc.FLA"));
+    EXPECT_NE(r.out.find(dir.file("MyObject.as") + "\n"), std::string::npos);
+    EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), dir.file("Doc.flp") + "\n");
+    std::istringstream lines(r.out);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) EXPECT_TRUE(UA_PathFileExists(line)) << line;
+    EXPECT_EQ(count, 6);
+}
+
+TEST(CmdFla, FailuresNameTheFile)
+{
+    VEX_REQUIRE_FIXTURES();
+    vex::test::ScratchDir dir;
+    ASSERT_EQ(UA_WriteFile(dir.file("junk.swf"), std::string("not a movie"), false), 1);
+    ASSERT_EQ(UA_CreateDirectory(dir.file("taken.fla/")), 1);
+    const std::string movie = vex::test::Fixture("real/ZeroClipboard.swf");
+    struct Case {
+        std::string movie, out, named;
+    } cases[] = {
+        {dir.file("junk.swf"), dir.file("a.fla"), dir.file("junk.swf")},
+        {dir.file("absent.swf"), dir.file("a.fla"), dir.file("absent.swf")},
+        {movie, dir.file("no/such/a.fla"), dir.file("no/such/a.fla")},
+        {movie, dir.file("taken.fla"), dir.file("taken.fla")},
+    };
+    for (const Case& c : cases) {
+        const auto r = vex::test::Cli({"fla", c.movie, "--out", c.out});
+        EXPECT_EQ(r.status, 1) << c.out;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_FALSE(UA_PathFileExists(dir.file("a.fla")));
+}
+
+}  // namespace
