@@ -4,6 +4,7 @@
 // run that uses an instance.
 #pragma once
 
+#include "FLAConvert/FlaLib/FLAExportCore.h"
 #include "FLAConvert/FlexLib/FlexExport.h"
 #include "FLAConvert/FlexLib/FlexParse.h"
 
@@ -19,12 +20,11 @@ public:
     static void ReleaseInstance();
 };
 
-// The FLA export options shared by its windows and the batch.
-class CFLAExport {
+// The FLA exporter whose options its windows and the batch share.
+class CFLAExport : public CFLAExportCore {
 public:
     static CFLAExport* Instance();
     static void ReleaseInstance();
-    virtual ~CFLAExport() = default;
 };
 
 class CCocoaSWFParser;

@@ -326,7 +326,11 @@ TEST(ExportSingletons, ReleaseIsHarmlessAndInstanceStartsAfresh)
     CParseFlex::ReleaseInstance();
     EXPECT_TRUE(CParseFlex::Instance()->m_szAppClassName.empty());
     EXPECT_NE(CExportFlex::Instance(), nullptr);
-    EXPECT_NE(CFLAExport::Instance(), nullptr);
+    // A changed option lasts until the instance is released.
+    CFLAExport::Instance()->m_flaVersion = 8;
+    EXPECT_EQ(CFLAExport::Instance()->m_flaVersion, 8u);
+    CFLAExport::ReleaseInstance();
+    EXPECT_EQ(CFLAExport::Instance()->m_flaVersion, 10u);
     CExportFlex::ReleaseInstance();
     CParseFlex::ReleaseInstance();
     CFLAExport::ReleaseInstance();
