@@ -109,8 +109,10 @@ bool FLAConvertMP3Sound(const uint8_t* data, size_t len, uint32_t importedSample
     // The decoder's delay is silence that is not part of the sound: left in,
     // every conversion would make the sound longer.
     uint32_t skip = kroMP3Utils::kDecoderDelay;
-    for (uint32_t f = 0; f < decoder.FrameCount(); ++f) {
-        const uint32_t got = decoder.DecodeFrame(f, left, right);
+    // One pass more than there are frames: the last one comes out of Flush.
+    for (uint32_t f = 0; f <= decoder.FrameCount(); ++f) {
+        const uint32_t got = f < decoder.FrameCount() ? decoder.DecodeFrame(f, left, right)
+                                                      : decoder.Flush(left, right);
         const uint32_t dropped = std::min(skip, got);
         skip -= dropped;
         const uint32_t n = got - dropped;

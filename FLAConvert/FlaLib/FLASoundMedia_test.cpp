@@ -9,6 +9,8 @@
 #include "FLAConvert/FlaLib/FLASoundMedia.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFSDK/FWriterTestUtil_test.h"
+#include "VAVIza/CSWFLib/kroMP3Decoder.h"
+#include "VAVIza/CSWFLib/kroMP3Utils.h"
 #include "VAVIza/CSWFLib/kroSound.h"
 
 namespace {
@@ -103,6 +105,13 @@ TEST(FLASoundMedia, Mp3IsEncodedAgainAt64kbpsWithAPreview)
         EXPECT_EQ(m.exportFormat, FLAMP3ExportFormat(c.rate, c.channels));
         EXPECT_EQ(m.exportFlag, 0);
         EXPECT_EQ(m.sampleCount, m.decodedSamples);
+        // Every frame's samples, the last one's included, less the decoder delay.
+        if (std::string(c.file).find("xing") == std::string::npos) {
+            uint32_t first = 0;
+            ASSERT_TRUE(kroMP3Utils::SeekToFirstFrame(source.data(), static_cast<uint32_t>(source.size()), first));
+            kroMP3Decoder frames(source.data() + first, static_cast<uint32_t>(source.size()) - first);
+            EXPECT_EQ(m.decodedSamples, frames.FrameCount() * frames.SamplesPerFrame() - kroMP3Utils::kDecoderDelay);
+        }
 
         // Frames, one byte 1, the preview: every step-th 16-bit value.
         ASSERT_EQ(m.bytes.size(), size_t(m.compressedLength) + 1 + m.previewLength);

@@ -24,7 +24,6 @@
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroImage.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
-#include "VAVIza/CSWFLib/kroMP3Utils.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
 #include "VAVIza/CSWFLib/kroSWFImporter.h"
 #include "VAVIza/CSWFLib/kroSound.h"
@@ -390,9 +389,9 @@ TEST(XFLMediaFixtures, BitmapsEqualTheToolsDataFiles)
 }
 
 // The tool's data file of these MP3 sounds: the MP3 bytes, the byte 1 and
-// sampleCount / 8 preview bytes (5760 for 46080 samples). Ours may lack one
-// frame (the decoder hands the first frame's samples back late) and the
-// decoder delay, which the shared conversion drops from every sound.
+// sampleCount / 8 preview bytes (5760 for 46080 samples). Ours lacks the
+// decoder delay, which the shared conversion drops from every sound: within
+// one frame's preview bytes.
 TEST(XFLMediaFixtures, SoundsAgainstTheTool)
 {
     VEX_REQUIRE_FIXTURES();
@@ -407,7 +406,7 @@ TEST(XFLMediaFixtures, SoundsAgainstTheTool)
         EXPECT_EQ(sound->m_format, "44kHz 16bit Mono");
         EXPECT_EQ(sound->m_sampleCount, "46080");
         const uint32_t step = FLAPreviewStep(44100);
-        EXPECT_NEAR(std::stoi(sound->m_cachedSampleCount), 5760, (1152 + kroMP3Utils::kDecoderDelay) / step);
+        EXPECT_NEAR(std::stoi(sound->m_cachedSampleCount), 5760, 1152 / step);
         const std::vector<uint8_t> dat = vex::test::ReadFile(dir.path() + "bin/" + sound->m_itemName + ".dat");
         const size_t length = std::stoul(sound->m_dataLength);
         ASSERT_EQ(dat.size(), length + 1 + std::stoul(sound->m_cachedSampleCount));

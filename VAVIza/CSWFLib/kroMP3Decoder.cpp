@@ -52,6 +52,18 @@ void kroMP3Decoder::Restart()
     m_hip = hip_decode_init();
 }
 
+uint32_t kroMP3Decoder::Hand(int k, const short* l, const short* r, short* left, short* right) const
+{
+    if (k <= 0)
+        return 0;
+    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(k), kMaxFrameSamples);
+    if (left)
+        std::memcpy(left, l, n * sizeof(short));
+    if (right)
+        std::memcpy(right, Channels() == 2 ? r : l, n * sizeof(short));
+    return n;
+}
+
 uint32_t kroMP3Decoder::Feed(uint32_t index, short* left, short* right)
 {
     if (!m_hip)
@@ -63,14 +75,7 @@ uint32_t kroMP3Decoder::Feed(uint32_t index, short* left, short* right)
     // The call that parses the first header decodes nothing yet.
     if (k == 0)
         k = hip_decode1(m_hip, bytes, 0, l, r);
-    if (k <= 0)
-        return 0;
-    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(k), kMaxFrameSamples);
-    if (left)
-        std::memcpy(left, l, n * sizeof(short));
-    if (right)
-        std::memcpy(right, Channels() == 2 ? r : l, n * sizeof(short));
-    return n;
+    return Hand(k, l, r, left, right);
 }
 
 uint32_t kroMP3Decoder::DecodeFrame(uint32_t index, short* left, short* right)
@@ -90,4 +95,14 @@ uint32_t kroMP3Decoder::DecodeFrame(uint32_t index, short* left, short* right)
     }
     m_next = index + 1;
     return Feed(index, left, right);
+}
+
+uint32_t kroMP3Decoder::Flush(short* left, short* right)
+{
+    if (!m_hip || m_next == 0)
+        return 0;
+    short l[4 * kMaxFrameSamples], r[4 * kMaxFrameSamples];
+    unsigned char none = 0;
+    const int k = hip_decode1(m_hip, &none, 0, l, r);
+    return Hand(k, l, r, left, right);
 }

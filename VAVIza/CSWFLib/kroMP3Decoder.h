@@ -37,9 +37,14 @@ public:
     // earlier to fill the bit reservoir. Answers the samples decoded: 0 when
     // the frame does not decode or does not exist.
     uint32_t DecodeFrame(uint32_t index, short* left, short* right);
+    // The decoder hands a frame back one call late: after the last frame, this
+    // gives the samples still held (0 when none).
+    uint32_t Flush(short* left, short* right);
 
 private:
     uint32_t Feed(uint32_t index, short* left, short* right);
+    // Copies the k samples the decoder gave (at most one frame's) out.
+    uint32_t Hand(int k, const short* l, const short* r, short* left, short* right) const;
     void Restart();
 
     const uint8_t* m_data;
