@@ -2,7 +2,8 @@
 # Runs every command of the fixture sweep over every movie of a folder, one
 # sweep_movie process per movie (it opens the movie once and runs tree, code
 # (source, --pcode, --html), flex, model (and --tweens), svg, html5, batch, info,
-# probe, replace, rebuild, urls and export, then checks the one-resource movie
+# probe, replace, rebuild, urls, export and fla (version 8, and a tenth of the
+# movies at each other version), then checks the one-resource movie
 # of every item), several movies at a time. A movie fails when sweep_movie reports a problem or ends with
 # a status other than 0 or 1 (a crash, a sanitizer report, a hang past the time
 # limit). Then, from the files the commands left: a document svg writes must be
@@ -14,7 +15,8 @@
 # equal those urls_check.py's own scan finds; on a share of the movies that
 # vexorin rebuild wrote anew, model_walk.py finds the source's frames and rate;
 # vexorin export runs twice (the defaults, and the other formats) and its files
-# are read back.
+# are read back; every document vexorin fla wrote opens in olefile with its
+# "Contents" and "Page 1" streams.
 #   [SWEEP_JOBS=N] sweep-fixtures.sh SWEEP_MOVIE FOLDER [SECONDS_PER_MOVIE]
 set -uo pipefail
 sweep="$1"
@@ -130,6 +132,20 @@ for name in sorted(os.listdir(d))[:20]:
       fi
     done < <(find "$work/export-alt/sprite" -type f -name '*.html' 2>/dev/null | sort | head -n 3)
   fi
+  local label doc
+  for label in fla fla-other; do
+    doc="$work/m.fla"
+    [ "$label" = fla-other ] && doc="$work/o.fla"
+    if [ "$(status_of "$label" "$work")" = 0 ] &&
+       ! /usr/bin/python3 -c 'import sys, olefile
+o = olefile.OleFileIO(sys.argv[1])
+missing = [n for n in ("Contents", "Page 1") if not o.exists(n)]
+sys.exit("missing streams: %s" % missing if missing else 0)' "$doc" >"$err" 2>&1; then
+      echo "FAILED (document does not open): vexorin $label $movie"
+      head -c 2000 "$err"
+      status=1
+    fi
+  done
   rm -rf "$work"
   return $status
 }

@@ -8,6 +8,7 @@
 // command's exit status goes to WORKDIR/status as "label status" lines, and
 // its files stay in WORKDIR, for the checks the sweep script runs itself.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,7 +40,8 @@ enum class Expect {
     kRefusal,       // 1 with a reason
 };
 
-// One command of the sweep. "{M}" stands for the movie, "{W}" for the work folder.
+// One command of the sweep. "{M}" stands for the movie, "{W}" for the work
+// folder, "{V}" for the movie's other document version (OtherVersion).
 struct SweepRun {
     const char* label;
     std::vector<const char*> words;
@@ -68,6 +70,10 @@ const std::vector<SweepRun>& Runs()
         {"export", {"export", "{M}", "--out", "{W}/export"}},
         {"export-alt", {"export", "{M}", "--out", "{W}/export-alt", "--shape", "svg", "--font", "svg", "--text", "svg",
                         "--sprite", "html", "--image", "swf", "--sound", "swf", "--action", "html"}},
+        {"fla", {"fla", "{M}", "--out", "{W}/m.fla", "--version", "8"}},
+        // "{V}": a tenth of the movies at each other document version; the
+        // rest skip the row.
+        {"fla-other", {"fla", "{M}", "--out", "{W}/o.fla", "--version", "{V}"}},
     };
     return runs;
 }
@@ -79,6 +85,16 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+// 6, 7, 9 or 10 for a tenth of the movies each (by a hash of the path), else
+// empty.
+std::string OtherVersion(const std::string& movie)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : movie) h = (h ^ c) * 16777619u;
+    static const char* const kVersions[] = {"6", "7", "9", "10"};
+    return h % 10 < 4 ? kVersions[h % 10] : "";
+}
+
 std::string Substitute(const std::string& word, const std::string& movie, const std::string& work)
 {
     std::string out;
@@ -88,6 +104,9 @@ std::string Substitute(const std::string& word, const std::string& movie, const 
             i += 2;
         } else if (word.compare(i, 3, "{W}") == 0) {
             out += work;
+            i += 2;
+        } else if (word.compare(i, 3, "{V}") == 0) {
+            out += OtherVersion(movie);
             i += 2;
         } else {
             out += word[i];
@@ -317,6 +336,9 @@ int main(int argc, char** argv)
     int infoStatus = -1;
     std::string batchSummary;
     for (const SweepRun& run : Runs()) {
+        if (OtherVersion(movie).empty() &&
+            std::any_of(run.words.begin(), run.words.end(), [](const char* w) { return std::string(w) == "{V}"; }))
+            continue;
         std::vector<std::string> args;
         for (const char* w : run.words)
             args.push_back(Substitute(w, movie, work));
