@@ -3,10 +3,10 @@
 # sweep_movie process per movie (it opens the movie once and runs tree, code
 # (source, --pcode, --html), flex, model (and --tweens), svg, html5, batch, info,
 # probe, replace, rebuild, urls, export and fla (version 8, and a tenth of the
-# movies at each other version), then checks the one-resource movie
-# of every item), several movies at a time. A movie fails when sweep_movie reports a problem or ends with
-# a status other than 0 or 1 (a crash, a sanitizer report, a hang past the time
-# limit). Then, from the files the commands left: a document svg writes must be
+# movies at each other version), then checks the one-resource movie of every
+# item), several movies at a time. A movie fails when sweep_movie reports a
+# problem or ends with a status other than 0 or 1 (a crash, a sanitizer
+# report, a hang past the time limit). Then, from the files the commands left: a document svg writes must be
 # well formed (xmllint) and hold no nan or inf number; a page html5 writes must
 # read back with page_check.py (its JSON, the kinds and keys of its entries and
 # steps, and the console line); when vexorin replace
