@@ -50,11 +50,14 @@ int RunXfl(CommandContext& ctx)
     exporter.m_genGuideLine = !ctx.args.HasFlag("no-guides");
     exporter.m_createFolder = ctx.args.HasFlag("folders");
     exporter.m_convertStaticText = ctx.args.HasFlag("static-text-as-shapes");
+    exporter.m_console = &ctx.err;
     if (!exporter.ExportXFL(&parse, path))
         return FailInput(ctx, moviePath, exporter.LastError());
     ctx.out << exporter.m_folder << '\n';
     for (const std::string& file : exporter.m_asFiles)
         ctx.out << exporter.m_root << file << '\n';
+    if (!exporter.m_projectFile.empty())
+        ctx.out << exporter.m_projectFile << '\n';
     return kExitOk;
 }
 

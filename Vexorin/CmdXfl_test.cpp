@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <utility>
 
 #include "FLAConvert/XFLLib/XFLExport.h"
@@ -139,6 +142,84 @@ TEST(CmdXfl, UnreadableMovie)
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(r.err.empty());
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"bad.swf"});
+}
+
+// Every media entry names its data file in bin, and every sound a frame
+// plays and every item an instance places is an entry or a symbol file.
+TEST(CmdXfl, MediaItemsOfFixtureMovies)
+{
+    VEX_REQUIRE_FIXTURES();
+    struct MediaCase {
+        const char* movie;
+        const char* entry;
+    };
+    const MediaCase cases[] = {
+        {"corpus/avm2/soundmixer_soundtransform/test.swf", "<DOMSoundItem "},
+        {"corpus/avm2/bitmap_timeline/test.swf", "<DOMBitmapItem "},
+    };
+    const std::regex data(R"re((bitmapDataHRef|soundDataHRef|videoDataHRef)="([^"]*)")re");
+    const std::regex entry(R"re(<DOM(Bitmap|Sound|Video)Item [^>]*?\bname="([^"]*)")re");
+    const std::regex include(R"re(<Include href="([^"]*)\.xml")re");
+    const std::regex use(R"re(\b(soundName|libraryItemName)="([^"]*)")re");
+    for (const MediaCase& c : cases) {
+        ScratchDir dir;
+        const CliResult r = Cli({"xfl", FixturesDir() + "/" + c.movie, "--out", dir.file("doc.xfl")});
+        ASSERT_EQ(r.status, 0) << c.movie << ": " << r.err;
+        const std::string folder = dir.file("doc");
+        const auto files = Files(folder);
+        const std::string& dom = files.at("DOMDocument.xml");
+        EXPECT_NE(dom.find(c.entry), std::string::npos) << c.movie;
+        int dataFiles = 0;
+        for (std::sregex_iterator m(dom.begin(), dom.end(), data), end; m != end; ++m, ++dataFiles)
+            EXPECT_TRUE(fs::is_regular_file(folder + "/bin/" + (*m)[2].str())) << c.movie << ": " << (*m)[2];
+        EXPECT_GT(dataFiles, 0) << c.movie;
+        std::set<std::string> items;
+        for (std::sregex_iterator m(dom.begin(), dom.end(), entry), end; m != end; ++m)
+            items.insert((*m)[2]);
+        for (std::sregex_iterator m(dom.begin(), dom.end(), include), end; m != end; ++m)
+            items.insert((*m)[1]);
+        for (const auto& [name, body] : files)
+            for (std::sregex_iterator m(body.begin(), body.end(), use), end; m != end; ++m)
+                EXPECT_EQ(items.count((*m)[2]), 1u) << c.movie << ": " << name << " names " << (*m)[2];
+    }
+}
+
+// Class files beside the folder, printed after it, each listed in the
+// project file printed last.
+TEST(CmdXfl, ClassFilesAndProjectFile)
+{
+    VEX_REQUIRE_FIXTURES();
+    struct ClassCase {
+        const char* movie;
+        const char* classFile;  // one of the files, relative to the root
+    };
+    const ClassCase cases[] = {
+        {"real/jquery.jplayer.swf", "happyworm/jPlayer/JplayerMp3.as"},
+        {"corpus/avm1/as2_oop/test.swf", "MyObject.as"},
+    };
+    for (const ClassCase& c : cases) {
+        ScratchDir dir;
+        const CliResult r = Cli({"xfl", FixturesDir() + "/" + c.movie, "--out", dir.file("doc.xfl")});
+        ASSERT_EQ(r.status, 0) << c.movie << ": " << r.err;
+        std::vector<std::string> lines;
+        std::istringstream out(r.out);
+        for (std::string line; std::getline(out, line);)
+            lines.push_back(line);
+        ASSERT_GE(lines.size(), 3u) << r.out;
+        EXPECT_EQ(lines.front(), dir.file("doc"));
+        EXPECT_EQ(lines.back(), dir.file(".flashProjectProperties"));
+        const std::string project = Text(lines.back());
+        EXPECT_EQ(project.rfind("\xEF\xBB\xBF", 0), 0u);
+        EXPECT_NE(project.find("<projectDescription>"), std::string::npos) << project.substr(0, 200);
+        EXPECT_NE(project.find("label=\"doc.fla\""), std::string::npos);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), dir.file(c.classFile)), lines.end()) << r.out;
+        for (size_t i = 1; i + 1 < lines.size(); ++i) {
+            const fs::path file(lines[i]);
+            EXPECT_EQ(file.extension(), ".as");
+            EXPECT_EQ(Text(lines[i]).rfind("\xEF\xBB\xBF", 0), 0u) << lines[i];
+            EXPECT_NE(project.find("label=\"" + file.filename().string() + "\""), std::string::npos) << lines[i];
+        }
+    }
 }
 
 std::vector<std::pair<int, int>> g_progress;

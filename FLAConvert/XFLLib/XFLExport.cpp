@@ -7,11 +7,15 @@
 #include <filesystem>
 #include <vector>
 
+#include "FLAConvert/FlaLib/FLAClassFile.h"
+#include "FLAConvert/FlaLib/FLAProjectFile.h"
+#include "FLAConvert/XFLLib/XFLBitmap.h"
 #include "FLAConvert/XFLLib/XFLDOMDocument.h"
 #include "FLAConvert/XFLLib/XFLFont.h"
 #include "FLAConvert/XFLLib/XFLLibrary.h"
 #include "FLAConvert/XFLLib/XFLPublish.h"
 #include "FLAConvert/XFLLib/XFLShape.h"
+#include "FLAConvert/XFLLib/XFLSound.h"
 #include "FLAConvert/XFLLib/XFLText.h"
 #include "FLAConvert/XFLLib/XFLTimeline.h"
 #include "FLAConvert/XFLLib/XFLValues.h"
@@ -31,6 +35,8 @@
 namespace {
 
 thread_local bool t_cancel = false;
+// The export whose movie clips write class files on this thread.
+thread_local XFLExport* t_classExport = nullptr;
 
 // The importer options and the folder switch, set for one export.
 void SetImportOptions(const XFLExport& e)
@@ -78,11 +84,17 @@ std::unique_ptr<XFLObject> MakeItem(kroObj* obj, CSWFParse* swf)
 {
     if (obj->m_objType == kroTypeShape)
         return std::make_unique<XFLShape>();
+    if (obj->m_objType == kroTypeImage)
+        return std::make_unique<XFLImage>();
     if (obj->IsGObjInstanceOf(kroTypeSprite) || obj->m_objType == kroTypeButton)
         if (kroMovieClip* clip = TimelineOf(obj))
             return std::make_unique<XFLMovieClip>(clip, swf);
     if (obj->m_objType == kroTypeText && static_cast<const kroText*>(obj)->m_textType == gtextStatic)
         return std::make_unique<XFLText>(obj);
+    if (obj->m_objType == kroTypeSound)
+        return std::make_unique<XFLSound>(swf);
+    if (obj->m_objType == kroTypeVideo)
+        return std::make_unique<XFLVideo>();
     if (obj->m_objType == kroTypeFont && !static_cast<const kroFont*>(obj)->m_glyphCodes.empty())
         return std::make_unique<XFLFont>(obj);
     return nullptr;
@@ -101,10 +113,17 @@ XFLElement WriteTextField(XFLElement& elements, XFLDocument& doc, kroCharacterKe
 
 // The per-thread hooks of the timeline writer for one export.
 struct WriterHooks {
-    WriterHooks() { XFLFrame::TextFieldWriter() = WriteTextField; }
+    WriterHooks(XFLExport* e, std::string (*classWriter)(const std::string&, const std::string&))
+    {
+        XFLFrame::TextFieldWriter() = WriteTextField;
+        XFLMovieClip::ClassWriter() = classWriter;
+        t_classExport = e;
+    }
     ~WriterHooks()
     {
         XFLFrame::TextFieldWriter() = nullptr;
+        XFLMovieClip::ClassWriter() = nullptr;
+        t_classExport = nullptr;
         XFLPubSetting::ReleaseInstance();
     }
 };
@@ -125,6 +144,26 @@ bool WriteText(const std::string& path, const std::string& text)
 }  // namespace
 
 XFLExport::XFLExport() = default;
+
+std::string XFLExport::ClassFolder() const
+{
+    return m_root.size() > 1 ? m_root.substr(0, m_root.size() - 1) : m_root;
+}
+
+std::string XFLExport::WriteClassFile(const std::string& name, const std::string& text)
+{
+    const std::string folder = ClassFolder();
+    const FLAClassFile f = FLAWriteClassFile(folder, name, text, m_project.get(), m_console);
+    return f.ok ? f.path.substr(folder.size() + 1) : std::string();
+}
+
+void XFLExport::ExportActionScript(CSWFParse* swf)
+{
+    const std::string folder = ClassFolder();
+    for (const FLAClassFile& f : FLAWriteAS3ClassFiles(*swf, folder, m_project.get(), m_console))
+        if (f.ok)
+            m_asFiles.push_back(f.path.substr(folder.size() + 1));
+}
 
 XFLExport::~XFLExport()
 {
@@ -228,6 +267,7 @@ bool XFLExport::WriteProject(const std::string& folder, CSWFParse* swf)
     Progress(1, 90);
     if (t_cancel)
         return Fail("cancelled");
+    ExportActionScript(swf);
     m_progress = 98;
     Progress(1, 98);
     XFLPubSetting* settings = XFLPubSetting::Instance();
@@ -280,6 +320,7 @@ bool XFLExport::ExportXFL(CSWFParse* swf, const std::string& path)
     m_error.clear();
     m_asFiles.clear();
     m_folder.clear();
+    m_projectFile.clear();
     m_hasAS2Class = false;
     if (!SplitPath(path, m_root, m_name))
         return Fail("the path must be <folder>/<name>.xfl");
@@ -290,8 +331,12 @@ bool XFLExport::ExportXFL(CSWFParse* swf, const std::string& path)
     XFLLayerColor::Reset();
     UA_CreateDirectory(m_root);
 
+    m_project = std::make_unique<CProjectFile>(m_name, 11, ClassFolder());
+    m_project->AddFLAFile(m_name.c_str());
     ImportSubject subject(this);
-    WriterHooks hooks;
+    WriterHooks hooks(this, [](const std::string& name, const std::string& text) {
+        return t_classExport ? t_classExport->WriteClassFile(name, text) : std::string();
+    });
     ModelScope model;
     kroDataKeeper::ReleaseInstance();
     kroDataKeeper* keeper = kroDataKeeper::Instance();
@@ -352,6 +397,8 @@ bool XFLExport::ExportXFL(CSWFParse* swf, const std::string& path)
         std::error_code ec;
         std::filesystem::remove_all(built, ec);
     }
+    if (ok && m_project->GetASFileCount() > 0 && m_project->CreateProjectFile())
+        m_projectFile = m_project->FilePath();
     m_progress = 100;
     Progress(1, 100);
     Progress(2, 0);

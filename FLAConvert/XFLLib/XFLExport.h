@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "KMCommon/common/Subject.h"
 
+class CProjectFile;
 class CSWFParse;
 class XFLLibrary;
 class kroObj;
@@ -48,6 +50,9 @@ public:
     void PrepareLibrary(std::vector<kroObj*>& objects);
     // Writes the document files into folder (ending in "/").
     bool WriteProject(const std::string& folder, CSWFParse* swf);
+    // Writes the movie's ActionScript 3 classes below the export root and
+    // lists them in m_asFiles.
+    void ExportActionScript(CSWFParse* swf);
 
     static constexpr const char* kMarker = "PROXY-CS5";
 
@@ -68,6 +73,11 @@ public:
     std::vector<std::string> m_asFiles;
     // The document folder once in place.
     std::string m_folder;
+    // The project file beside the folder, written when there are class
+    // files (empty otherwise).
+    std::string m_projectFile;
+    // Receives notes on class names that had to change (may be null).
+    std::ostream* m_console = nullptr;
 
     // Set by nobody in this program; tested between objects. Per thread.
     static bool& EXPORT_CANCEL();
@@ -77,6 +87,12 @@ private:
     bool Fail(std::string why);
     // Moves the built folder into place.
     bool PutInPlace(const std::string& built);
+    // The export root without its final "/", as the class files take it.
+    std::string ClassFolder() const;
+    // Writes one class file below the root; its path relative to the root,
+    // empty when not written.
+    std::string WriteClassFile(const std::string& name, const std::string& text);
 
     std::string m_error;
+    std::unique_ptr<CProjectFile> m_project;
 };
