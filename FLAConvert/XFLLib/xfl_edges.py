@@ -29,7 +29,7 @@ after a "." are 1/256ths).
   xfl_edges.py export FIXTURES VEXORIN WORK   for every movie beside a
       zip-packed document: the document's layout facts, then our export of
       the movie (vexorin xfl) read back: well-formed files, references that
-      name files, the stage from the movie header, the blend modes of the
+      name files or items, the stage from the movie header, the blend modes of the
       blend-mode movies, and, on a share, a second export that is the same.
       One line per problem; exit 1 when any."""
 import os
@@ -306,7 +306,11 @@ def names(fla, entry, ours):
 
 
 NAMESPACES = re.compile(rb'xmlns(?::xsi)?="[^"]*"')
-HREFS = re.compile(rb'\b(href|bitmapDataHRef|soundDataHRef|videoDataHRef)="([^"]*)"')
+# Symbol files are included by href; a media entry's own href is its source name.
+HREFS = re.compile(rb'(<Include href|\bbitmapDataHRef|\bsoundDataHRef|\bvideoDataHRef)="([^"]*)"')
+ITEM_NAMES = re.compile(rb'<DOM[A-Za-z]*Item\s[^>]*?\sname="([^"]*)"')
+INCLUDES = re.compile(rb'<Include href="([^"]*)\.xml"')
+USES = re.compile(rb'\s(soundName|libraryItemName)="([^"]*)"')
 BLENDS = re.compile(rb'\bblendMode="([^"]*)"')
 ROOT = re.compile(rb'<([A-Za-z]+)')
 
@@ -401,9 +405,15 @@ def our_problems(swf, folder, name, tool_dom, tool_entries, blend_movie):
             if not m or m.group(1) != b'DOMSymbolItem':
                 out.append('%s: %s has no DOMSymbolItem root' % (swf, n))
         for kind, ref in HREFS.findall(body):
-            base = 'LIBRARY' if kind == b'href' else 'bin'
+            base = 'LIBRARY' if kind == b'<Include href' else 'bin'
             if not os.path.isfile(os.path.join(folder, base, ref.decode('utf-8', 'replace'))):
                 out.append('%s: %s names a missing %s' % (swf, n, ref.decode('utf-8', 'replace')))
+    items = set(ITEM_NAMES.findall(dom)) | set(INCLUDES.findall(dom))
+    for n, body in files.items():
+        if n.endswith('.xml'):
+            for kind, ref in USES.findall(body):
+                if ref not in items:
+                    out.append('%s: %s %s names no item: %s' % (swf, n, kind.decode(), ref.decode('utf-8', 'replace')))
     stage = header_stage(swf)
     ours = tuple(attribute(dom, a) for a in ('width', 'height', 'frameRate', 'backgroundColor'))
     if stage and ours != stage:
