@@ -22,6 +22,7 @@
 #include "SWFBase/SWFSDK/FWriterTestUtil_test.h"
 #include "SWFBase/SWFSDK/SWFTypes.h"
 #include "Vexorin/CliRun_test.h"
+#include "Vexorin/WriterMovies_test.h"
 
 namespace {
 
@@ -69,23 +70,6 @@ FDTDefineShape3* Square(FColor* fill, unsigned long lineWidth)
     s->AddShapeRec(new FShapeRecEdgeStraight(0, -400));
     s->AddShapeRec(new FShapeRecEnd());
     return s;
-}
-
-// A font of two box glyphs ("A" and "B").
-FDTDefineFont2* BoxFont()
-{
-    auto* font = new FDTDefineFont2("BoxSans", 3, 0, 0, 900, 200, 0, 1);
-    for (unsigned short code : {'A', 'B'}) {
-        auto* glyph = new FShape();
-        glyph->AddShapeRec(new FShapeRecChange(0, 0, 1, 0, 1, 0, -900, 0, 1, 0, nullptr, nullptr));
-        glyph->AddShapeRec(new FShapeRecEdgeStraight(800, 0));
-        glyph->AddShapeRec(new FShapeRecEdgeStraight(0, 900));
-        glyph->AddShapeRec(new FShapeRecEdgeStraight(-800, 0));
-        glyph->AddShapeRec(new FShapeRecEdgeStraight(0, -900));
-        glyph->AddShapeRec(new FShapeRecEnd());
-        font->AddShapeGlyph(glyph, code, 1000, new FRect(0, -900, 800, 0));
-    }
-    return font;
 }
 
 struct Page {
@@ -253,7 +237,7 @@ TEST_F(Html5Command, Timelines)
 TEST_F(Html5Command, TextsFontsButtons)
 {
     const std::string movie = WriteMovie(dir, "texts", [](FObjCollection& m) {
-        FDTDefineFont2* font = BoxFont();
+        FDTDefineFont2* font = vex::test::BoxFont({'A', 'B'});
         const unsigned short fontId = font->ID();
         m.AddFObj(font);
         auto* text = new FDTDefineText2(new FRect(0, 0, 4000, 2000), new FMatrix(), 1);
@@ -315,7 +299,7 @@ TEST_F(Html5Command, ScriptEndInTexts)
     const std::string chromium = HaveProgram("chromium") ? "chromium" : "";
     const std::string hostile = "</script><script>alert(1)</script>";
     const std::string movie = WriteMovie(dir, "hostile", [&](FObjCollection& m) {
-        FDTDefineFont2* font = BoxFont();
+        FDTDefineFont2* font = vex::test::BoxFont({'A', 'B'});
         const unsigned short fontId = font->ID();
         m.AddFObj(font);
         auto* text = new FDTDefineEditText(new FRect(0, 0, 4000, 1000), 1, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0,

@@ -19,6 +19,7 @@
 #include "SWFBase/SWFSDK/FWriterTestUtil_test.h"
 #include "SWFBase/SWFSDK/SWFTypes.h"
 #include "Vexorin/CliRun_test.h"
+#include "Vexorin/WriterMovies_test.h"
 
 namespace {
 
@@ -248,29 +249,12 @@ TEST_F(SvgCommand, RoundCapsAndTwoStyleGroups)
     EXPECT_NE(doc.find("stroke-linecap:round;"), std::string::npos);
 }
 
-// A font of two box glyphs ("H" and "i").
-FDTDefineFont2* BoxFont()
-{
-    auto* font = new FDTDefineFont2("BoxSans", 3, 0, 0, 900, 200, 0, 1);
-    for (unsigned short code : {'H', 'i'}) {
-        auto* glyph = new FShape();
-        glyph->AddShapeRec(new FShapeRecChange(0, 0, 1, 0, 1, 0, -900, 0, 1, 0, nullptr, nullptr));
-        glyph->AddShapeRec(new FShapeRecEdgeStraight(800, 0));
-        glyph->AddShapeRec(new FShapeRecEdgeStraight(0, 900));
-        glyph->AddShapeRec(new FShapeRecEdgeStraight(-800, 0));
-        glyph->AddShapeRec(new FShapeRecEdgeStraight(0, -900));
-        glyph->AddShapeRec(new FShapeRecEnd());
-        font->AddShapeGlyph(glyph, code, 1000, new FRect(0, -900, 800, 0));
-    }
-    return font;
-}
-
 // Without shapes: a static text placed with a blur becomes glyph groups
 // inside a filter group.
 TEST_F(SvgCommand, StaticTextWithBlur)
 {
     const std::string movie = WriteMovie(dir, "text", [](FObjCollection& m) {
-        FDTDefineFont2* font = BoxFont();
+        FDTDefineFont2* font = vex::test::BoxFont({'H', 'i'});
         const unsigned short fontId = font->ID();
         m.AddFObj(font);
         auto* text = new FDTDefineText2(new FRect(0, 0, 4000, 2000), new FMatrix(), 1);
@@ -309,7 +293,7 @@ TEST_F(SvgCommand, StaticTextWithBlur)
 TEST_F(SvgCommand, EditTextIsEscaped)
 {
     const std::string movie = WriteMovie(dir, "edit", [](FObjCollection& m) {
-        FDTDefineFont2* font = BoxFont();
+        FDTDefineFont2* font = vex::test::BoxFont({'H', 'i'});
         const unsigned short fontId = font->ID();
         m.AddFObj(font);
         auto* text = new FDTDefineEditText(new FRect(0, 0, 4000, 1000), 1, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0,
