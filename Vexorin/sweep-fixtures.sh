@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # Runs every command of the fixture sweep over every movie of a folder, one
 # sweep_movie process per movie (it opens the movie once and runs tree, code
-# (source, --pcode, --html), flex, model (and --tweens), svg, html5, batch, info,
-# probe, replace, rebuild, urls, export and fla (version 8, and a tenth of the
-# movies at each other version), then checks the one-resource movie of every
-# item), several movies at a time. A movie fails when sweep_movie reports a
-# problem or ends with a status other than 0 or 1 (a crash, a sanitizer
-# report, a hang past the time limit). Then, from the files the commands left: a document svg writes must be
-# well formed (xmllint) and hold no nan or inf number; a page html5 writes must
-# read back with page_check.py (its JSON, the kinds and keys of its entries and
-# steps, and the console line); when vexorin replace
-# (without --set) rewrote the movie, replace_check.py reads the same records
-# from the rewritten movie as from the source; the addresses urls listed must
-# equal those urls_check.py's own scan finds; on a share of the movies that
-# vexorin rebuild wrote anew, model_walk.py finds the source's frames and rate;
-# vexorin export runs twice (the defaults, and the other formats) and its files
-# are read back; every document vexorin fla wrote opens in olefile with its
-# "Contents" and "Page 1" streams.
+# (source, --pcode, --html), flex, model (and --tweens), svg, html5, batch,
+# info, probe, replace, rebuild, urls, export, fla (version 8, and a tenth of
+# the movies at each other version) and xfl (twice on a tenth), then checks
+# the one-resource movie of every item), several movies at a time. A movie
+# fails when sweep_movie reports a problem or ends with a status other than 0
+# or 1 (a crash, a sanitizer report, a hang past the time limit). Then, from
+# the files the commands left: a document svg writes must be well formed
+# (xmllint) and hold no nan or inf number; a page html5 writes must read back
+# with page_check.py (its JSON, the kinds and keys of its entries and steps,
+# and the console line); when vexorin replace (without --set) rewrote the
+# movie, replace_check.py reads the same records from the rewritten movie as
+# from the source; the addresses urls listed must equal those urls_check.py's
+# own scan finds; on a share of the movies that vexorin rebuild wrote anew,
+# model_walk.py finds the source's frames and rate; vexorin export runs twice
+# (the defaults, and the other formats) and its files are read back; every
+# document vexorin fla wrote opens in olefile with its "Contents" and "Page 1"
+# streams; every document folder vexorin xfl wrote reads back with
+# xfl_edges.py (well-formed files, references, stage, text fields, and against
+# the tool's packed document beside the movie).
 #   [SWEEP_JOBS=N] sweep-fixtures.sh SWEEP_MOVIE FOLDER [SECONDS_PER_MOVIE]
 set -uo pipefail
 sweep="$1"
@@ -146,6 +149,14 @@ sys.exit("missing streams: %s" % missing if missing else 0)' "$doc" >"$err" 2>&1
       status=1
     fi
   done
+  # The XFL document folder read back on its own, and against the authoring
+  # tool's packed document where one lies beside the movie.
+  if [ "$(status_of xfl "$work")" = 0 ] &&
+     ! /usr/bin/python3 "$here/../FLAConvert/XFLLib/xfl_edges.py" sweep "$movie" "$work/m" m >"$err" 2>&1; then
+    echo "FAILED (document folder does not read back): vexorin xfl $movie"
+    head -c 2000 "$err"
+    status=1
+  fi
   rm -rf "$work"
   return $status
 }

@@ -3,7 +3,8 @@
 // commands), then rewrites every text of the movie in one replace run and
 // makes and checks the one-resource movie of every item.
 // A rebuilt movie is read back by our reader and checked in structure; what
-// the two resource exports write is read back (see CheckExport).
+// the two resource exports write is read back (see CheckExport); an XFL
+// export made twice gives the same folder (see CheckXflAgain).
 // Prints one "FAILED" line per problem and exits 1 when there is one. Each
 // command's exit status goes to WORKDIR/status as "label status" lines, and
 // its files stay in WORKDIR, for the checks the sweep script runs itself.
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -74,6 +76,7 @@ const std::vector<SweepRun>& Runs()
         // "{V}": a tenth of the movies at each other document version; the
         // rest skip the row.
         {"fla-other", {"fla", "{M}", "--out", "{W}/o.fla", "--version", "{V}"}},
+        {"xfl", {"xfl", "{M}", "--out", "{W}/m.xfl"}},
     };
     return runs;
 }
@@ -85,13 +88,19 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+uint32_t PathHash(const std::string& movie)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : movie) h = (h ^ c) * 16777619u;
+    return h;
+}
+
 // 6, 7, 9 or 10 for a tenth of the movies each (by a hash of the path), else
 // empty.
 std::string OtherVersion(const std::string& movie)
 {
-    uint32_t h = 2166136261u;
-    for (unsigned char c : movie) h = (h ^ c) * 16777619u;
     static const char* const kVersions[] = {"6", "7", "9", "10"};
+    const uint32_t h = PathHash(movie);
     return h % 10 < 4 ? kVersions[h % 10] : "";
 }
 
@@ -254,6 +263,54 @@ int CheckExport(const std::string& shown, int rc, const std::string& folder, con
     return problems;
 }
 
+// The files under a folder, by relative path, with their bytes.
+std::map<std::string, std::vector<uint8_t>> FolderFiles(const fs::path& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file())
+            files[it->path().lexically_relative(folder).string()] = vex::test::ReadFile(it->path().string());
+    return files;
+}
+
+// On a tenth of the movies (those the other document versions skip), the
+// same export made again elsewhere gives the same document folder.
+int CheckXflAgain(const std::string& movie, const std::string& shown, int rc, const std::string& work)
+{
+    if (rc != 0 || PathHash(movie) % 10 != 5)
+        return 0;
+    const std::string again = work + "/again";
+    std::error_code ec;
+    fs::create_directories(again, ec);
+    NullBuffer nullBuffer;
+    std::ostream discard(&nullBuffer);
+    std::ostringstream err;
+    std::cerr << "sweep_movie: " << shown << " (again)" << std::endl;
+    if (vex::app::RunCommandLine({"xfl", movie, "--out", again + "/m.xfl"}, discard, err) != 0) {
+        std::cout << "FAILED (a second export fails): " << shown << '\n' << err.str().substr(0, 2000);
+        return 1;
+    }
+    const auto first = FolderFiles(work + "/m");
+    const auto second = FolderFiles(again + "/m");
+    int problems = 0;
+    for (const auto& [name, bytes] : first) {
+        auto it = second.find(name);
+        if (it == second.end() || it->second != bytes) {
+            std::cout << "FAILED (a second export differs in " << name << "): " << shown << '\n';
+            ++problems;
+        }
+    }
+    for (const auto& [name, bytes] : second)
+        if (!first.count(name)) {
+            std::cout << "FAILED (a second export adds " << name << "): " << shown << '\n';
+            ++problems;
+        }
+    fs::remove_all(again, ec);
+    return problems;
+}
+
 // Every text of the movie (at most kMaxTexts) rewritten by one vexorin
 // replace; in a rewritten movie the reader finds the new texts.
 int CheckTextReplacement(const std::string& path, const std::string& work, std::ostream& status)
@@ -376,6 +433,8 @@ int main(int argc, char** argv)
             problems += CheckExport(shown, rc, work + "/export", &movie);
         if (std::string(run.label) == "export-alt")
             problems += CheckExport(shown, rc, work + "/export-alt", nullptr);
+        if (std::string(run.label) == "xfl")
+            problems += CheckXflAgain(movie, shown, rc, work);
     }
     // batch counts the movie as failed exactly when info cannot read it.
     const bool batchFailed = batchSummary.find(" 1 failed.") != std::string::npos;

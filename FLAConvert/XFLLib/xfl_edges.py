@@ -26,12 +26,14 @@ after a "." are 1/256ths).
   xfl_edges.py names FLA ENTRY OURS   every element name of our XML file
       (OURS) must occur in the packed document's ENTRY; prints those that
       do not.
-  xfl_edges.py export FIXTURES VEXORIN WORK   for every movie beside a
-      zip-packed document: the document's layout facts, then our export of
-      the movie (vexorin xfl) read back: well-formed files, references that
-      name files or items, the stage from the movie header, the blend modes of the
-      blend-mode movies, and, on a share, a second export that is the same.
-      One line per problem; exit 1 when any."""
+  xfl_edges.py layout FIXTURES   the layout facts of every zip-packed
+      document of the tool under FIXTURES; one line per problem.
+  xfl_edges.py sweep SWF FOLDER NAME   our export of SWF (the document
+      folder FOLDER, its marker NAME.xfl) read back: well-formed files,
+      references that name files or items, the stage from the movie header,
+      the text fields the movie places, and, where the tool's packed document
+      lies beside the movie, its namespaces and blend modes. One line per
+      problem; exit 1 when any."""
 import os
 import re
 import shutil
@@ -347,6 +349,118 @@ def header_stage(swf):
     return (str(ceil20(xmax - xmin)), str(ceil20(ymax - ymin)), '%.2f' % rate, '#%06X' % colour)
 
 
+def tag_records(data, pos, end):
+    """(code, body, body end) of the tag records from pos up to End or the
+    first record that overruns end."""
+    while pos + 2 <= end:
+        head = struct.unpack_from('<H', data, pos)[0]
+        code, length, size = head >> 6, head & 63, 2
+        if length == 63:
+            if pos + 6 > end:
+                return
+            length, size = struct.unpack_from('<I', data, pos + 2)[0], 6
+        if code == 0 or pos + size + length > end:
+            return
+        yield code, pos + size, pos + size + length
+        pos += size + length
+
+
+def skip_cxform_alpha(data, p):
+    b = text_reference.Bits(data, p)
+    has_add, has_mult = b.get(1), b.get(1)
+    n = b.get(4)
+    b.get(4 * n * (has_add + has_mult))
+    b.align()
+    return b.pos
+
+
+def placed_name(data, body, end, code):
+    """(character id or None, depth, name or None) of a PlaceObject2/3."""
+    flags = data[body]
+    p = body + 1
+    flags2 = 0
+    if code == 70:
+        flags2, p = data[p], p + 1
+    depth = struct.unpack_from('<H', data, p)[0]
+    p += 2
+    if code == 70 and (flags2 & 0x08 or (flags2 & 0x10 and flags & 0x02)):
+        p = data.index(b'\0', p, end) + 1
+    character = None
+    if flags & 0x02:
+        character, p = struct.unpack_from('<H', data, p)[0], p + 2
+    if flags & 0x04:
+        p = text_reference.skip_matrix(data, p)
+    if flags & 0x08:
+        p = skip_cxform_alpha(data, p)
+    if flags & 0x10:
+        p += 2
+    name = None
+    if flags & 0x20:
+        q = data.index(b'\0', p, end)
+        name = data[p:q].decode('utf-8', 'replace')
+    return character, depth, name
+
+
+def movie_text_fields(swf):
+    """The set of (element, instance name) of the text fields the movie
+    places, read from its tags: "DOMDynamicText" for a DefineEditText with
+    the read-only flag, else "DOMInputText"; a field without a name, or in a
+    button, has the name ""."""
+    data = text_reference.movie_bytes(swf)
+    if len(data) < 9:
+        return set()
+    kinds, placed, buttons, timelines = {}, [], [], []
+    timelines.append((text_reference.skip_rect(data, 8) + 4, len(data)))
+    while timelines:
+        start, end = timelines.pop()
+        for code, body, body_end in tag_records(data, start, end):
+            try:
+                if code == 37:
+                    flags = struct.unpack_from('<H', data, text_reference.skip_rect(data, body + 2))[0]
+                    kinds[struct.unpack_from('<H', data, body)[0]] = (
+                        'DOMDynamicText' if flags & 0x0008 else 'DOMInputText')
+                elif code == 39:
+                    timelines.append((body + 4, body_end))
+                elif code in (26, 70):
+                    character, _, name = placed_name(data, body, body_end, code)
+                    if character is not None:
+                        placed.append((character, name or ''))
+                elif code in (7, 34):
+                    p = body + (5 if code == 34 else 2)
+                    while p < body_end and data[p]:
+                        flags = data[p]
+                        buttons.append(struct.unpack_from('<H', data, p + 1)[0])
+                        p = text_reference.skip_matrix(data, p + 5)
+                        if code == 34:
+                            p = skip_cxform_alpha(data, p)
+                            if flags & 0x10:
+                                break  # a filter list: the records after it are not read
+                            p += 1 if flags & 0x20 else 0
+                elif code == 4:
+                    placed.append((struct.unpack_from('<H', data, body)[0], ''))
+            except (EOFError, IndexError, ValueError, struct.error):
+                pass
+    return {(kinds[c], n) for c, n in placed if c in kinds} | {(kinds[c], '') for c in buttons if c in kinds}
+
+
+TEXT_FIELDS = re.compile(rb'<(DOMDynamicText|DOMInputText)\b([^>]*)>')
+
+
+def our_text_fields(files):
+    found = set()
+    for n, body in files.items():
+        if n.endswith('.xml'):
+            for kind, attrs in TEXT_FIELDS.findall(body):
+                m = re.search(rb'\sname="([^"]*)"', attrs)
+                found.add((kind.decode(), xml_unescape(m.group(1)) if m else ''))
+    return found
+
+
+def xml_unescape(raw):
+    import html
+    return html.unescape(raw.decode('utf-8', 'replace'))
+
+
 def attribute(text, name):
     m = re.search(rb'\b' + name.encode() + rb'="([^"]*)"', text)
     return m.group(1).decode() if m else None
@@ -381,22 +495,25 @@ def folder_files(folder):
     return found
 
 
-def our_problems(swf, folder, name, tool_dom, tool_entries, blend_movie):
+def own_problems(swf, folder, name, files):
+    """What our export of a movie must show on its own: the marker, the
+    document's first element, the settings and metadata files, well-formed
+    XML, symbol roots, references naming files and items, the stage from the
+    movie header and the text fields the movie places."""
     out = []
-    files = folder_files(folder)
     if files.get(name + '.xfl') != b'PROXY-CS5':
         out.append('%s: marker is not PROXY-CS5' % swf)
     dom = files.get('DOMDocument.xml', b'')
     if not dom.startswith(b'<DOMDocument'):
         out.append('%s: DOMDocument.xml does not begin with <DOMDocument' % swf)
-    if sorted(NAMESPACES.findall(dom[:dom.find(b'>')])) != sorted(NAMESPACES.findall(tool_dom[:tool_dom.find(b'>')])):
-        out.append('%s: namespaces differ from the tool\'s' % swf)
     for n in ('PublishSettings.xml', 'META-INF/metadata.xml'):
         if n not in files:
             out.append('%s: no %s' % (swf, n))
     xmls = [os.path.join(folder, n) for n, body in files.items() if n.endswith('.xml') and body.strip()]
-    if xmls and subprocess.run(['xmllint', '--noout'] + xmls, capture_output=True).returncode != 0:
-        out.append('%s: xmllint refuses a file' % swf)
+    if xmls:
+        run = subprocess.run(['xmllint', '--noout'] + xmls, capture_output=True)
+        if run.returncode != 0:
+            out.append('%s: xmllint refuses a file: %s' % (swf, run.stderr.decode('utf-8', 'replace')[:300]))
     for n, body in files.items():
         if not n.endswith('.xml'):
             continue
@@ -418,12 +535,39 @@ def our_problems(swf, folder, name, tool_dom, tool_entries, blend_movie):
     ours = tuple(attribute(dom, a) for a in ('width', 'height', 'frameRate', 'backgroundColor'))
     if stage and ours != stage:
         out.append('%s: stage %s, the header says %s' % (swf, ours, stage))
-    if blend_movie:
-        tool = set()
+    fields, placed = our_text_fields(files), movie_text_fields(swf)
+    if fields != placed:
+        out.append('%s: text fields %s, the movie places %s' % (swf, sorted(fields), sorted(placed)))
+    return out
+
+
+def tool_document(swf):
+    """The entries of the tool's zip-packed document beside the movie (one
+    with the marker), or None."""
+    base = os.path.dirname(swf)
+    for fla in sorted(f for f in os.listdir(base) if f.endswith('.fla')):
+        path = os.path.join(base, fla)
+        with open(path, 'rb') as f:
+            if f.read(2) != b'PK':
+                continue
+        entries = zip_entries(path)
+        if any(n.endswith('.xfl') and '/' not in n for n in entries):
+            return entries
+    return None
+
+
+def compared_problems(swf, files, tool_entries):
+    """Where our export must equal the tool's document of the same movie:
+    the namespaces, and the blend modes of the blend-mode movies."""
+    out = []
+    dom, tool_dom = files.get('DOMDocument.xml', b''), tool_entries.get('DOMDocument.xml', b'')
+    if sorted(NAMESPACES.findall(dom[:dom.find(b'>')])) != sorted(NAMESPACES.findall(tool_dom[:tool_dom.find(b'>')])):
+        out.append('%s: namespaces differ from the tool\'s' % swf)
+    if os.sep + os.path.join('visual', 'blend_modes') + os.sep in os.path.abspath(swf):
+        tool, mine = set(), set()
         for n, body in tool_entries.items():
             if n.endswith('.xml'):
                 tool |= set(BLENDS.findall(body))
-        mine = set()
         for n, body in files.items():
             if n.endswith('.xml'):
                 mine |= set(BLENDS.findall(body))
@@ -432,58 +576,37 @@ def our_problems(swf, folder, name, tool_dom, tool_entries, blend_movie):
     return out
 
 
-def export_one(job):
-    """Problems of one movie's export, and whether it was refused."""
-    i, swf, entries, blend, vexorin, work = job
-    out = os.path.join(work, 'm%d' % i)
-    os.makedirs(out, exist_ok=True)
-    try:
-        run = subprocess.run([vexorin, 'xfl', swf, '--out', os.path.join(out, 'doc.xfl')], capture_output=True)
-        message = run.stderr.decode('utf-8', 'replace').strip()
-        if run.returncode == 1 and message.startswith('vexorin: '):
-            return [], True
-        if run.returncode != 0:
-            return ['%s: vexorin xfl exit %d: %s' % (swf, run.returncode, message[-400:])], False
-        folder = os.path.join(out, 'doc')
-        problems = our_problems(swf, folder, 'doc', entries.get('DOMDocument.xml', b''), entries, blend)
-        if i % 10 == 1:
-            first = folder_files(folder)
-            subprocess.run([vexorin, 'xfl', swf, '--out', os.path.join(out, 'doc.xfl')], capture_output=True)
-            if folder_files(folder) != first:
-                problems.append('%s: a second export differs' % swf)
-        return problems, False
-    finally:
-        shutil.rmtree(out, ignore_errors=True)
-
-
-def export_check(fixtures, vexorin, work):
-    """Documents without a marker were packed by another writer: only the
-    tool's own are held to its layout."""
-    import concurrent.futures
-    problems, jobs, tool_docs = [], [], 0
-    for base, _, files in sorted(os.walk(fixtures)):
-        for fla in sorted(f for f in files if f.endswith('.fla')):
-            fla_path, swf = os.path.join(base, fla), os.path.join(base, 'test.swf')
-            with open(fla_path, 'rb') as f:
-                if f.read(2) != b'PK':
-                    continue
-            entries = zip_entries(fla_path)
-            if any(n.endswith('.xfl') and '/' not in n for n in entries):
-                tool_docs += 1
-                problems += tool_problems(fla_path, entries)
-            if os.path.isfile(swf):
-                blend = os.sep + os.path.join('visual', 'blend_modes') + os.sep in base + os.sep
-                jobs.append((len(jobs) + 1, swf, entries, blend, vexorin, work))
-    refused = 0
-    with concurrent.futures.ThreadPoolExecutor(int(os.environ.get('XFL_JOBS', '3'))) as pool:
-        for found, was_refused in pool.map(export_one, jobs):
-            problems += found
-            refused += was_refused
+def sweep_check(swf, folder, name):
+    """The fixture sweep's check of one export: its own facts, and where the
+    tool's packed document of the movie lies beside it, the comparison."""
+    files = folder_files(folder)
+    problems = own_problems(swf, folder, name, files)
+    tool = tool_document(swf)
+    if tool is not None:
+        problems += compared_problems(swf, files, tool)
     for p in problems:
         print(p)
-    print('tool documents: %d, movies exported: %d, refused with a reason: %d, problems: %d'
-          % (tool_docs, len(jobs), refused, len(problems)))
-    return 1 if problems or not jobs else 0
+    return 1 if problems else 0
+
+
+def layout_check(fixtures):
+    """The layout facts of every zip-packed document of the tool (documents
+    without a marker were packed by another writer)."""
+    problems, tool_docs = [], 0
+    for base, _, files in sorted(os.walk(fixtures)):
+        for fla in sorted(f for f in files if f.endswith('.fla')):
+            path = os.path.join(base, fla)
+            with open(path, 'rb') as f:
+                if f.read(2) != b'PK':
+                    continue
+            entries = zip_entries(path)
+            if any(n.endswith('.xfl') and '/' not in n for n in entries):
+                tool_docs += 1
+                problems += tool_problems(path, entries)
+    for p in problems:
+        print(p)
+    print('tool documents: %d, problems: %d' % (tool_docs, len(problems)))
+    return 1 if problems or not tool_docs else 0
 
 
 def main():
@@ -491,8 +614,10 @@ def main():
         return bitmaps(sys.argv[2], sys.argv[3])
     if len(sys.argv) == 5 and sys.argv[1] == 'names':
         return names(sys.argv[2], sys.argv[3], sys.argv[4])
-    if len(sys.argv) == 5 and sys.argv[1] == 'export':
-        return export_check(sys.argv[2], sys.argv[3], sys.argv[4])
+    if len(sys.argv) == 5 and sys.argv[1] == 'sweep':
+        return sweep_check(sys.argv[2], sys.argv[3], sys.argv[4])
+    if len(sys.argv) == 3 and sys.argv[1] == 'layout':
+        return layout_check(sys.argv[2])
     if len(sys.argv) == 3 and sys.argv[1] == 'check':
         return check(sys.argv[2])
     if len(sys.argv) == 4 and sys.argv[1] == 'filters':
