@@ -541,19 +541,24 @@ def own_problems(swf, folder, name, files):
     return out
 
 
-def tool_document(swf):
-    """The entries of the tool's zip-packed document beside the movie (one
-    with the marker), or None."""
-    base = os.path.dirname(swf)
-    for fla in sorted(f for f in os.listdir(base) if f.endswith('.fla')):
+def tool_documents(base, names):
+    """(path, entries) of each zip-packed document of the tool among the
+    files `names` of folder `base`: one with the marker (documents without
+    it were packed by another writer)."""
+    for fla in sorted(f for f in names if f.endswith('.fla')):
         path = os.path.join(base, fla)
         with open(path, 'rb') as f:
             if f.read(2) != b'PK':
                 continue
         entries = zip_entries(path)
         if any(n.endswith('.xfl') and '/' not in n for n in entries):
-            return entries
-    return None
+            yield path, entries
+
+
+def tool_document(swf):
+    """The entries of the tool's packed document beside the movie, or None."""
+    base = os.path.dirname(swf)
+    return next((entries for _, entries in tool_documents(base, os.listdir(base))), None)
 
 
 def compared_problems(swf, files, tool_entries):
@@ -590,19 +595,12 @@ def sweep_check(swf, folder, name):
 
 
 def layout_check(fixtures):
-    """The layout facts of every zip-packed document of the tool (documents
-    without a marker were packed by another writer)."""
+    """The layout facts of every zip-packed document of the tool."""
     problems, tool_docs = [], 0
     for base, _, files in sorted(os.walk(fixtures)):
-        for fla in sorted(f for f in files if f.endswith('.fla')):
-            path = os.path.join(base, fla)
-            with open(path, 'rb') as f:
-                if f.read(2) != b'PK':
-                    continue
-            entries = zip_entries(path)
-            if any(n.endswith('.xfl') and '/' not in n for n in entries):
-                tool_docs += 1
-                problems += tool_problems(path, entries)
+        for path, entries in tool_documents(base, files):
+            tool_docs += 1
+            problems += tool_problems(path, entries)
     for p in problems:
         print(p)
     print('tool documents: %d, problems: %d' % (tool_docs, len(problems)))
