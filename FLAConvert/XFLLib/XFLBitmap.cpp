@@ -32,9 +32,7 @@ bool XFLPrepareMediaFolders(const std::string& kindFolder)
 
 bool XFLWriteBinFile(const std::string& name, const std::vector<uint8_t>& bytes)
 {
-    // No data is no failure: the export goes on without that file.
-    if (bytes.empty())
-        return true;
+    // Written even without data: the document names every data file.
     const std::string& bin = XFLLibrary::folders().BIN_FOLDER;
     const std::string path = bin + name + ".dat";
     if (name.empty() || !IsPathUnder(bin, path))
@@ -71,7 +69,13 @@ bool XFLImage::WriteToFile(std::string)
 std::vector<uint8_t> XFLImage::ImageDat(const kroObj* obj)
 {
     const auto* image = dynamic_cast<const kroImage*>(obj);
-    return image ? FLAImageMediaBody(*image) : std::vector<uint8_t>();
+    if (!image)
+        return {};
+    std::vector<uint8_t> body = FLAImageMediaBody(*image);
+    // An image that does not decode stays an image of its size without pixels.
+    if (body.empty())
+        body = FLALosslessImageBody(0, nullptr, nullptr, 0, image->m_width, image->m_height);
+    return body;
 }
 
 bool XFLImage::WriteImageDat(const kroObj* obj)

@@ -181,7 +181,11 @@ TEST(XFLImage, DataFiles)
     ASSERT_GT(c.size(), 1051u);
     EXPECT_EQ((std::vector<uint32_t>{c[1], c[2] | c[3] << 8u, c[4] | c[5] << 8u, c[25] | c[26] << 8u, c[1051]}),
               (std::vector<uint32_t>{3, 12, 10, 256, 1}));
-    EXPECT_FALSE(PathFileExists(dir + "bin/image 4.dat"));
+    // An image that does not decode keeps its size, without pixels.
+    const std::vector<uint8_t> d = document.Bin("image 4.dat");
+    ASSERT_GT(d.size(), 25u);
+    EXPECT_EQ((std::vector<uint32_t>{d[0], d[1], d[2] | d[3] << 8u, d[4] | d[5] << 8u, d[6] | d[7] << 8u, d[24]}),
+              (std::vector<uint32_t>{3, 0, 0, 0, 0, 1}));
 }
 
 TEST(XFLImage, UnwritableBinFolderFails)
@@ -253,7 +257,8 @@ TEST(XFLSound, WaveSounds)
     EXPECT_TRUE(item.WriteToFile(""));
     EXPECT_EQ(document.Bin("sound 7.dat"), std::vector<uint8_t>(wave.begin() + 44, wave.end()));
 
-    // Not a sound file: the entry names its format, an empty count and no file.
+    // Not a sound file: the entry names its format, an empty count and an
+    // empty data file.
     kroSound broken;
     broken.m_id = 8;
     broken.m_sampleRate = 2;
@@ -266,7 +271,8 @@ TEST(XFLSound, WaveSounds)
     EXPECT_EQ(SoundEntry(none),
               "format=\"22kHz 16bit Mono\" href=\"sound 8\" name=\"sound 8\" sampleCount=\"\" soundDataHRef=\"sound 8.dat\"");
     EXPECT_TRUE(none.WriteToFile("")) << "nothing to write is no failure";
-    EXPECT_FALSE(PathFileExists(document.dir.path() + "bin/sound 8.dat"));
+    ASSERT_TRUE(PathFileExists(document.dir.path() + "bin/sound 8.dat"));
+    EXPECT_TRUE(document.Bin("sound 8.dat").empty());
 }
 
 TEST(XFLSound, Mp3SoundsAreEncodedAgainWithAPreview)
