@@ -20,7 +20,9 @@
 # streams; every document folder vexorin xfl wrote reads back with
 # xfl_edges.py (well-formed files, references, stage, text fields, and against
 # the tool's packed document beside the movie).
-#   [SWEEP_JOBS=N] sweep-fixtures.sh SWEEP_MOVIE FOLDER [SECONDS_PER_MOVIE]
+# With SWEEP_STATUS_ONLY=1 the movies are damaged ones (sweep-variants.sh):
+# only the statuses, reasons and rebuilt movies are judged.
+#   [SWEEP_JOBS=N] [SWEEP_STATUS_ONLY=1] sweep-fixtures.sh SWEEP_MOVIE FOLDER [SECONDS_PER_MOVIE]
 set -uo pipefail
 sweep="$1"
 folder="$2"
@@ -39,7 +41,11 @@ one_movie() {
   local movie="$1" status=0 rc work err
   work="$(mktemp -d)"
   err="$work/stderr"
-  timeout -k 5 "$limit" "$sweep" "$movie" "$work" >"$work/report" 2>"$err"
+  if [ "${SWEEP_STATUS_ONLY:-0}" = 1 ]; then
+    timeout -k 5 "$limit" "$sweep" "$movie" "$work" --status-only >"$work/report" 2>"$err"
+  else
+    timeout -k 5 "$limit" "$sweep" "$movie" "$work" >"$work/report" 2>"$err"
+  fi
   rc=$?
   if [ "$rc" -ne 0 ] && [ "$rc" -ne 1 ]; then
     echo "FAILED (status $rc): sweep_movie $movie"
@@ -51,6 +57,10 @@ one_movie() {
     cat "$work/report"
     [ -s "$work/report" ] || { echo "FAILED (status 1, nothing reported): sweep_movie $movie"; head -c 2000 "$err"; }
     status=1
+  fi
+  if [ "${SWEEP_STATUS_ONLY:-0}" = 1 ]; then
+    rm -rf "$work"
+    return $status
   fi
   if [ "$(status_of svg "$work")" = 0 ]; then
     if ! xmllint --noout "$work/m.svg" 2>"$err"; then

@@ -1,4 +1,4 @@
-// sweep_movie MOVIE WORKDIR: runs every command of the fixture sweep on one
+// sweep_movie MOVIE WORKDIR [--status-only]: runs every command of the fixture sweep on one
 // movie in one process (start-up under the sanitizers costs more than most
 // commands), then rewrites every text of the movie in one replace run and
 // makes and checks the one-resource movie of every item.
@@ -133,7 +133,9 @@ std::string LastLine(const std::string& text)
     return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
-int CheckItemMovies(const std::string& path, const std::string& scratch)
+// With `statusOnly` (a damaged movie) an item movie that cannot be written
+// only needs a reason, and what is written is not judged.
+int CheckItemMovies(const std::string& path, const std::string& scratch, bool statusOnly)
 {
     std::string reason;
     std::unique_ptr<CCocoaSWFParser> movie = OpenMovie(path, reason);
@@ -159,8 +161,14 @@ int CheckItemMovies(const std::string& path, const std::string& scratch)
             continue;
         const std::string item = path + " " + names.Path(node);
         if (!process.SaveItemMovie(node, out, reason)) {
-            std::cout << "FAILED (one-resource movie): " << item << ": " << reason << '\n';
-            ++problems;
+            if (!statusOnly || reason.empty()) {
+                std::cout << "FAILED (one-resource movie): " << item << ": " << reason << '\n';
+                ++problems;
+            }
+            continue;
+        }
+        if (statusOnly) {
+            std::remove(out.c_str());
             continue;
         }
         CSWFParse reader;
@@ -378,8 +386,11 @@ int CheckTextReplacement(const std::string& path, const std::string& work, std::
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: sweep_movie MOVIE WORKDIR\n";
+    // --status-only: the movie is damaged on purpose; the exports' files and
+    // the item movies are not read back.
+    const bool statusOnly = argc == 4 && std::string(argv[3]) == "--status-only";
+    if (argc != 3 && !statusOnly) {
+        std::cerr << "usage: sweep_movie MOVIE WORKDIR [--status-only]\n";
         return 2;
     }
     std::setlocale(LC_CTYPE, "");
@@ -429,9 +440,9 @@ int main(int argc, char** argv)
         }
         if (std::string(run.label) == "rebuild")
             problems += CheckRebuilt(shown, rc, work + "/rebuilt.swf");
-        if (std::string(run.label) == "export")
+        if (std::string(run.label) == "export" && !statusOnly)
             problems += CheckExport(shown, rc, work + "/export", &movie);
-        if (std::string(run.label) == "export-alt")
+        if (std::string(run.label) == "export-alt" && !statusOnly)
             problems += CheckExport(shown, rc, work + "/export-alt", nullptr);
         if (std::string(run.label) == "xfl")
             problems += CheckXflAgain(movie, shown, rc, work);
@@ -447,6 +458,6 @@ int main(int argc, char** argv)
     std::error_code ec;
     fs::remove_all(work + "/batch", ec);
     problems += CheckTextReplacement(movie, work, status);
-    problems += CheckItemMovies(movie, work);
+    problems += CheckItemMovies(movie, work, statusOnly);
     return problems == 0 ? 0 : 1;
 }
