@@ -1,21 +1,16 @@
 // vexorin model MOVIE [--tweens] [--text-shapes]: the movie model an export
 // works on, imported as the exporters import it, printed one item a line.
-#include <memory>
 #include <ostream>
 #include <string>
 
 #include "KMCommon/common/UTF8.h"
-#include "SWFBase/SWFParse/SWFParse.h"
-#include "SWFBase/SWFParse/SWFTag.h"
 #include "SWFBase/SWFSDK/SWFTagCodes.h"
 #include "VAVIza/CSWFLib/kroButton.h"
-#include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroFont.h"
 #include "VAVIza/CSWFLib/kroImage.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroMorphShape.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
-#include "VAVIza/CSWFLib/kroSWFImporter.h"
 #include "VAVIza/CSWFLib/kroShape.h"
 #include "VAVIza/CSWFLib/kroSound.h"
 #include "VAVIza/CSWFLib/kroSoundInfo.h"
@@ -27,18 +22,13 @@ namespace vex::app {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at s[i], 0 when it is not one.
+// Length of the valid UTF-8 sequence at s[i], 0 when it is not one
+// (encoded surrogates are not).
 size_t Utf8Length(const std::string& s, size_t i)
 {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-    const auto b1 = static_cast<unsigned char>(s[i + 1]);
-    if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0) || (b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 >= 0x90))
-        return 0;
-    return n;
+    size_t end = i;
+    const uint32_t c = NextUtf8(s, end);
+    return c == kBadUtf8 || (c >= 0xD800 && c <= 0xDFFF) ? 0 : end - i;
 }
 
 // Names and texts come from the movie: quoted, with every byte that could
@@ -201,59 +191,25 @@ void PrintModel(std::ostream& out, const kroSprite& movie, const kroLibrary& lib
     }
 }
 
-// The options every export sets before it imports.
-struct ImportOptions {
-    ImportOptions(bool textShapes)
-    {
-        kroSWFImporter::m_usingSymbolName = false;
-        kroSWFImporter::m_motionAnalyzePrecision = 4;
-        kroSWFImporter::m_genGuidline = true;
-        kroSWFImporter::m_convertStaticTextToShape = textShapes;
-        kroSWFImporter::m_convertMorphShapeToShapes = false;
-    }
-};
-
 }  // namespace
 
 int RunModel(CommandContext& ctx)
 {
     const CommandInfo& self = CommandNamed("model");
     if (ctx.args.positional.size() != 1) return FailUsage(ctx, self, "expected one movie");
-    const std::string& path = ctx.args.positional[0];
-    CSWFParse parse;
-    parse.m_strPath = path;
-    if (!parse.ParseFileStructure(path.c_str(), false)) {
-        const std::string reason = parse.GetLastError();
-        return FailInput(ctx, path, reason.empty() ? "not a readable SWF movie" : reason);
-    }
-    auto* root = dynamic_cast<CSWFSpriteTag*>(parse.m_pRootTag);
-    if (!root) return FailInput(ctx, path, "the movie has no timeline");
-
-    kroConversionGuard guard;
-    ImportOptions options(ctx.args.HasFlag("text-shapes"));
-    kroDataKeeper::ReleaseInstance();
-    kroDataKeeper* keeper = kroDataKeeper::Instance();
-    keeper->SetLibrary(std::make_unique<kroLibrary>());
-    kroLibrary* library = keeper->GetLibrary();
-    kroSWFImporter::InstallLibraryHooks(library);
-    int status = kExitOk;
-    {
-        kroSprite movie;
-        kroSWFImporter importer(&parse, library);
-        if (!importer.ImportSWFMovie(root, &movie, true)) {
-            status = FailInput(ctx, path, importer.GetLastError());
-        } else {
-            if (ctx.args.HasFlag("tweens")) {
-                // As the authoring-document writers do after the import.
-                movie.m_pMovieClip->ParseMotionTween();
-                for (const auto& obj : library->m_objList)
-                    if (auto* sprite = dynamic_cast<kroSprite*>(obj.get())) sprite->m_pMovieClip->ParseMotionTween();
-            }
-            PrintModel(ctx.out, movie, *library);
-        }
-    }
-    kroDataKeeper::ReleaseInstance();
-    return status;
+    const bool tweens = ctx.args.HasFlag("tweens");
+    return WithMovieModel(ctx, ctx.args.positional[0], ctx.args.HasFlag("text-shapes"),
+                          [&](const CSWFParse&, kroSprite& movie, kroLibrary& library) {
+                              if (tweens) {
+                                  // As the authoring-document writers do after the import.
+                                  movie.m_pMovieClip->ParseMotionTween();
+                                  for (const auto& obj : library.m_objList)
+                                      if (auto* sprite = dynamic_cast<kroSprite*>(obj.get()))
+                                          sprite->m_pMovieClip->ParseMotionTween();
+                              }
+                              PrintModel(ctx.out, movie, library);
+                              return kExitOk;
+                          });
 }
 
 }  // namespace vex::app

@@ -25,6 +25,7 @@
 #include "VAVIza/CSWFLib/kroSWFImporter.h"
 #include "VAVIza/CSWFLib/kroVideo.h"
 #include "Vexorin/CliRun_test.h"
+#include "Vexorin/ModelWalk_test.h"
 #include "Vexorin/MovieBytes_test.h"
 
 namespace vex::test {
@@ -398,6 +399,29 @@ TEST(Model, NamesFromTheMovieAreEscaped)
     EXPECT_NE(dump.find(R"(link="a\"b\\c\nd\x01\xFF")"), std::string::npos) << dump;
 }
 
+// Valid UTF-8 in a name stays as it is; every byte of a sequence that is not
+// valid UTF-8 (overlong, a surrogate, past U+10FFFF, cut short) is escaped.
+TEST(Model, NamesKeepValidUtf8)
+{
+    struct Case {
+        const char* label;
+        const char* shown;
+    } cases[] = {
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
+        {"edges \xC2\x80 \xED\x9F\xBF \xEE\x80\x80 \xF4\x8F\xBF\xBF", "\"edges \xC2\x80 \xED\x9F\xBF \xEE\x80\x80 \xF4\x8F\xBF\xBF\""},
+        {"surrogate \xED\xA0\x80", "\"surrogate \\xED\\xA0\\x80\""},
+        {"overlong \xC1\xBF \xE0\x80\xAF", "\"overlong \\xC1\\xBF \\xE0\\x80\\xAF\""},
+        {"past the last \xF4\x90\x80\x80", "\"past the last \\xF4\\x90\\x80\\x80\""},
+        {"cut \xE2\x82", "\"cut \\xE2\\x82\""},
+        {"lone \x80 and \xFF", "\"lone \\x80 and \\xFF\""},
+    };
+    MovieBytes m;
+    for (const Case& c : cases) m.Tag(43, Text(c.label)).ShowFrame();
+    const std::string dump = Model(m);
+    for (const Case& c : cases)
+        EXPECT_NE(dump.find(std::string(" label=") + c.shown + "\n"), std::string::npos) << c.shown << "\n" << dump;
+}
+
 TEST(Model, UsageAndUnreadableMovies)
 {
     EXPECT_EQ(Cli({"model"}).status, 2);
@@ -411,54 +435,6 @@ TEST(Model, UsageAndUnreadableMovies)
     CliResult r = Cli({"model", path});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(r.err.empty());
-}
-
-// What the independent walk says of one movie.
-struct Walk {
-    bool skip = false;
-    int frames = 0;
-    std::map<int, int> ids;                  // id -> tag code
-    std::multiset<std::pair<int, std::string>> labels;
-    std::vector<std::string> video;          // "LENGTH FNV" per VideoFrame
-};
-
-std::map<std::string, Walk> WalkMovies(const std::vector<std::string>& paths)
-{
-    std::vector<std::string> args{"/usr/bin/python3", SourceDir() + "Vexorin/model_walk.py"};
-    args.insert(args.end(), paths.begin(), paths.end());
-    ScratchDir dir;
-    std::map<std::string, Walk> walks;
-    if (!RunTool(args, dir.file("walk.txt"))) return walks;
-    std::ifstream in(dir.file("walk.txt"));
-    Walk* w = nullptr;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string kind;
-        words >> kind;
-        if (kind == "movie") w = &walks[line.substr(6)];
-        if (!w) continue;
-        if (kind == "skip") w->skip = true;
-        if (kind == "frames") words >> w->frames;
-        if (kind == "id") {
-            int id = 0, code = 0;
-            words >> id >> code;
-            w->ids[id] = code;
-        }
-        if (kind == "label") {
-            int frame = 0;
-            words >> frame;
-            std::string text;
-            std::getline(words, text);
-            w->labels.insert({frame, text.empty() ? text : text.substr(1)});
-        }
-        if (kind == "video") {
-            std::string stream, rest;
-            words >> stream;
-            std::getline(words, rest);
-            w->video.push_back(rest.empty() ? rest : rest.substr(1));
-        }
-    }
-    return walks;
 }
 
 uint64_t Fnv1a(const std::vector<uint8_t>& data)
@@ -530,16 +506,14 @@ TEST(Model, AgreesWithTheAuthoringDocuments)
     VEX_REQUIRE_FIXTURES();
     if (!HaveTool("/usr/bin/python3", "--version")) GTEST_SKIP() << "/usr/bin/python3 not installed";
     std::vector<std::string> documents;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(FixturesDir())) {
-        if (!e.is_regular_file() || e.path().extension() != ".fla") continue;
-        std::ifstream f(e.path(), std::ios::binary);
+    for (const std::string& path : FixtureFiles(".fla")) {
+        std::ifstream f(path, std::ios::binary);
         char magic[2] = {};
         f.read(magic, 2);
-        std::filesystem::path movie = e.path();
+        std::filesystem::path movie = path;
         movie.replace_extension(".swf");
-        if (magic[0] == 'P' && magic[1] == 'K' && std::filesystem::exists(movie)) documents.push_back(e.path().string());
+        if (magic[0] == 'P' && magic[1] == 'K' && std::filesystem::exists(movie)) documents.push_back(path);
     }
-    std::sort(documents.begin(), documents.end());
     std::vector<std::string> args{"/usr/bin/python3", SourceDir() + "Vexorin/authoring_facts.py"};
     args.insert(args.end(), documents.begin(), documents.end());
     ScratchDir dir;
@@ -592,24 +566,16 @@ TEST(Model, AgreesWithAnIndependentWalkOfTheFixtures)
 {
     VEX_REQUIRE_FIXTURES();
     if (!HaveTool("/usr/bin/python3", "--version")) GTEST_SKIP() << "/usr/bin/python3 not installed";
-    std::vector<std::string> paths;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(FixturesDir()))
-        if (e.is_regular_file() && e.path().extension() == ".swf") paths.push_back(e.path().string());
-    std::sort(paths.begin(), paths.end());
-    // A share of the corpus (the sweep runs every movie), its videos and every
-    // made or shipped movie.
-    std::vector<std::string> chosen;
-    for (size_t i = 0; i < paths.size(); ++i)
-        if (i % 23 == 0 || paths[i].find("/corpus/") == std::string::npos || paths[i].find("/video/") != std::string::npos)
-            chosen.push_back(paths[i]);
-    const std::map<std::string, Walk> walks = WalkMovies(chosen);
+    // A share of the corpus, its videos and every made or shipped movie.
+    const std::vector<std::string> chosen = FixtureMovieShare(23, "/video/");
+    const std::map<std::string, MovieWalk> walks = WalkMovies(chosen);
     ASSERT_EQ(walks.size(), chosen.size());
     // Character tags that may give no object: DefineFont (glyphs only), sounds
     // and videos whose data does not convert.
     const std::set<int> optional{10, 14, 60};
     int compared = 0;
     for (const std::string& path : chosen) {
-        const Walk& w = walks.at(path);
+        const MovieWalk& w = walks.at(path);
         if (w.skip) continue;
         CSWFParse parse;
         if (!parse.ParseFileStructure(path.c_str(), false)) continue;

@@ -1,31 +1,17 @@
 // vexorin rebuild MOVIE --out FILE [--swf-version N] [--compress]: imports the
 // movie into the model as the exports do and writes the model back as a
 // whole movie, with the source's frame rate, stage and background.
-#include <memory>
 #include <string>
 
 #include "SWFBase/SWFParse/SWFParse.h"
-#include "SWFBase/SWFParse/SWFTag.h"
-#include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
-#include "VAVIza/CSWFLib/kroSWFImporter.h"
 #include "VAVIza/CSWFLib/kroSWFMovieEngine.h"
 #include "Vexorin/CmdSupport.h"
 
 namespace vex::app {
 
 namespace {
-
-// The options every export sets before it imports.
-void SetImportOptions()
-{
-    kroSWFImporter::m_usingSymbolName = false;
-    kroSWFImporter::m_motionAnalyzePrecision = 4;
-    kroSWFImporter::m_genGuidline = true;
-    kroSWFImporter::m_convertStaticTextToShape = false;
-    kroSWFImporter::m_convertMorphShapeToShapes = false;
-}
 
 // 0 when the text is not a version from 1 to 255.
 int ParseVersion(const std::string& text)
@@ -48,45 +34,19 @@ int RunRebuild(CommandContext& ctx)
     if (version == 0) return FailUsage(ctx, self, "--swf-version takes a number from 1 to 255");
 
     const std::string& path = ctx.args.positional[0];
-    CSWFParse parse;
-    parse.m_strPath = path;
-    if (!parse.ParseFileStructure(path.c_str(), false)) {
-        const std::string reason = parse.GetLastError();
-        return FailInput(ctx, path, reason.empty() ? "not a readable SWF movie" : reason);
-    }
-    auto* root = dynamic_cast<CSWFSpriteTag*>(parse.m_pRootTag);
-    if (!root) return FailInput(ctx, path, "the movie has no timeline");
-
-    kroConversionGuard guard;
-    SetImportOptions();
-    kroDataKeeper::ReleaseInstance();
-    kroDataKeeper* keeper = kroDataKeeper::Instance();
-    keeper->SetLibrary(std::make_unique<kroLibrary>());
-    kroSWFImporter::InstallLibraryHooks(keeper->GetLibrary());
-    int status = kExitOk;
-    {
-        kroSprite movie;
-        kroSWFImporter importer(&parse, keeper->GetLibrary());
-        if (!importer.ImportSWFMovie(root, &movie, true)) {
-            status = FailInput(ctx, path, importer.GetLastError());
-        } else if (!movie.m_pMovieClip) {
-            status = FailInput(ctx, path, "the movie has no timeline");
-        } else {
-            // The source's background is 0xRRGGBB; the writer takes red in the low byte.
-            const uint32_t rgb = parse.m_nBackColor;
-            const unsigned long background =
-                0xFF000000u | ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-            const kroRect stage(parse.m_rcFrame.xmin, parse.m_rcFrame.ymin, parse.m_rcFrame.xmax,
-                                parse.m_rcFrame.ymax);
-            const auto swfVersion = static_cast<unsigned char>(version > 0 ? version : parse.m_nVersion);
-            kroSWFMovieEngine engine;
-            if (!engine.CreateMovieTwips(out.c_str(), movie.m_pMovieClip.get(), parse.m_fFrameRate, background, stage,
-                                         ctx.args.HasFlag("compress"), swfVersion, false))
-                status = FailInput(ctx, path, "cannot be written again: " + engine.LastError());
-        }
-    }
-    kroDataKeeper::ReleaseInstance();
-    return status;
+    return WithMovieModel(ctx, path, false, [&](const CSWFParse& parse, kroSprite& movie, kroLibrary&) {
+        if (!movie.m_pMovieClip) return FailInput(ctx, path, "the movie has no timeline");
+        // The source's background is 0xRRGGBB; the writer takes red in the low byte.
+        const uint32_t rgb = parse.m_nBackColor;
+        const unsigned long background = 0xFF000000u | ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+        const kroRect stage(parse.m_rcFrame.xmin, parse.m_rcFrame.ymin, parse.m_rcFrame.xmax, parse.m_rcFrame.ymax);
+        const auto swfVersion = static_cast<unsigned char>(version > 0 ? version : parse.m_nVersion);
+        kroSWFMovieEngine engine;
+        if (!engine.CreateMovieTwips(out.c_str(), movie.m_pMovieClip.get(), parse.m_fFrameRate, background, stage,
+                                     ctx.args.HasFlag("compress"), swfVersion, false))
+            return FailInput(ctx, path, "cannot be written again: " + engine.LastError());
+        return static_cast<int>(kExitOk);
+    });
 }
 
 }  // namespace vex::app

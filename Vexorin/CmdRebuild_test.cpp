@@ -16,6 +16,7 @@
 #include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "Vexorin/CliRun_test.h"
+#include "Vexorin/ModelWalk_test.h"
 
 namespace vex::test {
 namespace {
@@ -47,37 +48,6 @@ TEST(Rebuild, UsageAndUnreadableMovies)
     EXPECT_FALSE(std::filesystem::exists(dir.file("o.swf")));
 }
 
-// What the independent walk says of one movie.
-struct Walk {
-    bool skip = false;
-    int frames = -1, rate = -1;
-    std::vector<int> undefined;
-};
-
-std::map<std::string, Walk> WalkMovies(const std::vector<std::string>& paths, const std::string& streamOut = "")
-{
-    std::vector<std::string> args{"/usr/bin/python3", SourceDir() + "Vexorin/model_walk.py"};
-    if (!streamOut.empty()) args.insert(args.end(), {"--stream", streamOut});
-    args.insert(args.end(), paths.begin(), paths.end());
-    ScratchDir dir;
-    std::map<std::string, Walk> walks;
-    if (!RunTool(args, dir.file("walk.txt"))) return walks;
-    std::ifstream in(dir.file("walk.txt"));
-    Walk* w = nullptr;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string kind;
-        words >> kind;
-        if (kind == "movie") w = &walks[line.substr(6)];
-        if (!w) continue;
-        if (kind == "skip") w->skip = true;
-        if (kind == "frames") words >> w->frames;
-        if (kind == "rate") words >> w->rate;
-        if (kind == "undefined") w->undefined.emplace_back(), words >> w->undefined.back();
-    }
-    return walks;
-}
-
 // Every made or shipped movie and a share of the corpus (the sweep rebuilds
 // every movie): exit 0, or 1 with a reason; a rebuilt movie is read by our
 // reader, has the source's frames and rate, and defines every character
@@ -86,13 +56,7 @@ TEST(Rebuild, FixturesReadBackWithTheirFramesAndRate)
 {
     VEX_REQUIRE_FIXTURES();
     if (!HaveTool("/usr/bin/python3", "--version")) GTEST_SKIP() << "/usr/bin/python3 not installed";
-    std::vector<std::string> paths;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(FixturesDir()))
-        if (e.is_regular_file() && e.path().extension() == ".swf") paths.push_back(e.path().string());
-    std::sort(paths.begin(), paths.end());
-    std::vector<std::string> chosen;
-    for (size_t i = 0; i < paths.size(); ++i)
-        if (i % 29 == 0 || paths[i].find("/corpus/") == std::string::npos) chosen.push_back(paths[i]);
+    const std::vector<std::string> chosen = FixtureMovieShare(29);
     ScratchDir dir;
     std::vector<std::string> walked;
     std::map<std::string, std::string> rebuilt;
@@ -112,11 +76,11 @@ TEST(Rebuild, FixturesReadBackWithTheirFramesAndRate)
         walked.push_back(out);
     }
     ASSERT_FALSE(rebuilt.empty());
-    const std::map<std::string, Walk> walks = WalkMovies(walked);
+    const std::map<std::string, MovieWalk> walks = WalkMovies(walked);
     ASSERT_EQ(walks.size(), walked.size());
     for (const auto& [source, out] : rebuilt) {
-        const Walk& from = walks.at(source);
-        const Walk& to = walks.at(out);
+        const MovieWalk& from = walks.at(source);
+        const MovieWalk& to = walks.at(out);
         if (from.skip) continue;
         ASSERT_FALSE(to.skip) << source;
         EXPECT_EQ(to.frames, from.frames) << source;

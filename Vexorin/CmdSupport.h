@@ -1,6 +1,8 @@
-// Small helpers shared by the movie commands (tree, code, extract).
+// Small helpers shared by the movie commands (tree, code, extract, model,
+// rebuild).
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -8,6 +10,9 @@
 #include "Vexorin/Commands.h"
 
 struct TREENAMES;
+class CSWFParse;
+class kroLibrary;
+class kroSprite;
 
 namespace vex::app {
 
@@ -22,5 +27,14 @@ bool IsScriptItem(const TREENAMES* node);
 // The node itself when it is a script item; else the script items below it
 // that have no script items below them, in tree order.
 std::vector<TREENAMES*> CodeItems(TREENAMES* node);
+
+// What a command does with the imported model; answers the exit status.
+using MovieModelUse = std::function<int(const CSWFParse& parse, kroSprite& movie, kroLibrary& library)>;
+
+// Reads the movie at `path` and imports it into a fresh model library as the
+// exports do (static texts as shapes when asked), under the conversion guard;
+// `use` sees the model while it lives. A movie that does not read or import
+// fails as input, and `use` is not called.
+int WithMovieModel(CommandContext& ctx, const std::string& path, bool textShapes, const MovieModelUse& use);
 
 }  // namespace vex::app

@@ -1,5 +1,6 @@
 #include "Platform/testsupport/TestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,19 @@ std::string Fixture(const std::string& relative)
 {
     std::string dir = FixturesDir();
     return dir.empty() ? std::string() : dir + relative;
+}
+
+std::vector<std::string> FixtureFiles(const std::string& extension)
+{
+    std::vector<std::string> paths;
+    const std::string dir = FixturesDir();
+    if (dir.empty())
+        return paths;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && e.path().extension() == extension)
+            paths.push_back(e.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path)

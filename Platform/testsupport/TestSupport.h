@@ -21,6 +21,10 @@ std::string SourceDir();
 // fixtures folder is missing.
 std::string Fixture(const std::string& relative);
 
+// Every file below the fixtures folder whose name ends in `extension`
+// (".swf"), by path; empty when the folder is missing.
+std::vector<std::string> FixtureFiles(const std::string& extension);
+
 // Reads a whole file; empty on failure.
 std::vector<uint8_t> ReadFile(const std::string& path);
 

@@ -2,13 +2,17 @@
 """Walks the Contents stream of a compound authoring document record by record.
 
   contents_walk.py DOC [DOC ...]
+  contents_walk.py --items DOC
 
 For each document: reads its "Contents" stream with olefile, follows the
 layout (version head, page records, media records, publish settings, swatch
 block, library head, folders, audio settings, fonts, closing block) and
 prints "DOC<TAB>version<TAB>end<TAB>size", or "DOC<TAB>error: why" when a
 record does not parse or bytes other than zero padding are left over (and
-then exits with 1).
+then exits with 1). With --items it prints the library of the one document
+instead, a line an item, fields split by tabs: "page NAME ID PARENT",
+"media CLASS NAME ID PARENT", "folder NAME ID PARENT" and "font NAME FACE ID
+BOLD ITALIC PARENT", where PARENT is the id of the folder that holds it.
 """
 import struct
 import sys
@@ -28,6 +32,7 @@ class Reader:
         self.data = data
         self.pos = 0
         self.version = version
+        self.items = []
 
     def take(self, n):
         if self.pos + n > len(self.data):
@@ -132,11 +137,12 @@ def page(r):
     v = r.version
     r.u8()
     r.short_without_head()
-    r.short()
-    r.u32()
+    name = r.short()
+    ident = r.u32()
     r.u8()
     r.short()
-    r.words(9)
+    head = r.words(9)
+    r.items.append(("page", name, ident, head[4]))
     linkage(r)
     if v >= 7:
         r.u8()
@@ -199,8 +205,8 @@ def pages(r):
 
 def media(r, kind):
     v = r.version
-    r.u8(); r.short_without_head(); r.short(); r.u16(); r.short()
-    r.words(9)
+    r.u8(); r.short_without_head(); name = r.short(); ident = r.u16(); r.short()
+    r.items.append(("media", kind, name, ident, r.words(9)[4]))
     r.u8(); r.u32(); r.short(); r.short()
     if v >= 7:
         r.short()
@@ -268,18 +274,20 @@ def swatches(r):
 
 def folders(r):
     for _ in range(r.u32()):
-        r.u32(); r.short(); r.words(13); r.u16(); r.words(3)
+        r.u32(); name = r.short(); head = r.words(13); r.u16(); r.words(3)
+        r.items.append(("folder", name, head[6], head[3]))
 
 
 def font(r):
     v = r.version
-    r.u8(); r.short(); r.u16(); r.u32(); r.u8(); r.u16(); r.short_without_head()
-    r.u32(); r.u16(); r.u8(); r.u8(); r.words(4); r.u16(); r.u8()
+    r.u8(); name = r.short(); ident = r.u16(); r.u32(); r.u8(); r.u16(); face = r.short_without_head()
+    r.u32(); r.u16(); bold = r.u8(); italic = r.u8(); r.words(4); r.u16(); r.u8()
     if v >= 7:
         r.u8()
     if v >= 8:
         r.u8(); r.u16(); r.words(2)
-    r.words(7); r.u32()
+    head = r.words(7); r.u32()
+    r.items.append(("font", name, face, ident, bold, italic, head[3]))
     linkage(r)
     if v >= 7:
         r.u8()
@@ -330,19 +338,29 @@ def walk(data):
     end = r.pos
     if any(data[end:]):
         raise Bad("%d bytes left after the closing block at %d" % (len(data) - end, end))
-    return r.version, end
+    return r.version, end, r.items
 
 
 def main(argv):
     if len(argv) < 2:
         sys.stderr.write(__doc__)
         return 2
+    if argv[1] == "--items" and len(argv) == 3:
+        try:
+            with olefile.OleFileIO(argv[2]) as ole:
+                items = walk(ole.openstream("Contents").read())[2]
+        except (Bad, OSError) as e:
+            sys.stderr.write("%s: %s\n" % (argv[2], e))
+            return 1
+        for item in items:
+            print("\t".join(str(f) for f in item))
+        return 0
     status = 0
     for doc in argv[1:]:
         try:
             with olefile.OleFileIO(doc) as ole:
                 data = ole.openstream("Contents").read()
-            version, end = walk(data)
+            version, end, _ = walk(data)
             print("%s\t%d\t%d\t%d" % (doc, version, end, len(data)))
         except (Bad, OSError) as e:
             print("%s\terror: %s" % (doc, e))
