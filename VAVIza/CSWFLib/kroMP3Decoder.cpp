@@ -13,6 +13,9 @@ namespace {
 // that many bytes early (and at least one frame) so the target decodes.
 constexpr uint32_t kPrerollBytes = 1024;
 constexpr uint32_t kMaxPrerollFrames = 32;
+// A fresh decoder looks at its first header (is it a VBR tag frame?) only
+// with this many bytes in hand from the header on.
+constexpr uint32_t kSyncBytes = 194;
 
 }  // namespace
 
@@ -45,11 +48,14 @@ kroMP3Decoder::~kroMP3Decoder()
         hip_decode_exit(m_hip);
 }
 
-void kroMP3Decoder::Restart()
+void kroMP3Decoder::Restart(uint32_t first)
 {
     if (m_hip)
         hip_decode_exit(m_hip);
     m_hip = hip_decode_init();
+    m_fed = m_syncFrame = first;
+    m_syncBytes = 0;
+    m_started = false;
 }
 
 uint32_t kroMP3Decoder::Hand(int k, const short* l, const short* r, short* left, short* right) const
@@ -64,17 +70,59 @@ uint32_t kroMP3Decoder::Hand(int k, const short* l, const short* r, short* left,
     return n;
 }
 
+int kroMP3Decoder::Put(uint32_t index, short* l, short* r, bool& parsed)
+{
+    mp3data_struct info{};
+    unsigned char none = 0;
+    unsigned char* bytes = &none;
+    uint32_t len = 0;
+    if (index >= m_fed) {
+        bytes = const_cast<unsigned char*>(m_data + m_offsets[index]);
+        len = m_lengths[index];
+        m_fed = index + 1;
+        m_syncBytes += len;
+    }
+    const int k = hip_decode1_headers(m_hip, bytes, len, l, r, &info);
+    parsed = info.header_parsed != 0;
+    return k;
+}
+
+int kroMP3Decoder::Start(uint32_t index, int k, bool parsed, short* l, short* r)
+{
+    // Until the decoder takes its first header, small frames go in ahead (it
+    // decodes them later from the bytes it keeps).
+    while (k == 0 && !parsed) {
+        if (m_syncBytes >= kSyncBytes) {
+            // Bytes enough and no header taken: the decoder dropped the frame
+            // it looked at as a VBR tag frame and starts over with the next.
+            m_syncBytes -= m_lengths[m_syncFrame];
+            if (m_syncFrame++ == index)
+                return 0;
+        }
+        if (m_syncBytes >= kSyncBytes)
+            k = Put(index, l, r, parsed);
+        else if (m_fed < m_offsets.size())
+            k = Put(m_fed, l, r, parsed);
+        else
+            return 0;
+    }
+    m_started = true;
+    // The call that parses the first header decodes nothing yet.
+    if (k == 0)
+        k = Put(index, l, r, parsed);
+    return k;
+}
+
 uint32_t kroMP3Decoder::Feed(uint32_t index, short* left, short* right)
 {
     if (!m_hip)
         return 0;
     // Large enough for any one frame the decoder hands back.
     short l[4 * kMaxFrameSamples], r[4 * kMaxFrameSamples];
-    unsigned char* bytes = const_cast<unsigned char*>(m_data + m_offsets[index]);
-    int k = hip_decode1(m_hip, bytes, m_lengths[index], l, r);
-    // The call that parses the first header decodes nothing yet.
-    if (k == 0)
-        k = hip_decode1(m_hip, bytes, 0, l, r);
+    bool parsed = false;
+    int k = Put(index, l, r, parsed);
+    if (!m_started)
+        k = Start(index, k, parsed, l, r);
     return Hand(k, l, r, left, right);
 }
 
@@ -83,13 +131,13 @@ uint32_t kroMP3Decoder::DecodeFrame(uint32_t index, short* left, short* right)
     if (index >= m_offsets.size())
         return 0;
     if (index != m_next) {
-        Restart();
         uint32_t first = index;
         uint32_t bytes = 0;
         while (first > 0 && index - first < kMaxPrerollFrames && bytes < kPrerollBytes) {
             --first;
             bytes += m_lengths[first];
         }
+        Restart(first);
         for (uint32_t f = first; f < index; ++f)
             Feed(f, nullptr, nullptr);
     }

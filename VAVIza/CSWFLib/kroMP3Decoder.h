@@ -37,15 +37,22 @@ public:
     // earlier to fill the bit reservoir. Answers the samples decoded: 0 when
     // the frame does not decode or does not exist.
     uint32_t DecodeFrame(uint32_t index, short* left, short* right);
-    // The decoder hands a frame back one call late: after the last frame, this
-    // gives the samples still held (0 when none).
+    // Samples the decoder still holds after the last frame (0 when none:
+    // every frame comes back from its own DecodeFrame).
     uint32_t Flush(short* left, short* right);
 
 private:
     uint32_t Feed(uint32_t index, short* left, short* right);
+    // Gives the decoder the bytes of frame `index`, or none when they went in
+    // ahead; it decodes at most one frame per call.
+    int Put(uint32_t index, short* l, short* r, bool& parsed);
+    // Calls a fresh decoder until frame `index` comes out (k and parsed: the
+    // result of the first call).
+    int Start(uint32_t index, int k, bool parsed, short* l, short* r);
     // Copies the k samples the decoder gave (at most one frame's) out.
     uint32_t Hand(int k, const short* l, const short* r, short* left, short* right) const;
-    void Restart();
+    // A fresh decoder that takes frames from `first` on.
+    void Restart(uint32_t first);
 
     const uint8_t* m_data;
     std::vector<uint32_t> m_offsets;
@@ -54,5 +61,9 @@ private:
     uint32_t m_sampleRate = 0;
     uint8_t m_channelMode = 0;
     hip_global_struct* m_hip = nullptr;
-    uint32_t m_next = 0;  // frame the decoder continues with
+    uint32_t m_next = 0;       // frame the decoder continues with
+    uint32_t m_fed = 0;        // frame whose bytes go in next
+    uint32_t m_syncFrame = 0;  // first frame in hand while the decoder starts
+    uint32_t m_syncBytes = 0;  // bytes in hand from m_syncFrame on
+    bool m_started = false;    // the decoder has taken its first header
 };

@@ -51,11 +51,20 @@ void ForEachSoundTag(CSWFTag* parent, int depth, const std::function<void(CSWFTa
     }
 }
 
-TEST(kroSoundFixtures, ExportedSoundsMatchFfprobe)
+// The first frame is an encoder's tag frame ("Xing", "Info").
+bool HasTagFrame(const kroSound& s)
 {
-    VEX_REQUIRE_FIXTURES();
-    if (!HaveTool("ffprobe"))
-        GTEST_SKIP() << "ffprobe is not installed (Debian package ffmpeg)";
+    uint32_t first = 0;
+    kroMP3Utils::SeekToFirstFrame(s.GetRawData(), s.GetRawDataLen(), first);
+    const std::string head(reinterpret_cast<const char*>(s.GetRawData()) + first,
+                           std::min<uint32_t>(64, s.GetRawDataLen() - first));
+    return head.find("Xing") != std::string::npos || head.find("Info") != std::string::npos;
+}
+
+// Every sound the reader exports from the movies, written to a file and
+// taken over by a sound object; `what` names the movie and tag.
+void ForEachExportedSound(const std::function<void(const std::string& what, const std::string& file, kroSound&)>& f)
+{
     vex::test::ScratchDir dir;
     int sounds = 0;
     for (const char* movie : kMovies) {
@@ -73,28 +82,53 @@ TEST(kroSoundFixtures, ExportedSoundsMatchFfprobe)
             ASSERT_TRUE(WriteFileAtomic(file, owned.get(), size));
             kroSound s;
             ASSERT_TRUE(s.SetImportData(std::move(owned), static_cast<uint32_t>(size))) << movie;
-            const std::string what = std::string(movie) + " tag " + std::to_string(tag->m_tagPair.type);
-            EXPECT_EQ(Probe("sample_rate", file), std::to_string(kroSound::GetU32SampleRate(s.m_sampleRate)))
-                << what;
-            EXPECT_EQ(Probe("channels", file), s.m_stereo ? "2" : "1") << what;
-            if (s.m_soundFormat == kroSound::SOUND_FORMAT_MP3) {
-                unsigned long frames = std::stoul(Probe("nb_read_frames", file, true));
-                // ffprobe does not count an encoder's tag frame ("Xing", "Info"):
-                // it is a frame of silence to the sound model.
-                uint32_t first = 0;
-                kroMP3Utils::SeekToFirstFrame(s.GetRawData(), s.GetRawDataLen(), first);
-                const std::string head(reinterpret_cast<const char*>(s.GetRawData()) + first,
-                                       std::min<uint32_t>(64, s.GetRawDataLen() - first));
-                if (head.find("Xing") != std::string::npos || head.find("Info") != std::string::npos)
-                    ++frames;
-                const unsigned long spf = s.m_sampleRate >= 32 || s.m_sampleRate == 3 ? 1152 : 576;
-                EXPECT_EQ(s.m_sampleCount + kroMP3Utils::kDecoderDelay, frames * spf) << what;
-            } else {
-                EXPECT_EQ(Probe("duration_ts", file), std::to_string(s.m_sampleCount)) << what;
-            }
+            f(std::string(movie) + " tag " + std::to_string(tag->m_tagPair.type), file, s);
         });
     }
+}
+
+TEST(kroSoundFixtures, ExportedSoundsMatchFfprobe)
+{
+    VEX_REQUIRE_FIXTURES();
+    if (!HaveTool("ffprobe"))
+        GTEST_SKIP() << "ffprobe is not installed (Debian package ffmpeg)";
+    int sounds = 0;
+    ForEachExportedSound([&](const std::string& what, const std::string& file, kroSound& s) {
+        ++sounds;
+        EXPECT_EQ(Probe("sample_rate", file), std::to_string(kroSound::GetU32SampleRate(s.m_sampleRate))) << what;
+        EXPECT_EQ(Probe("channels", file), s.m_stereo ? "2" : "1") << what;
+        if (s.m_soundFormat == kroSound::SOUND_FORMAT_MP3) {
+            unsigned long frames = std::stoul(Probe("nb_read_frames", file, true));
+            // ffprobe does not count an encoder's tag frame: it is a frame of
+            // silence to the sound model.
+            if (HasTagFrame(s))
+                ++frames;
+            const unsigned long spf = s.m_sampleRate >= 32 || s.m_sampleRate == 3 ? 1152 : 576;
+            EXPECT_EQ(s.m_sampleCount + kroMP3Utils::kDecoderDelay, frames * spf) << what;
+        } else {
+            EXPECT_EQ(Probe("duration_ts", file), std::to_string(s.m_sampleCount)) << what;
+        }
+    });
     EXPECT_GE(sounds, 10);
+}
+
+// The MP3 sounds of the shared movies decode whole (most have frames too
+// small for the decoder to start on one).
+TEST(kroSoundFixtures, Mp3SoundsDecodeWhole)
+{
+    VEX_REQUIRE_FIXTURES();
+    if (!HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg)";
+    int sounds = 0;
+    ForEachExportedSound([&](const std::string& what, const std::string& file, kroSound& s) {
+        // ffmpeg leaves a tag frame out where the model counts its silence.
+        if (s.m_soundFormat != kroSound::SOUND_FORMAT_MP3 || HasTagFrame(s))
+            return;
+        ++sounds;
+        SCOPED_TRACE(what);
+        ExpectDecodedWhole(s, file);
+    });
+    EXPECT_GE(sounds, 4);
 }
 
 }  // namespace

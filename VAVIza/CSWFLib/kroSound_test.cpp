@@ -262,6 +262,23 @@ TEST_F(kroSoundFiles, StandardMP3)
     }
 }
 
+// Lame-made MP3 sounds decode whole, small frames included (the decoder only
+// starts on those once it holds a few).
+TEST_F(kroSoundFiles, Mp3SoundsDecodeWhole)
+{
+    if (!HaveTool("sox") || !HaveTool("lame") || !HaveTool("ffmpeg"))
+        GTEST_SKIP() << "sox, lame or ffmpeg is not installed (Debian packages sox, lame, ffmpeg)";
+    for (const LameCase& c : kLameCases) {
+        if (c.tagFrame)
+            continue;  // the model counts it as a frame of silence
+        SCOPED_TRACE(c.name);
+        const std::string path = LameFile(c);
+        kroSound s;
+        ASSERT_TRUE(s.ReadFile(path.c_str()));
+        ExpectDecodedWhole(s, path);
+    }
+}
+
 TEST_F(kroSoundFiles, FittingMP3ComesBackByteForByte)
 {
     if (!HaveTool("sox") || !HaveTool("lame"))
