@@ -109,7 +109,7 @@ bool FLAConvertMP3Sound(const uint8_t* data, size_t len, uint32_t importedSample
     // The decoder's delay is silence that is not part of the sound: left in,
     // every conversion would make the sound longer.
     uint32_t skip = kroMP3Utils::kDecoderDelay;
-    // One pass more than there are frames: the last one comes out of Flush.
+    // One pass more than there are frames, for anything the decoder still holds.
     for (uint32_t f = 0; f <= decoder.FrameCount(); ++f) {
         const uint32_t got = f < decoder.FrameCount() ? decoder.DecodeFrame(f, left, right)
                                                       : decoder.Flush(left, right);
