@@ -9,8 +9,12 @@ written anew from the source's model differs in frames and rate, and which
 characters it uses before defining them. With --stream FILE the payloads of the top-level
 SoundStreamBlocks (after their 4 header bytes) of the one movie named
 are written to FILE, joined."""
+import os
 import sys
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Platform", "testsupport"))
+from swf_movie import Records, first_record, inflate  # noqa: E402
 
 CHARACTERS = {2, 6, 7, 10, 11, 14, 20, 21, 22, 32, 33, 34, 35, 36, 37, 39, 46, 48, 60, 75, 83, 84}
 
@@ -20,23 +24,6 @@ def fnv1a(data):
     for b in data:
         h = ((h ^ b) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
     return h
-
-
-def records(data, pos, end):
-    """(code, body) of the records from pos up to end, until End."""
-    while pos + 2 <= end:
-        head = int.from_bytes(data[pos:pos + 2], "little")
-        code, length = head >> 6, head & 0x3F
-        pos += 2
-        if length == 0x3F:
-            if pos + 4 > end:
-                return
-            length = int.from_bytes(data[pos:pos + 4], "little")
-            pos += 4
-        if pos + length > end or code == 0:
-            return
-        yield code, pos, length
-        pos += length
 
 
 def used_id(code, body):
@@ -78,8 +65,8 @@ def imported_ids(code, body):
 
 
 def undefined_uses(data, pos, end, defined, out, depth=0):
-    for code, at, length in records(data, pos, end):
-        body = data[at:at + length]
+    for record in Records(data, pos, end):
+        code, body = record.code, data[record.body:record.end]
         used = used_id(code, body)
         if used is not None and used not in defined:
             out.append(used)
@@ -88,34 +75,18 @@ def undefined_uses(data, pos, end, defined, out, depth=0):
         elif code in CHARACTERS and len(body) >= 2:
             defined.add(int.from_bytes(body[:2], "little"))
         if code == 39 and depth < 2:
-            undefined_uses(data, at + 4, at + length, defined, out, depth + 1)
+            undefined_uses(data, record.body + 4, record.end, defined, out, depth + 1)
 
 
 def walk(data):
-    if data[:3] == b"CWS":
-        data = data[:8] + zlib.decompressobj().decompress(data[8:])
-    elif data[:3] != b"FWS":
+    if data[:3] not in (b"FWS", b"CWS"):
         return {"skip": "not an FWS or CWS movie"}
-    bits = data[8] >> 3
-    pos = 8 + (5 + 4 * bits + 7) // 8 + 4
+    data = inflate(data)
+    first = first_record(data)
     ids, frames, labels, videos, streams = {}, 0, [], {}, []
-    first, ended = pos, False
-    while pos + 2 <= len(data):
-        head = int.from_bytes(data[pos:pos + 2], "little")
-        code, length = head >> 6, head & 0x3F
-        pos += 2
-        if length == 0x3F:
-            if pos + 4 > len(data):
-                break
-            length = int.from_bytes(data[pos:pos + 4], "little")
-            pos += 4
-        body = data[pos:pos + length]
-        if pos + length > len(data):
-            break
-        pos += length
-        if code == 0:
-            ended = True
-            break
+    tags = Records(data, first)
+    for record in tags:
+        code, body = record.code, data[record.body:record.end]
         if code == 1:
             frames += 1
         elif code == 43:
@@ -131,7 +102,7 @@ def walk(data):
     undefined_uses(data, first, len(data), set(), undefined)
     rate = int.from_bytes(data[first - 4:first - 2], "little")
     return {"ids": sorted(ids.items()), "frames": frames, "labels": labels, "videos": videos,
-            "rate": rate, "undefined": undefined, "streams": streams, "ended": ended}
+            "rate": rate, "undefined": undefined, "streams": streams, "ended": tags.ended}
 
 
 def read_walk(path):
@@ -180,12 +151,7 @@ def main():
         stream_out, args = args[1], args[2:]
     for path in args:
         print("movie " + path)
-        with open(path, "rb") as f:
-            data = f.read()
-        try:
-            r = walk(data)
-        except zlib.error:
-            r = {"skip": "bad zlib stream"}
+        r = read_walk(path)
         if "skip" in r:
             print("skip")
             continue

@@ -13,8 +13,8 @@ import random
 import sys
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'VAVIza', 'CSWFLib'))
-import text_reference  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Platform', 'testsupport'))
+from swf_movie import movie_bytes  # noqa: E402
 
 
 def main():
@@ -31,7 +31,7 @@ def main():
         name = os.path.relpath(movie, fixtures)
         if zlib.crc32(name.encode()) % share:
             continue
-        data = text_reference.movie_bytes(movie)
+        data = movie_bytes(movie)
         if len(data) < 40:
             continue
         data = b'FWS' + data[3:]

@@ -7,22 +7,24 @@ records of sprites compared inside) up to the End record.
 
     replace_check.py MOVIE OUT
 """
+import os
 import sys
-import zlib
 
-SPRITE, SHOW_FRAME, END = 39, 1, 0
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Platform', 'testsupport'))
+from swf_movie import inflate, tag_bodies  # noqa: E402
+
+SPRITE, SHOW_FRAME = 39, 1
 MAX_DEPTH = 40
 
 
 def movie_bytes(path):
-    raw = open(path, 'rb').read()
+    """(the movie's bytes up to its declared length, uncompressed, and the
+    file's bytes)."""
+    with open(path, 'rb') as f:
+        raw = f.read()
     if len(raw) < 8 or raw[1:3] != b'WS' or raw[0:1] not in (b'F', b'C'):
         raise SystemExit('%s: not an FWS or CWS movie' % path)
-    declared = int.from_bytes(raw[4:8], 'little')
-    if raw[0:1] == b'F':
-        return raw[:min(declared, len(raw))], raw
-    body = zlib.decompressobj().decompress(raw[8:], max(declared - 8, 0))
-    return raw[:8] + body, raw
+    return inflate(raw, bounded=True), raw
 
 
 def header(data):
@@ -41,24 +43,6 @@ def header(data):
     return data[3], values, data[pos:pos + 2], int.from_bytes(data[pos + 2:pos + 4], 'little'), pos + 4
 
 
-def records(data, pos, limit):
-    """(code, body) up to the End record, or up to a record that runs past the limit."""
-    out = []
-    while pos + 2 <= limit:
-        word = int.from_bytes(data[pos:pos + 2], 'little')
-        code, length, start = word >> 6, word & 0x3F, pos + 2
-        if length == 0x3F:
-            if pos + 6 > limit:
-                break
-            length = int.from_bytes(data[pos + 2:pos + 6], 'little')
-            start = pos + 6
-        if start + length > limit or code == END:
-            break
-        out.append((code, data[start:start + length]))
-        pos = start + length
-    return out
-
-
 def compare(a, b, where, depth=0):
     if len(a) != len(b):
         return '%s: %d records in the source, %d written' % (where, len(a), len(b))
@@ -69,7 +53,7 @@ def compare(a, b, where, depth=0):
             continue
         if ca != SPRITE or depth >= MAX_DEPTH or len(ba) < 4 or ba[:2] != bb[:2]:
             return '%s record %d (code %d): body differs' % (where, i, ca)
-        inner = compare(records(ba, 4, len(ba)), records(bb, 4, len(bb)),
+        inner = compare(tag_bodies(ba, 4, len(ba)), tag_bodies(bb, 4, len(bb)),
                         '%s sprite %d' % (where, int.from_bytes(ba[:2], 'little')), depth + 1)
         if inner:
             return inner
@@ -88,11 +72,11 @@ def main():
     wv, wrect, wrate, wframes, wpos = header(written)
     if (sv, srect, srate) != (wv, wrect, wrate):
         problems.append('header (version, rectangle, rate) %r became %r' % ((sv, srect, srate), (wv, wrect, wrate)))
-    mine = records(written, wpos, len(written))
+    mine = tag_bodies(written, wpos, len(written))
     shows = sum(1 for code, _ in mine if code == SHOW_FRAME)
     if wframes != shows % 65536:
         problems.append('frame count %d, %d ShowFrame records' % (wframes, shows))
-    diff = compare(records(source, spos, len(source)), mine, 'main timeline')
+    diff = compare(tag_bodies(source, spos, len(source)), mine, 'main timeline')
     if diff:
         problems.append(diff)
     for p in problems:

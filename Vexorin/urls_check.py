@@ -30,8 +30,11 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from replace_check import movie_bytes, header, records  # noqa: E402
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, '..', 'Platform', 'testsupport'))
+from replace_check import movie_bytes, header  # noqa: E402
+from swf_movie import OutOfData, skip_cxform, skip_matrix, tag_bodies  # noqa: E402
 
 DO_ACTION, DO_INIT_ACTION, SPRITE = 12, 59, 39
 BUTTON, BUTTON2, PLACE2, PLACE3 = 7, 34, 26, 70
@@ -41,20 +44,14 @@ KEY_PRESS = 0x20000
 PUSH_SIZES = {1: 4, 2: 0, 3: 0, 4: 1, 5: 1, 6: 8, 7: 4, 8: 1, 9: 2}
 
 
-class Short(Exception):
-    pass
-
-
 class Reader:
     def __init__(self, data, pos=0, end=None):
         self.data, self.pos = data, pos
         self.end = len(data) if end is None else end
-        self.bit, self.bits = 0, 0
 
     def take(self, n):
         if self.pos + n > self.end:
-            raise Short()
-        self.bits = 0
+            raise OutOfData()
         out = self.data[self.pos:self.pos + n]
         self.pos += n
         return out
@@ -71,37 +68,16 @@ class Reader:
     def cstring(self):
         nul = self.data.find(b'\0', self.pos, self.end)
         if nul < 0:
-            raise Short()
+            raise OutOfData()
         s = self.data[self.pos:nul]
         self.pos = nul + 1
-        self.bits = 0
         return s
 
-    def ubits(self, n):
-        v = 0
-        for _ in range(n):
-            if self.bits == 0:
-                self.bit = self.u8()
-                self.bits = 8
-            self.bits -= 1
-            v = (v << 1) | ((self.bit >> self.bits) & 1)
-        return v
-
     def matrix(self):
-        self.bits = 0
-        if self.ubits(1):
-            self.ubits(2 * self.ubits(5))
-        if self.ubits(1):
-            self.ubits(2 * self.ubits(5))
-        self.ubits(2 * self.ubits(5))
-        self.bits = 0
+        self.pos = skip_matrix(self.data[:self.end], self.pos)
 
     def cxform_alpha(self):
-        self.bits = 0
-        add, mult, n = self.ubits(1), self.ubits(1), None
-        n = self.ubits(4)
-        self.ubits(n * 4 * (add + mult))
-        self.bits = 0
+        self.pos = skip_cxform(self.data[:self.end], self.pos, True)
 
     def filters(self):
         for _ in range(self.u8()):
@@ -167,7 +143,7 @@ def action_strings(block):
                 else:
                     found.append(r.cstring())
             out += found
-        except Short:
+        except OutOfData:
             pass
         pos += 3 + length
     return out
@@ -219,7 +195,7 @@ def clip_blocks(body, v3, version):
                 size -= 1
             blocks.append(body[r.pos:r.pos + size])
             r.pos += size
-    except Short:
+    except OutOfData:
         pass
     return blocks
 
@@ -241,7 +217,7 @@ def button2_blocks(body):
                 r.filters()
             if flags & 0x20:
                 r.u8()
-    except Short:
+    except OutOfData:
         return blocks
     if first < r.pos or first >= len(body):
         return blocks
@@ -266,7 +242,7 @@ def button_block(body):
                 break
             r.take(4)
             r.matrix()
-    except Short:
+    except OutOfData:
         return []
     return [body[r.pos:]] if r.pos < len(body) else []
 
@@ -287,7 +263,7 @@ def action_blocks(tags, version):
             blocks += button2_blocks(body)
         elif code == SPRITE and len(body) >= 4:
             sprites.add(int.from_bytes(body[:2], 'little'))
-            for inner, inner_body in records(body, 4, len(body)):
+            for inner, inner_body in tag_bodies(body, 4, len(body)):
                 if inner == DO_ACTION:
                     blocks.append(inner_body)
                 elif inner in (PLACE2, PLACE3):
@@ -335,7 +311,7 @@ def abc_pool(body, code):
         for _ in range(max(count - 1, 0)):
             strings.append(r.take(u30(r)).split(b'\0')[0])
         end = r.pos
-    except Short:
+    except OutOfData:
         pass
     return strings, start, end
 
@@ -367,7 +343,7 @@ def escaped(s):
 def scan(path):
     data, _ = movie_bytes(path)
     version, _, _, _, pos = header(data)
-    tags = records(data, pos, len(data))
+    tags = tag_bodies(data, pos, len(data))
     abc = [(code, body) for code, body in tags if code in (DO_ABC, DO_ABC_DEFINE)]
     if abc:
         strings = [s for code, body in abc for s in abc_pool(body, code)[0]]
@@ -406,7 +382,7 @@ def check_map(vexorin, movie, found, abc, problems):
         if abc:
             written, _ = movie_bytes(out)
             _, _, _, _, wpos = header(written)
-            new = [(c, b) for c, b in records(written, wpos, len(written)) if c in (DO_ABC, DO_ABC_DEFINE)]
+            new = [(c, b) for c, b in tag_bodies(written, wpos, len(written)) if c in (DO_ABC, DO_ABC_DEFINE)]
             if len(new) != len(abc):
                 problems.append('%d DoABC records became %d' % (len(abc), len(new)))
                 return

@@ -15,12 +15,14 @@ prints every literal that is missing.
 import lzma
 import os
 import re
-import struct
 import subprocess
 import sys
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "Platform", "testsupport"))
+from swf_movie import Records, inflate, skip_rect  # noqa: E402
+
 ABC_TAGS = (72, 82)
 
 
@@ -28,50 +30,21 @@ def movie_body(data):
     """The uncompressed movie after the 8-byte header, or None."""
     if len(data) < 8:
         return None
-    sig = data[:3]
-    if sig == b"FWS":
-        return data[8:]
-    if sig == b"CWS":
-        try:
-            return zlib.decompressobj().decompress(data[8:])
-        except zlib.error:
-            return None
-    if sig == b"ZWS" and len(data) >= 17:
-        props = data[12:17]
-        dict_size = struct.unpack("<I", props[1:5])[0]
-        lc = props[0] % 9
-        lp = (props[0] // 9) % 5
-        pb = props[0] // 45
-        filt = {"id": lzma.FILTER_LZMA1, "dict_size": dict_size, "lc": lc, "lp": lp, "pb": pb}
-        try:
-            return lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=[filt]).decompress(data[17:])
-        except lzma.LZMAError:
-            return None
-    return None
+    try:
+        data = inflate(data)
+    except (zlib.error, lzma.LZMAError):
+        return None
+    return None if data is None else data[8:]
 
 
 def has_abc(body):
-    """True when the tag list (walked into sprites) holds a DoABC block."""
+    """True when the top-level tag list holds a DoABC block, even one cut
+    short by the end of the file."""
     if not body:
         return False
-    nbits = body[0] >> 3
-    pos = (5 + 4 * nbits + 7) // 8 + 4
-    stack = [len(body)]
-    while pos + 2 <= stack[-1]:
-        head = struct.unpack_from("<H", body, pos)[0]
-        code, length = head >> 6, head & 0x3F
-        pos += 2
-        if length == 0x3F:
-            if pos + 4 > len(body):
-                return False
-            length = struct.unpack_from("<I", body, pos)[0]
-            pos += 4
-        if code in ABC_TAGS:
-            return True
-        if code == 0:
-            break
-        pos += length
-    return False
+    # body starts at the frame rectangle; the rate and frame count follow it.
+    tags = Records(body, skip_rect(body, 0) + 4)
+    return any(r.code in ABC_TAGS for r in tags) or tags.cut in ABC_TAGS
 
 
 STRING_RE = re.compile(r'"((?:[^"\\\n]|\\.)*)"|\'((?:[^\'\\\n]|\\.)*)\'')

@@ -4,45 +4,20 @@ state placements its button records make and its condition action blocks,
 written apart from the C++ reader so the two can be compared.
 Prints: FILE OFFSET PLACEMENTS BLOCKS ID,ID,... (offset of the record header;
 the ids every record names, '-' when none)."""
+import os
 import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'Platform', 'testsupport'))
+from swf_movie import Records, first_record, inflate, skip_cxform, skip_matrix  # noqa: E402
 
 
 def movie_bytes(path):
+    """The uncompressed FWS or CWS movie (a stream cut short raises); None
+    for an LZMA one."""
     with open(path, 'rb') as f:
         data = f.read()
-    if data[:3] == b'CWS':
-        return data[:8] + zlib.decompress(data[8:])
-    if data[:3] == b'FWS':
-        return data
-    return None
-
-
-def skip_matrix(d, pos):
-    """Byte position after a MATRIX starting at pos."""
-    bit = pos * 8
-
-    def take(n):
-        nonlocal bit
-        v = 0
-        for _ in range(n):
-            v = (v << 1) | ((d[bit >> 3] >> (7 - (bit & 7))) & 1)
-            bit += 1
-        return v
-    for _ in range(2):
-        if take(1):
-            take(2 * take(5))
-    take(2 * take(5))
-    return (bit + 7) >> 3
-
-
-def skip_cxform_alpha(d, pos):
-    bit = pos * 8
-    first = d[pos]
-    has_add, has_mult, n = first >> 7, (first >> 6) & 1, (first >> 2) & 15
-    bits = 6 + n * 4 * (has_add + has_mult)
-    return pos + (bits + 7) // 8
+    return inflate(data, whole=True) if data[:3] in (b'CWS', b'FWS') else None
 
 
 def skip_filters(d, pos):
@@ -84,7 +59,7 @@ def button(d, body, end, two):
         cid, _depth = struct.unpack_from('<HH', d, pos)
         pos = skip_matrix(d, pos + 4)
         if two:
-            pos = skip_cxform_alpha(d, pos)
+            pos = skip_cxform(d, pos, True)
             if flags & 0x10:
                 pos = skip_filters(d, pos)
                 if pos is None:
@@ -117,24 +92,11 @@ def main():
         d = movie_bytes(path)
         if d is None:
             continue
-        nbits = d[8] >> 3
-        pos = 8 + (5 + 4 * nbits + 7) // 8 + 4
-        while pos + 2 <= len(d):
-            header = pos
-            code_len = struct.unpack_from('<H', d, pos)[0]
-            pos += 2
-            code, length = code_len >> 6, code_len & 63
-            if length == 63:
-                if pos + 4 > len(d):
-                    break
-                length = struct.unpack_from('<I', d, pos)[0]
-                pos += 4
-            if code == 0 or pos + length > len(d):
-                break
+        for record in Records(d, first_record(d)):
+            header, code, pos, end = record.start, record.code, record.body, record.end
             if code in (7, 34):
-                p, b, ids = button(d, pos, pos + length, code == 34)
+                p, b, ids = button(d, pos, end, code == 34)
                 print(path, header, p, b, ','.join(map(str, ids)) or '-')
-            pos += length
 
 
 main()

@@ -13,9 +13,12 @@
       with OFFSET the record's position in the uncompressed file and the raw
       codes of its code table.
 """
+import os
 import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Platform", "testsupport"))
+from swf_movie import Records, first_record, inflate  # noqa: E402
 
 
 def metrics(path, text, pairs):
@@ -72,16 +75,9 @@ def widths(path, texts):
 
 
 def movie_bytes(path):
-    data = open(path, "rb").read()
-    if data[:3] == b"CWS":
-        return data[:8] + zlib.decompress(data[8:])
-    if data[:3] == b"ZWS":
-        import lzma
-
-        props = data[12:17]
-        dec = lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=[lzma._decode_filter_properties(lzma.FILTER_LZMA1, props)])
-        return data[:8] + dec.decompress(data[17:])
-    return data if data[:3] == b"FWS" else b""
+    # A damaged or cut-short stream raises.
+    with open(path, "rb") as f:
+        return inflate(f.read(), whole=True) or b""
 
 
 def codes(paths):
@@ -89,22 +85,8 @@ def codes(paths):
         data = movie_bytes(path)
         if len(data) < 9:
             continue
-        nbits = data[8] >> 3
-        pos = 8 + (5 + 4 * nbits + 7) // 8 + 4
-        while pos + 2 <= len(data):
-            start = pos
-            word = struct.unpack_from("<H", data, pos)[0]
-            code, length = word >> 6, word & 0x3F
-            pos += 2
-            if length == 0x3F:
-                if pos + 4 > len(data):
-                    break
-                length = struct.unpack_from("<I", data, pos)[0]
-                pos += 4
-            body = pos
-            pos += length
-            if code == 0 or pos > len(data):
-                break
+        for record in Records(data, first_record(data)):
+            start, code, body = record.start, record.code, record.body
             if code not in (48, 75):
                 continue
             flags = data[body + 2]

@@ -11,70 +11,13 @@ Prints "movie PATH" for each movie, then per top-level text tag:
       without the HTML flag, decoded as UTF-8 (SWF 6 and later only)
 OFFSET is that of the tag record header in the uncompressed movie.
 """
+import os
 import struct
 import sys
-import zlib
 
-
-def movie_bytes(path):
-    data = open(path, "rb").read()
-    if data[:3] == b"CWS":
-        try:
-            return data[:8] + zlib.decompressobj().decompress(data[8:])
-        except zlib.error:
-            return b""
-    if data[:3] == b"ZWS":
-        import lzma
-
-        props = data[12:17]
-        try:
-            dec = lzma.LZMADecompressor(
-                lzma.FORMAT_RAW, filters=[lzma._decode_filter_properties(lzma.FILTER_LZMA1, props)]
-            )
-            return data[:8] + dec.decompress(data[17:])
-        except Exception:
-            return b""
-    return data if data[:3] == b"FWS" else b""
-
-
-class Bits:
-    def __init__(self, data, pos):
-        self.data, self.pos, self.bit = data, pos, 0
-
-    def get(self, n):
-        v = 0
-        for _ in range(n):
-            if self.pos >= len(self.data):
-                raise EOFError
-            b = (self.data[self.pos] >> (7 - self.bit)) & 1
-            v = (v << 1) | b
-            self.bit += 1
-            if self.bit == 8:
-                self.bit, self.pos = 0, self.pos + 1
-        return v
-
-    def align(self):
-        if self.bit:
-            self.bit, self.pos = 0, self.pos + 1
-
-
-def skip_rect(data, p):
-    n = data[p] >> 3
-    return p + (5 + 4 * n + 7) // 8
-
-
-def skip_matrix(data, p):
-    b = Bits(data, p)
-    if b.get(1):
-        n = b.get(5)
-        b.get(2 * n)
-    if b.get(1):
-        n = b.get(5)
-        b.get(2 * n)
-    n = b.get(5)
-    b.get(2 * n)
-    b.align()
-    return b.pos
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Platform", "testsupport"))
+# Bits, movie_bytes, skip_rect and skip_matrix are imported from here by other checks too.
+from swf_movie import Bits, Records, first_record, movie_bytes, skip_matrix, skip_rect  # noqa: E402,F401
 
 
 def font23_codes(data, body, end):
@@ -170,22 +113,9 @@ def main():
             continue
         version = data[3]
         print("movie %s" % path)
-        pos = skip_rect(data, 8) + 4
         fonts = {}
-        while pos + 2 <= len(data):
-            start = pos
-            word = struct.unpack_from("<H", data, pos)[0]
-            code, length = word >> 6, word & 0x3F
-            pos += 2
-            if length == 0x3F:
-                if pos + 4 > len(data):
-                    break
-                length = struct.unpack_from("<I", data, pos)[0]
-                pos += 4
-            body, end = pos, pos + length
-            pos = end
-            if code == 0 or end > len(data):
-                break
+        for record in Records(data, first_record(data)):
+            start, code, body, end = record.start, record.code, record.body, record.end
             try:
                 if code in (48, 75):
                     fonts[struct.unpack_from("<H", data, body)[0]] = font23_codes(data, body, end)

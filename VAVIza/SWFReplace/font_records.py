@@ -9,16 +9,18 @@ One line per font record of the main timeline:
 with OFFSET the record's position in the uncompressed file; a font is bad when
 its glyph count, offsets or tables reach past its body.
 """
+import os
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'Platform', 'testsupport'))
+from swf_movie import Records, first_record, inflate, skip_rect  # noqa: E402
 
 
 def movie(path):
-    raw = open(path, 'rb').read()
-    if raw[:3] == b'CWS':
-        declared = int.from_bytes(raw[4:8], 'little')
-        return raw[:8] + zlib.decompressobj().decompress(raw[8:], max(declared - 8, 0))
-    return raw
+    with open(path, 'rb') as f:
+        raw = f.read()
+    # Inflated no further than the declared length; other files are read as they are.
+    return inflate(raw, bounded=True) if raw[:3] == b'CWS' else raw
 
 
 def u16(b, p):
@@ -63,10 +65,7 @@ def font(body):
     if layout:
         p += 6 + 2 * glyphs  # ascent, descent, leading, advances
         for _ in range(glyphs):  # bounds, each byte-aligned
-            if p >= len(body):
-                raise IndexError
-            n = body[p] >> 3
-            p += (5 + 4 * n + 7) // 8
+            p = skip_rect(body, p)
         count = u16(body, p)
         kernings = count if count < 0x8000 else 0
     return glyphs, kernings, codes
@@ -75,24 +74,14 @@ def font(body):
 def main():
     for path in sys.argv[1:]:
         data = movie(path)
-        n = data[8] >> 3
-        p = 8 + (5 + 4 * n + 7) // 8 + 4
-        while p + 2 <= len(data):
-            word = u16(data, p)
-            code, length, start = word >> 6, word & 0x3F, p + 2
-            if length == 0x3F:
-                if p + 6 > len(data):
-                    break
-                length, start = u32(data, p + 2), p + 6
-            if code == 0 or start + length > len(data):
-                break
+        for record in Records(data, first_record(data)):
+            p, code, start, end = record.start, record.code, record.body, record.end
             if code in (48, 75):
                 try:
-                    glyphs, kernings, codes = font(data[start:start + length])
+                    glyphs, kernings, codes = font(data[start:end])
                     print('font %d ok %d %d %s' % (p, glyphs, kernings, ' '.join(map(str, codes))))
                 except IndexError:
                     print('font %d bad' % p)
-            p = start + length
 
 
 if __name__ == '__main__':
