@@ -42,9 +42,11 @@ import subprocess
 import sys
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'VAVIza', 'CSWFLib'))
+_here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(_here, '..', '..', 'VAVIza', 'CSWFLib'))
+sys.path.insert(0, os.path.join(_here, '..', '..', 'Platform', 'testsupport'))
 import shape_counts  # noqa: E402
-import text_reference  # noqa: E402
+import swf_movie  # noqa: E402
 
 EDGES = re.compile(rb'\bedges="([^"]*)"')
 TOKEN = re.compile(r'[!|/\[]|S\d+|#-?[0-9A-Fa-f]+(?:\.[0-9A-Fa-f]+)?|-?\d+(?:\.\d+)?')
@@ -320,7 +322,7 @@ ROOT = re.compile(rb'<([A-Za-z]+)')
 def header_stage(swf):
     """(width, height, frameRate, backgroundColor) as DOMDocument writes
     them, read from the movie's header and its SetBackgroundColor tag."""
-    data = text_reference.movie_bytes(swf)
+    data = swf_movie.movie_bytes(swf)
     if len(data) < 9:
         return None
     bits, nbits = int.from_bytes(data[8:8 + 17], 'big'), data[8] >> 3
@@ -332,46 +334,14 @@ def header_stage(swf):
     xmin, xmax, ymin, ymax = (field(k) for k in range(4))
     pos = 8 + (5 + 4 * nbits + 7) // 8
     rate = struct.unpack_from('<H', data, pos)[0] / 256.0
-    colour, pos = 0xFFFFFF, pos + 4
-    while pos + 2 <= len(data):
-        head = struct.unpack_from('<H', data, pos)[0]
-        code, length, size = head >> 6, head & 63, 2
-        if length == 63 and pos + 6 <= len(data):
-            length, size = struct.unpack_from('<I', data, pos + 2)[0], 6
-        if code == 0 or pos + size + length > len(data):
-            break
-        if code == 9 and length >= 3:
-            r, g, b = data[pos + size:pos + size + 3]
+    colour = 0xFFFFFF
+    for record in swf_movie.Records(data, pos + 4):
+        if record.code == 9 and record.end - record.body >= 3:
+            r, g, b = data[record.body:record.body + 3]
             colour = r << 16 | g << 8 | b
             break
-        pos += size + length
     ceil20 = lambda v: -(-v // 20)  # noqa: E731
     return (str(ceil20(xmax - xmin)), str(ceil20(ymax - ymin)), '%.2f' % rate, '#%06X' % colour)
-
-
-def tag_records(data, pos, end):
-    """(code, body, body end) of the tag records from pos up to End or the
-    first record that overruns end."""
-    while pos + 2 <= end:
-        head = struct.unpack_from('<H', data, pos)[0]
-        code, length, size = head >> 6, head & 63, 2
-        if length == 63:
-            if pos + 6 > end:
-                return
-            length, size = struct.unpack_from('<I', data, pos + 2)[0], 6
-        if code == 0 or pos + size + length > end:
-            return
-        yield code, pos + size, pos + size + length
-        pos += size + length
-
-
-def skip_cxform_alpha(data, p):
-    b = text_reference.Bits(data, p)
-    has_add, has_mult = b.get(1), b.get(1)
-    n = b.get(4)
-    b.get(4 * n * (has_add + has_mult))
-    b.align()
-    return b.pos
 
 
 def placed_name(data, body, end, code):
@@ -389,9 +359,9 @@ def placed_name(data, body, end, code):
     if flags & 0x02:
         character, p = struct.unpack_from('<H', data, p)[0], p + 2
     if flags & 0x04:
-        p = text_reference.skip_matrix(data, p)
+        p = swf_movie.skip_matrix(data, p)
     if flags & 0x08:
-        p = skip_cxform_alpha(data, p)
+        p = swf_movie.skip_cxform(data, p, True)
     if flags & 0x10:
         p += 2
     name = None
@@ -406,17 +376,17 @@ def movie_text_fields(swf):
     places, read from its tags: "DOMDynamicText" for a DefineEditText with
     the read-only flag, else "DOMInputText"; a field without a name, or in a
     button, has the name ""."""
-    data = text_reference.movie_bytes(swf)
+    data = swf_movie.movie_bytes(swf)
     if len(data) < 9:
         return set()
     kinds, placed, buttons, timelines = {}, [], [], []
-    timelines.append((text_reference.skip_rect(data, 8) + 4, len(data)))
+    timelines.append((swf_movie.first_record(data), len(data)))
     while timelines:
         start, end = timelines.pop()
-        for code, body, body_end in tag_records(data, start, end):
+        for code, _, body, body_end in swf_movie.Records(data, start, end):
             try:
                 if code == 37:
-                    flags = struct.unpack_from('<H', data, text_reference.skip_rect(data, body + 2))[0]
+                    flags = struct.unpack_from('<H', data, swf_movie.skip_rect(data, body + 2))[0]
                     kinds[struct.unpack_from('<H', data, body)[0]] = (
                         'DOMDynamicText' if flags & 0x0008 else 'DOMInputText')
                 elif code == 39:
@@ -430,9 +400,9 @@ def movie_text_fields(swf):
                     while p < body_end and data[p]:
                         flags = data[p]
                         buttons.append(struct.unpack_from('<H', data, p + 1)[0])
-                        p = text_reference.skip_matrix(data, p + 5)
+                        p = swf_movie.skip_matrix(data, p + 5)
                         if code == 34:
-                            p = skip_cxform_alpha(data, p)
+                            p = swf_movie.skip_cxform(data, p, True)
                             if flags & 0x10:
                                 break  # a filter list: the records after it are not read
                             p += 1 if flags & 0x20 else 0
