@@ -4,17 +4,65 @@ movies: each chosen movie, uncompressed (so the damage reaches the tags and
 not only the zlib stream), gives WORK/<n>/test.swf with one byte in 500
 overwritten and WORK/<n+1>/test.swf cut at a random place with three bits
 flipped. The choice and the damage depend on the movie's path only, so a run
-is the same each time.
+is the same each time. Besides, WORK/shaped-<name>/test.swf are small movies
+whose characters refer to one another in ways no tool writes: a sprite that
+places itself, two that place each other, a reference to a later sprite, a
+button that shows itself, a chain of 300 nested sprites and a ring of 300.
 
   movie_variants.py FIXTURES WORK [SHARE]   SHARE: one movie in SHARE (2)
 """
 import os
 import random
+import struct
 import sys
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Platform', 'testsupport'))
 from swf_movie import movie_bytes  # noqa: E402
+
+
+def rect(xmin, xmax, ymin, ymax, nbits=16):
+    bits = format(nbits, '05b') + ''.join(format(v & ((1 << nbits) - 1), '0%db' % nbits) for v in (xmin, xmax, ymin, ymax))
+    bits += '0' * (-len(bits) % 8)
+    return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+
+
+def tag(code, body):
+    if len(body) < 63:
+        return struct.pack('<H', code << 6 | len(body)) + body
+    return struct.pack('<HI', code << 6 | 63, len(body)) + body
+
+
+def movie(tags, frames=1):
+    body = rect(0, 11000, 0, 8000) + struct.pack('<HH', 12 << 8, frames) + b''.join(tags) + tag(0, b'')
+    return b'FWS' + bytes([10]) + struct.pack('<I', 8 + len(body)) + body
+
+
+def place(depth, character):
+    return tag(26, bytes([0x02]) + struct.pack('<HH', depth, character))
+
+
+SHOW = tag(1, b'')
+
+
+def sprite(character, placed):
+    return tag(39, struct.pack('<HH', character, 1) + place(1, placed) + SHOW + tag(0, b''))
+
+
+def shaped_movies():
+    """(name, bytes) of the movies whose characters refer to one another."""
+    square = tag(2, struct.pack('<H', 5) + rect(0, 100, 0, 100) + bytes([0, 0, 0]))
+    # A button record: all four states, character 3 at depth 1, an empty
+    # matrix and colour transform.
+    button = tag(34, struct.pack('<HBH', 3, 0, 0) + bytes([0x0F]) + struct.pack('<HH', 3, 1) + bytes([0, 0, 0]))
+    return [
+        ('self-sprite', movie([sprite(1, 1), place(1, 1), SHOW])),
+        ('mutual-sprites', movie([sprite(1, 2), sprite(2, 1), place(1, 1), SHOW])),
+        ('later-sprite', movie([sprite(1, 2), place(1, 1), SHOW, sprite(2, 1), SHOW], frames=2)),
+        ('self-button', movie([button, place(1, 3), SHOW])),
+        ('sprite-chain', movie([square] + [sprite(c, c - 1) for c in range(6, 306)] + [place(1, 305), SHOW])),
+        ('sprite-ring', movie([sprite(c, 10 + (c - 9) % 300) for c in range(10, 310)] + [place(1, 10), SHOW])),
+    ]
 
 
 def main():
@@ -48,8 +96,13 @@ def main():
             with open(os.path.join(folder, 'test.swf'), 'wb') as f:
                 f.write(bytes(variant))
             made += 1
-    print('%d damaged movies from %s' % (made, fixtures))
-    return 0 if made else 1
+    for name, data in shaped_movies():
+        folder = os.path.join(work, 'shaped-' + name)
+        os.makedirs(folder)
+        with open(os.path.join(folder, 'test.swf'), 'wb') as f:
+            f.write(data)
+    print('%d damaged movies from %s, %d shaped ones' % (made, fixtures, len(shaped_movies())))
+    return 0 if made else 1  # no fixture movie chosen: the fixtures are missing
 
 
 if __name__ == '__main__':
