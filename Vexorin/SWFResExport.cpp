@@ -399,6 +399,7 @@ std::string CSWFResExport::BeginExport(std::string folder)
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     m_root = folder;
+    m_scriptFiles.clear();
     CHTMLTag::Instance()->SetUseHTML(m_resProcessType.typeAction == 0 ? 0 : 1);
     return folder;
 }
@@ -484,9 +485,17 @@ std::string CSWFResExport::ExportFrame(TREENAMES* node, const std::string& path)
 
 bool CSWFResExport::SaveActionScript(const std::string& path, const std::string& text)
 {
-    if (UA_WriteFile(path, text, true))
+    // Two scripts of one name (a class a movie defines twice, say) each keep
+    // their file: the later ones are numbered as the resource tree numbers them.
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    const size_t cut = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
+    std::string file = path;
+    for (int n = 2; !m_scriptFiles.insert(file).second; ++n)
+        file = path.substr(0, cut) + "#" + std::to_string(n) + path.substr(cut);
+    if (UA_WriteFile(file, text, true))
         return true;
-    Failed(path, "could not be written");
+    Failed(file, "could not be written");
     return false;
 }
 

@@ -3,6 +3,7 @@
 // group's items as small movies for the group preview.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,4 +104,7 @@ private:
     std::string ScriptText(TREENAMES* node);
 
     std::string m_root;  // the export folder nothing may leave
+    // Script files this export wrote: a second script of the same name gets
+    // a name of its own instead of replacing the first.
+    std::set<std::string> m_scriptFiles;
 };

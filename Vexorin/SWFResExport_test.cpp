@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/testsupport/SwfBytes.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "Vexorin/CliRun_test.h"
 #include "Vexorin/CocoaSWFParser.h"
@@ -278,6 +279,47 @@ TEST(ResExport, ClassesGoIntoPackageFolders)
         EXPECT_NE(Slurp(dir.path() + f).find("<"), std::string::npos) << f;
     }
     EXPECT_TRUE(packaged);
+}
+
+// A movie whose script block comes twice defines every class twice: each
+// keeps its file, the second numbered as the tree numbers it, and each file
+// holds what the code listing prints for its item.
+TEST(ResExport, AClassDefinedTwiceKeepsBothFiles)
+{
+    VEX_REQUIRE_FIXTURES();
+    const vex::test::Bytes source =
+        vex::test::UncompressedMovie(vex::test::ReadFile(vex::test::Fixture("real/jquery.jplayer.swf")));
+    vex::test::Bytes attributes, abc;
+    for (const vex::test::TagRef& t : vex::test::WalkTags(source, vex::test::FirstTagOffset(source)).tags) {
+        const vex::test::Bytes body(source.begin() + t.body, source.begin() + t.End());
+        if (t.code == 69 && attributes.empty())
+            attributes = body;
+        if ((t.code == 82 || t.code == 72) && abc.empty())
+            abc = body;
+    }
+    ASSERT_FALSE(abc.empty());
+    ScratchDir dir;
+    const std::string movie = dir.file("twice.swf");
+    MovieBytes m;
+    m.Tag(69, attributes).Tag(82, abc, true).Tag(82, abc, true).ShowFrame().Write(movie);
+    const std::string out = dir.file("out");
+    auto r = Cli({"export", movie, "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t pairs = 0;
+    for (const auto& f : FilesUnder(out)) {
+        if (!StartsWith(f, "action/") || f.find('#') != std::string::npos)
+            continue;
+        const std::string second = f.substr(0, f.size() - 3) + "#2.as";
+        ASSERT_TRUE(fs::exists(out + "/" + second)) << second;
+        EXPECT_EQ(Slurp(out + "/" + f), Slurp(out + "/" + second)) << f;
+        auto code = Cli({"code", movie, "--item", "Action/" + second.substr(7, second.size() - 10)});
+        ASSERT_EQ(code.status, 0) << code.err << second;
+        std::string text = Slurp(out + "/" + second).substr(3);
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        EXPECT_EQ(text + (text.ends_with("\n") ? "" : "\n"), code.out.substr(code.out.find('\n') + 1)) << second;
+        ++pairs;
+    }
+    EXPECT_GT(pairs, 0u);
 }
 
 TEST(ResExport, GroupPreviewWritesOneMovieEachOfThatGroupOnly)
