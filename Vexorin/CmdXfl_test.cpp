@@ -190,28 +190,36 @@ TEST(CmdXfl, ClassFilesAndProjectFile)
 {
     VEX_REQUIRE_FIXTURES();
     struct ClassCase {
-        const char* movie;
+        std::string movie;
+        const char* doc;        // the document's name
         const char* classFile;  // one of the files, relative to the root
     };
+    // A package named like the document goes into the document folder.
     const ClassCase cases[] = {
-        {"real/jquery.jplayer.swf", "happyworm/jPlayer/JplayerMp3.as"},
-        {"corpus/avm1/as2_oop/test.swf", "MyObject.as"},
+        {FixturesDir() + "/real/jquery.jplayer.swf", "doc", "happyworm/jPlayer/JplayerMp3.as"},
+        {FixturesDir() + "/real/jquery.jplayer.swf", "happyworm", "happyworm/jPlayer/JplayerMp3.as"},
+        {FixturesDir() + "/corpus/avm1/as2_oop/test.swf", "doc", "MyObject.as"},
+        {std::string(VEX_SAMPLES_DIR) + "/sample.swf", "sample", "sample/ui/Greeter.as"},
     };
     for (const ClassCase& c : cases) {
         ScratchDir dir;
-        const CliResult r = Cli({"xfl", FixturesDir() + "/" + c.movie, "--out", dir.file("doc.xfl")});
+        const std::string doc = c.doc;
+        const CliResult r = Cli({"xfl", c.movie, "--out", dir.file(doc + ".xfl")});
         ASSERT_EQ(r.status, 0) << c.movie << ": " << r.err;
+        EXPECT_EQ(Text(dir.file(doc + "/" + doc + ".xfl")), "PROXY-CS5");
+        // Again over it: the earlier export with its class files is replaced.
+        EXPECT_EQ(Cli({"xfl", c.movie, "--out", dir.file(doc + ".xfl")}).out, r.out) << c.movie;
         std::vector<std::string> lines;
         std::istringstream out(r.out);
         for (std::string line; std::getline(out, line);)
             lines.push_back(line);
         ASSERT_GE(lines.size(), 3u) << r.out;
-        EXPECT_EQ(lines.front(), dir.file("doc"));
+        EXPECT_EQ(lines.front(), dir.file(doc));
         EXPECT_EQ(lines.back(), dir.file(".flashProjectProperties"));
         const std::string project = Text(lines.back());
         EXPECT_EQ(project.rfind("\xEF\xBB\xBF", 0), 0u);
         EXPECT_NE(project.find("<projectDescription>"), std::string::npos) << project.substr(0, 200);
-        EXPECT_NE(project.find("label=\"doc.fla\""), std::string::npos);
+        EXPECT_NE(project.find("label=\"" + doc + ".fla\""), std::string::npos);
         EXPECT_NE(std::find(lines.begin(), lines.end(), dir.file(c.classFile)), lines.end()) << r.out;
         for (size_t i = 1; i + 1 < lines.size(); ++i) {
             const fs::path file(lines[i]);

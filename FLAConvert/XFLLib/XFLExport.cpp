@@ -152,15 +152,23 @@ std::string XFLExport::ClassFolder() const
 
 std::string XFLExport::WriteClassFile(const std::string& name, const std::string& text)
 {
-    const std::string folder = ClassFolder();
-    const FLAClassFile f = FLAWriteClassFile(folder, name, text, m_project.get(), m_console);
-    return f.ok ? f.path.substr(folder.size() + 1) : std::string();
+    m_as2Classes.emplace_back(name, text);
+    std::string path;
+    for (const std::string& segment : FLAClassPathSegments(name))
+        path += (path.empty() ? "" : "/") + segment;
+    return path + ".as";
 }
 
 void XFLExport::ExportActionScript(CSWFParse* swf)
 {
     const std::string folder = ClassFolder();
-    for (const FLAClassFile& f : FLAWriteAS3ClassFiles(*swf, folder, m_project.get(), m_console))
+    std::vector<FLAClassFile> files;
+    for (const auto& [name, text] : m_as2Classes)
+        files.push_back(FLAWriteClassFile(folder, name, text, m_project.get(), m_console));
+    m_as2Classes.clear();
+    for (FLAClassFile& f : FLAWriteAS3ClassFiles(*swf, folder, m_project.get(), m_console))
+        files.push_back(std::move(f));
+    for (const FLAClassFile& f : files)
         if (f.ok)
             m_asFiles.push_back(f.path.substr(folder.size() + 1));
 }
@@ -246,8 +254,6 @@ bool XFLExport::BuildLibrary(std::vector<kroObj*>& objects, CSWFParse* swf)
             item->m_linkageURL = obj->m_linkURL;
             item->m_linkageClassName = obj->m_linkClass;
             item->BuildLibraryObject(obj);
-            if (auto* clip = dynamic_cast<XFLMovieClip*>(item.get()); clip && !clip->m_asClassFile.empty())
-                m_asFiles.push_back(clip->m_asClassFile);
             m_pLibrary->AddElement(item.release());
         }
         Progress(1, m_progress + static_cast<int>(static_cast<float>(i) / static_cast<float>(n) * 25.0f));
@@ -267,7 +273,6 @@ bool XFLExport::WriteProject(const std::string& folder, CSWFParse* swf)
     Progress(1, 90);
     if (t_cancel)
         return Fail("cancelled");
-    ExportActionScript(swf);
     m_progress = 98;
     Progress(1, 98);
     XFLPubSetting* settings = XFLPubSetting::Instance();
@@ -319,6 +324,7 @@ bool XFLExport::ExportXFL(CSWFParse* swf, const std::string& path)
 {
     m_error.clear();
     m_asFiles.clear();
+    m_as2Classes.clear();
     m_folder.clear();
     m_projectFile.clear();
     m_hasAS2Class = false;
@@ -391,6 +397,8 @@ bool XFLExport::ExportXFL(CSWFParse* swf, const std::string& path)
             ok = WriteProject(built + "/", swf) && PutInPlace(built);
         }
     }
+    if (ok)
+        ExportActionScript(swf);
     if (m_pLibrary)
         m_pLibrary->Reset();
     if (!built.empty() && !ok) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KMCommon/common/Subject.h"
@@ -50,8 +51,10 @@ public:
     void PrepareLibrary(std::vector<kroObj*>& objects);
     // Writes the document files into folder (ending in "/").
     bool WriteProject(const std::string& folder, CSWFParse* swf);
-    // Writes the movie's ActionScript 3 classes below the export root and
-    // lists them in m_asFiles.
+    // Writes the ActionScript 2 classes the library build named, then the
+    // movie's ActionScript 3 classes, below the export root, and lists them
+    // in m_asFiles. Done once the folder is in place: a package named like
+    // the document goes into the document folder, not into the way of it.
     void ExportActionScript(CSWFParse* swf);
 
     static constexpr const char* kMarker = "PROXY-CS5";
@@ -89,10 +92,12 @@ private:
     bool PutInPlace(const std::string& built);
     // The export root without its final "/", as the class files take it.
     std::string ClassFolder() const;
-    // Writes one class file below the root; its path relative to the root,
-    // empty when not written.
+    // Names one ActionScript 2 class file below the root (written by
+    // ExportActionScript); its path relative to the root.
     std::string WriteClassFile(const std::string& name, const std::string& text);
 
     std::string m_error;
     std::unique_ptr<CProjectFile> m_project;
+    // ActionScript 2 classes to write: name and text.
+    std::vector<std::pair<std::string, std::string>> m_as2Classes;
 };
