@@ -221,31 +221,12 @@ bool CMultiExportPolicy::ExportTags(CSWFParse* movie, CSWFTag* tag, const std::s
     return movie->SaveSimpleMovie(path.c_str(), tag, rect, true);
 }
 
-// A tag without a picture or sound of its own: a one-frame movie holding a
-// copy of its record, with the source movie's frame and rate.
 bool CMultiExportPolicy::WriteMiscTag(CSWFParse* movie, CSWFTag* tag, const std::string& path)
 {
     if (!movie || !tag || path.empty() || !Inside(path))
         return false;
     SRECT rect;
-    if (movie->SaveSimpleMovie(path.c_str(), tag, rect, true))
-        return true;
-    const unsigned long headerEnd = movie->m_nTagsStart;
-    if (headerEnd < 8 + 1 + 4 + 2)
-        return false;
-    const unsigned char* header = movie->DataAt(8, headerEnd - 8 - 2);  // frame rect and rate
-    const unsigned char* record = movie->DataAt(tag->m_tagPair.offset, tag->m_tagPair.length);
-    if (!header || !record || tag->m_tagPair.length < 2)
-        return false;
-    std::vector<uint8_t> out = {'F', 'W', 'S', movie->m_nVersion, 0, 0, 0, 0};
-    out.insert(out.end(), header, header + (headerEnd - 8 - 2));
-    out.insert(out.end(), {1, 0});  // one frame
-    out.insert(out.end(), record, record + tag->m_tagPair.length);
-    out.insert(out.end(), {0x40, 0x00, 0x00, 0x00});  // ShowFrame, End
-    const uint32_t size = static_cast<uint32_t>(out.size());
-    for (int i = 0; i < 4; ++i)
-        out[4 + i] = static_cast<uint8_t>(size >> (8 * i));
-    return WriteFileAtomic(path, out.data(), out.size());
+    return movie->SaveSimpleMovie(path.c_str(), tag, rect, true) || movie->SaveTagRecordMovie(path.c_str(), tag);
 }
 
 bool CMultiExportPolicy::ExportImage(CSWFParse* movie, CSWFTag* tag, const std::string& path)

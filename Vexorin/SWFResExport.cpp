@@ -366,9 +366,14 @@ bool CSWFResExport::ExportGroup(int group, const std::string& folder, bool frame
         }
         case kGroupMisc: {
             const std::string f = FileFor(folder, node->name, ".swf");
+            auto* tag = static_cast<CSWFTag*>(node->Data());
             if (!f.empty()) {
                 DeleteIfExist(f);
-                ExoprtTags(node, f, {});
+                // Most such tags make no movie of their own: the movie holds
+                // a copy of the record, as the batch conversion writes it.
+                if (tag && !p->SaveSimpleMovie(f.c_str(), tag, g_unusedRect, true) &&
+                    !p->SaveTagRecordMovie(f.c_str(), tag))
+                    Failed(f, "no movie could be written");
             }
             break;
         }

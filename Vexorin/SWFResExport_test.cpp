@@ -68,6 +68,16 @@ TEST(ResExport, DefaultsWriteOneFolderPerCheckedKind)
         if (f.ends_with(".txt") || f.ends_with(".as"))
             EXPECT_TRUE(StartsWith(Slurp(out + "/" + f), "\xEF\xBB\xBF")) << f;
     }
+    // Nothing failed: a tag without a picture or sound becomes a one-frame
+    // movie holding its record.
+    EXPECT_EQ(r.err, "");
+    const vex::test::Bytes misc = vex::test::ReadFile(out + "/misc tags/File Attributes 0.swf");
+    ASSERT_GT(misc.size(), 20u);
+    std::vector<int> codes;
+    for (const vex::test::TagRef& t : vex::test::WalkTags(misc, vex::test::FirstTagOffset(misc)).tags)
+        codes.push_back(t.code);
+    EXPECT_EQ(codes, (std::vector<int>{69, 1, 0}));
+    EXPECT_EQ(misc[vex::test::FirstTagOffset(misc) - 2], 1) << "one frame";
 }
 
 TEST(ResExport, OneItemWritesOnlyThatFile)
@@ -166,8 +176,9 @@ TEST(ResExport, ApplyToAllAsksOnceAndImagesLookAtEveryCandidate)
     ex->m_bOverwrite = ex->m_bSkip = false;
     ASSERT_TRUE(ex->ExoprtSelResource(out, false, true));
     for (const auto& f : files) {
-        // Scripts are replaced without asking.
-        const bool written = (StartsWith(f, "image/") && !f.ends_with(".gif")) || StartsWith(f, "action/");
+        // Scripts and misc tags are replaced without asking.
+        const bool written = (StartsWith(f, "image/") && !f.ends_with(".gif")) || StartsWith(f, "action/") ||
+                             StartsWith(f, "misc tags/");
         EXPECT_EQ(Slurp(out + f) == "old", !written) << f;
     }
     ex->m_pParser = nullptr;

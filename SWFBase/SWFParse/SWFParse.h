@@ -341,6 +341,10 @@ public:
     // from copies of the tag records; false when nothing could be written.
     bool SaveSimpleMovie(const char* path, CSWFTag* tag, SRECT& frame, bool keepActions);
     bool SaveSimpleFrame(const char* path, CSWFFrame* frame, SRECT& rect, bool keepActions);
+    // A tag without a picture or sound of its own (SaveSimpleMovie makes no
+    // movie of it): a one-frame movie holding a copy of its record, with this
+    // movie's frame and rate.
+    bool SaveTagRecordMovie(const char* path, CSWFTag* tag);
     bool SaveSpriteFrame(const char* path, CSWFSpriteTag* sprite, CSWFFrame* frame, SRECT& rect,
                          bool keepActions);
     // A writer copy of the tag's record (body borrowed from the movie buffer);

@@ -675,6 +675,28 @@ bool SaveFrameMovie(CSWFParse& movie, const char* path, CSWFFrame* frame, const 
 
 }  // namespace
 
+bool CSWFParse::SaveTagRecordMovie(const char* path, CSWFTag* tag)
+{
+    if (!path || !tag)
+        return false;
+    const unsigned long headerEnd = m_nTagsStart;
+    if (headerEnd < 8 + 1 + 4 + 2 || tag->m_tagPair.length < 2)
+        return false;
+    const unsigned char* header = DataAt(8, headerEnd - 8 - 2);  // frame rect and rate
+    const unsigned char* record = DataAt(tag->m_tagPair.offset, tag->m_tagPair.length);
+    if (!header || !record)
+        return false;
+    std::vector<uint8_t> out = {'F', 'W', 'S', m_nVersion, 0, 0, 0, 0};
+    out.insert(out.end(), header, header + (headerEnd - 8 - 2));
+    out.insert(out.end(), {1, 0});  // one frame
+    out.insert(out.end(), record, record + tag->m_tagPair.length);
+    out.insert(out.end(), {0x40, 0x00, 0x00, 0x00});  // ShowFrame, End
+    const auto size = static_cast<uint32_t>(out.size());
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+    return WriteFileAtomic(path, out.data(), out.size());
+}
+
 bool CSWFParse::SaveSimpleFrame(const char* path, CSWFFrame* frame, SRECT& rect, bool keepActions)
 {
     rect = m_rcFrame;
