@@ -153,10 +153,8 @@ std::string XFLExport::ClassFolder() const
 std::string XFLExport::WriteClassFile(const std::string& name, const std::string& text)
 {
     m_as2Classes.emplace_back(name, text);
-    std::string path;
-    for (const std::string& segment : FLAClassPathSegments(name))
-        path += (path.empty() ? "" : "/") + segment;
-    return path + ".as";
+    // Without a folder the class-file writer only names the file ("/a/b/C.as").
+    return FLAWriteClassFile({}, name, text, nullptr, nullptr).path.substr(1);
 }
 
 void XFLExport::ExportActionScript(CSWFParse* swf)

@@ -34,9 +34,9 @@ after a "." are 1/256ths).
       the text fields the movie places, and, where the tool's packed document
       lies beside the movie, its namespaces and blend modes. One line per
       problem; exit 1 when any."""
+import html
 import os
 import re
-import shutil
 import struct
 import subprocess
 import sys
@@ -422,13 +422,8 @@ def our_text_fields(files):
         if n.endswith('.xml'):
             for kind, attrs in TEXT_FIELDS.findall(body):
                 m = re.search(rb'\sname="([^"]*)"', attrs)
-                found.add((kind.decode(), xml_unescape(m.group(1)) if m else ''))
+                found.add((kind.decode(), html.unescape(m.group(1).decode('utf-8', 'replace')) if m else ''))
     return found
-
-
-def xml_unescape(raw):
-    import html
-    return html.unescape(raw.decode('utf-8', 'replace'))
 
 
 def attribute(text, name):
