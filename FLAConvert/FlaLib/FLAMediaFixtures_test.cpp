@@ -12,6 +12,7 @@
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "SWFBase/SWFSDK/FWriterTestUtil_test.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/CSWFLib/kroModel_test.h"
 #include "VAVIza/CSWFLib/kroImage.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
@@ -25,33 +26,18 @@ using vex::swfsdk::test::RunCapture;
 // folder; answers the number written.
 int WriteImageBodies(const std::string& swf, const std::string& folder)
 {
-    CSWFParse parse;
-    if (!parse.ParseFileStructure(swf.c_str(), false))
-        return -1;
-    auto* root = dynamic_cast<CSWFSpriteTag*>(parse.m_pRootTag);
-    if (!root)
-        return -1;
-    kroConversionGuard guard;
-    kroDataKeeper::ReleaseInstance();
-    kroLibrary* lib = kroDataKeeper::Instance()->GetLibrary();
-    kroSWFImporter::InstallLibraryHooks(lib);
     int written = 0;
-    {
-        kroSprite movie;
-        kroSWFImporter importer(&parse, lib);
-        if (!importer.ImportSWFMovie(root, &movie, true))
-            written = -1;
-        for (const auto& obj : lib->m_objList) {
-            auto* image = written >= 0 ? dynamic_cast<kroImage*>(obj.get()) : nullptr;
+    const bool imported = kro_test::WithImportedMovie(swf, [&](CSWFParse&, kroLibrary& lib) {
+        for (const auto& obj : lib.m_objList) {
+            auto* image = dynamic_cast<kroImage*>(obj.get());
             if (!image)
                 continue;
             const auto body = FLAImageMediaBody(*image);
             const std::string path = folder + "image " + std::to_string(written++) + ".dat";
             EXPECT_TRUE(WriteFileAtomic(path, body.data(), body.size())) << path;
         }
-    }
-    kroDataKeeper::ReleaseInstance();
-    return written;
+    });
+    return imported ? written : -1;
 }
 
 TEST(FLAMediaFixtures, ImagesMatchTheToolsBitmapData)

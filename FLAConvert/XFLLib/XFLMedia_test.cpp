@@ -22,6 +22,7 @@
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/CSWFLib/kroModel_test.h"
 #include "VAVIza/CSWFLib/kroImage.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
@@ -323,20 +324,9 @@ TEST(XFLSound, Mp3SoundsAreEncodedAgainWithAPreview)
 void WriteMediaItems(const std::string& swf, const std::string& folder, uint32_t kind,
                      std::vector<std::unique_ptr<XFLSound>>* sounds)
 {
-    CSWFParse parse;
-    ASSERT_TRUE(parse.ParseFileStructure(swf.c_str(), false)) << swf;
-    auto* root = dynamic_cast<CSWFSpriteTag*>(parse.m_pRootTag);
-    ASSERT_NE(root, nullptr) << swf;
-    kroConversionGuard guard;
-    kroDataKeeper::ReleaseInstance();
-    kroLibrary* lib = kroDataKeeper::Instance()->GetLibrary();
-    kroSWFImporter::InstallLibraryHooks(lib);
-    {
-        kroSprite movie;
-        kroSWFImporter importer(&parse, lib);
-        ASSERT_TRUE(importer.ImportSWFMovie(root, &movie, true)) << swf;
+    const bool imported = kro_test::WithImportedMovie(swf, [&](CSWFParse& parse, kroLibrary& lib) {
         XFLLibrary items(&parse);
-        for (const auto& obj : lib->m_objList) {
+        for (const auto& obj : lib.m_objList) {
             std::unique_ptr<XFLObject> item;
             if (obj->m_objType != kind)
                 continue;
@@ -363,8 +353,8 @@ void WriteMediaItems(const std::string& swf, const std::string& folder, uint32_t
                     copy->m_cachedSampleCount = sound->m_cachedSampleCount;
                     sounds->push_back(std::move(copy));
                 }
-    }
-    kroDataKeeper::ReleaseInstance();
+    });
+    EXPECT_TRUE(imported) << swf;
 }
 
 bool HavePython()

@@ -11,6 +11,7 @@
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/CSWFLib/kroModel_test.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroMorphShape.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
@@ -112,28 +113,16 @@ TEST(XFLMorphShape, AgainstTheToolsDocument)
 {
     VEX_REQUIRE_FIXTURES();
     const std::string folder = vex::test::Fixture("corpus/visual/cache_as_bitmap/morph/");
-    CSWFParse parse;
-    ASSERT_TRUE(parse.ParseFileStructure((folder + "test.swf").c_str(), false));
-    auto* root = dynamic_cast<CSWFSpriteTag*>(parse.m_pRootTag);
-    ASSERT_NE(root, nullptr);
     Doc d;
     int morphs = 0;
-    {
-        kroConversionGuard guard;
-        kroDataKeeper::ReleaseInstance();
-        kroLibrary* lib = kroDataKeeper::Instance()->GetLibrary();
-        kroSWFImporter::InstallLibraryHooks(lib);
-        kroSWFImporter::m_convertMorphShapeToShapes = false;
-        kroSprite movie;
-        kroSWFImporter importer(&parse, lib);
-        ASSERT_TRUE(importer.ImportSWFMovie(root, &movie, true));
-        for (const auto& obj : lib->m_objList)
+    kroSWFImporter::m_convertMorphShapeToShapes = false;
+    ASSERT_TRUE(kro_test::WithImportedMovie(folder + "test.swf", [&](CSWFParse&, kroLibrary& lib) {
+        for (const auto& obj : lib.m_objList)
             if (auto* morph = dynamic_cast<kroMorphShape*>(obj.get())) {
                 XFLMorphShape(morph).BuildMorphShape(d.root, d.doc);
                 ++morphs;
             }
-        kroDataKeeper::ReleaseInstance();
-    }
+    }));
     ASSERT_EQ(morphs, 1);
     vex::test::ScratchDir dir;
     std::ofstream(dir.file("ours.xml"), std::ios::binary) << d.Text();

@@ -17,6 +17,7 @@
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/CSWFLib/kroModel_test.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
 #include "VAVIza/CSWFLib/kroSWFImporter.h"
@@ -46,22 +47,11 @@ std::vector<std::pair<std::string, std::string>> PackedDocuments()
 // Imports the movie and writes the shape item of each of its shapes into folder.
 void WriteShapeItems(const std::string& swf, const std::string& folder)
 {
-    CSWFParse parse;
-    ASSERT_TRUE(parse.ParseFileStructure(swf.c_str(), false)) << swf;
-    auto* root = dynamic_cast<CSWFSpriteTag*>(parse.m_pRootTag);
-    ASSERT_NE(root, nullptr) << swf;
-    kroConversionGuard guard;
-    kroDataKeeper::ReleaseInstance();
-    kroLibrary* lib = kroDataKeeper::Instance()->GetLibrary();
-    kroSWFImporter::InstallLibraryHooks(lib);
     kroSWFImporter::m_usingSymbolName = false;
     kroSWFImporter::m_convertMorphShapeToShapes = false;
-    {
-        kroSprite movie;
-        kroSWFImporter importer(&parse, lib);
-        ASSERT_TRUE(importer.ImportSWFMovie(root, &movie, true)) << swf;
+    const bool imported = kro_test::WithImportedMovie(swf, [&](CSWFParse&, kroLibrary& lib) {
         XFLLibrary::folders().CREATEFOLDER = false;
-        for (const auto& obj : lib->m_objList) {
+        for (const auto& obj : lib.m_objList) {
             if (obj->m_objType != kroTypeShape)
                 continue;
             XFLShape item;
@@ -70,8 +60,8 @@ void WriteShapeItems(const std::string& swf, const std::string& folder)
             EXPECT_TRUE(WriteFileAtomic(folder + item.m_itemName + ".xml", text.data(), text.size()));
         }
         XFLLibrary::folders().CREATEFOLDER = true;
-    }
-    kroDataKeeper::ReleaseInstance();
+    });
+    EXPECT_TRUE(imported) << swf;
 }
 
 TEST(XFLShapeFixtures, SegmentsOfTheToolsDocuments)

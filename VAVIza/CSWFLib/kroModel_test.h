@@ -6,13 +6,18 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFParse/SWFTag.h"
 #include "VAVIza/CSWFLib/kroBinStream.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
+#include "VAVIza/CSWFLib/kroMovieClip.h"
+#include "VAVIza/CSWFLib/kroSWFImporter.h"
 
 namespace kro_test {
 
@@ -23,6 +28,34 @@ protected:
     void TearDown() override { kroDataKeeper::ReleaseInstance(); }
     kroLibrary& Lib() { return *kroDataKeeper::Instance()->GetLibrary(); }
 };
+
+// Reads a movie file and imports it into a fresh model library under the
+// conversion lock, as the exports do (importer options as the caller set
+// them); `use` sees the movie and the library while they live. False, with
+// `use` not called, when the movie does not read or import.
+inline bool WithImportedMovie(const std::string& swf, const std::function<void(CSWFParse&, kroLibrary&)>& use)
+{
+    CSWFParse parse;
+    if (!parse.ParseFileStructure(swf.c_str(), false))
+        return false;
+    auto* root = dynamic_cast<CSWFSpriteTag*>(parse.m_pRootTag);
+    if (!root)
+        return false;
+    kroConversionGuard guard;
+    kroDataKeeper::ReleaseInstance();
+    kroLibrary* lib = kroDataKeeper::Instance()->GetLibrary();
+    kroSWFImporter::InstallLibraryHooks(lib);
+    bool imported = false;
+    {
+        kroSprite movie;
+        kroSWFImporter importer(&parse, lib);
+        imported = importer.ImportSWFMovie(root, &movie, true);
+        if (imported)
+            use(parse, *lib);
+    }
+    kroDataKeeper::ReleaseInstance();
+    return imported;
+}
 
 // A guide line of {type, x, y} points, in order.
 inline kroGuidLinePtr GuideLine(std::initializer_list<std::array<int, 3>> points)
