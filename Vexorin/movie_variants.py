@@ -18,43 +18,30 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Platform', 'testsupport'))
-from swf_movie import movie_bytes  # noqa: E402
-
-
-def rect(xmin, xmax, ymin, ymax, nbits=16):
-    bits = format(nbits, '05b') + ''.join(format(v & ((1 << nbits) - 1), '0%db' % nbits) for v in (xmin, xmax, ymin, ymax))
-    bits += '0' * (-len(bits) % 8)
-    return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
-
-
-def tag(code, body):
-    if len(body) < 63:
-        return struct.pack('<H', code << 6 | len(body)) + body
-    return struct.pack('<HI', code << 6 | 63, len(body)) + body
+from swf_movie import movie_bytes, movie_file, record, rect  # noqa: E402
 
 
 def movie(tags, frames=1):
-    body = rect(0, 11000, 0, 8000) + struct.pack('<HH', 12 << 8, frames) + b''.join(tags) + tag(0, b'')
-    return b'FWS' + bytes([10]) + struct.pack('<I', 8 + len(body)) + body
+    return movie_file(b''.join(tags), frames, frame=rect(0, 11000, 0, 8000))
 
 
 def place(depth, character):
-    return tag(26, bytes([0x02]) + struct.pack('<HH', depth, character))
+    return record(26, bytes([0x02]) + struct.pack('<HH', depth, character))
 
 
-SHOW = tag(1, b'')
+SHOW = record(1)
 
 
 def sprite(character, placed):
-    return tag(39, struct.pack('<HH', character, 1) + place(1, placed) + SHOW + tag(0, b''))
+    return record(39, struct.pack('<HH', character, 1) + place(1, placed) + SHOW + record(0))
 
 
 def shaped_movies():
     """(name, bytes) of the movies whose characters refer to one another."""
-    square = tag(2, struct.pack('<H', 5) + rect(0, 100, 0, 100) + bytes([0, 0, 0]))
+    square = record(2, struct.pack('<H', 5) + rect(0, 100, 0, 100) + bytes([0, 0, 0]))
     # A button record: all four states, character 3 at depth 1, an empty
     # matrix and colour transform.
-    button = tag(34, struct.pack('<HBH', 3, 0, 0) + bytes([0x0F]) + struct.pack('<HH', 3, 1) + bytes([0, 0, 0]))
+    button = record(34, struct.pack('<HBH', 3, 0, 0) + bytes([0x0F]) + struct.pack('<HH', 3, 1) + bytes([0, 0, 0]))
     return [
         ('self-sprite', movie([sprite(1, 1), place(1, 1), SHOW])),
         ('mutual-sprites', movie([sprite(1, 2), sprite(2, 1), place(1, 1), SHOW])),

@@ -16,20 +16,14 @@ import sys
 import tempfile
 import zlib
 
-
-def tag(code, body=b""):
-    if len(body) < 63:
-        return struct.pack("<H", (code << 6) | len(body)) + body
-    return struct.pack("<HI", (code << 6) | 0x3F, len(body)) + body
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Platform", "testsupport"))
+from swf_movie import movie_file  # noqa: E402
+from swf_movie import record as tag  # noqa: E402
 
 
 def movie(tags, frames=1, compress=False, version=10):
-    rect = b"\x00"  # a RECT with 0-bit fields
-    body = rect + struct.pack("<HH", 12 << 8, frames) + tags + tag(0)
-    length = 8 + len(body)
-    if compress:
-        return b"CWS" + bytes([version]) + struct.pack("<I", length) + zlib.compress(body, 9)
-    return b"FWS" + bytes([version]) + struct.pack("<I", length) + body
+    data = movie_file(tags, frames, version)
+    return b"CWS" + data[3:8] + zlib.compress(data[8:], 9) if compress else data
 
 
 def big_tag(mb):

@@ -1,6 +1,7 @@
 """Reads SWF movies for the Python checks, apart from the C++ reader: the
 uncompressed bytes of a movie file, a bit reader, the skipping of RECT,
-MATRIX and CXFORM fields, and the walk over tag records.
+MATRIX and CXFORM fields, and the walk over tag records. Also writes the
+small movies some checks build: tag records, rectangles, movie files.
 
 The checks put this folder on sys.path relative to their own file and
 import what they use.
@@ -171,3 +172,27 @@ class Records:
 def tag_bodies(data, pos, end=None):
     """(code, body bytes) of the records Records walks."""
     return [(r.code, data[r.body:r.end]) for r in Records(data, pos, end)]
+
+
+def record(code, body=b'', long_form=False):
+    """A tag record: the short header for a body under 63 bytes (unless
+    long_form), else the long one."""
+    if long_form or len(body) >= 0x3F:
+        return ((code << 6) | 0x3F).to_bytes(2, 'little') + len(body).to_bytes(4, 'little') + body
+    return ((code << 6) | len(body)).to_bytes(2, 'little') + body
+
+
+def rect(*values):
+    """A RECT of non-negative values (xmin, xmax, ymin, ymax) in the fewest
+    bits that hold them all."""
+    bits = max(v.bit_length() for v in values) + 1
+    stream = format(bits, '05b') + ''.join(format(v, '0%db' % bits) for v in values)
+    stream += '0' * (-len(stream) % 8)
+    return bytes(int(stream[i:i + 8], 2) for i in range(0, len(stream), 8))
+
+
+def movie_file(tags, frames=1, version=10, frame=b'\x00', rate=12):
+    """An uncompressed movie file of the tag records `tags`, its End record
+    added; `frame` is its RECT (by default one of 0-bit fields)."""
+    body = frame + (rate << 8).to_bytes(2, 'little') + frames.to_bytes(2, 'little') + tags + record(END)
+    return b'FWS' + bytes([version]) + (8 + len(body)).to_bytes(4, 'little') + body

@@ -20,6 +20,10 @@ import struct
 import sys
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'Platform', 'testsupport'))
+from swf_movie import movie_file, rect  # noqa: E402
+from swf_movie import record as tag  # noqa: E402
+
 
 # ---------------------------------------------------------------- encoding
 
@@ -248,33 +252,18 @@ class Abc:
         return bytes(out)
 
 
-def tag(code, body):
-    if len(body) < 63:
-        return struct.pack('<H', code << 6 | len(body)) + body
-    return struct.pack('<HI', code << 6 | 63, len(body)) + body
-
-
-def rectangle(*values):
-    bits = max(v.bit_length() for v in values) + 1
-    stream = format(bits, '05b') + ''.join(format(v, '0%db' % bits) for v in values)
-    stream += '0' * (-len(stream) % 8)
-    return bytes(int(stream[i:i + 8], 2) for i in range(0, len(stream), 8))
-
-
 def movie(abc, main_class, assets=b'', symbols=()):
     """`assets`: definition tags placed before the code; `symbols`: (character
     ID, class name) pairs of the symbol class tag after the main class."""
-    rect = rectangle(0, 550 * 20, 0, 400 * 20)
-    body = rect + struct.pack('<HH', 24 << 8, 1)
-    body += tag(69, struct.pack('<I', 0x08))
+    body = tag(69, struct.pack('<I', 0x08))
     body += tag(41, struct.pack('<IIBBQQ', 3, 6, 3, 5, 4852, 0))
     body += assets
     body += tag(82, struct.pack('<I', 1) + b'frame2\x00' + abc.encode())
     table = [(0, main_class)] + list(symbols)
     body += tag(76, struct.pack('<H', len(table)) +
                 b''.join(struct.pack('<H', i) + n.encode() + b'\x00' for i, n in table))
-    body += tag(1, b'') + tag(0, b'')
-    return b'FWS' + bytes([10]) + struct.pack('<I', 8 + len(body)) + body
+    body += tag(1, b'')
+    return movie_file(body, frame=rect(0, 550 * 20, 0, 400 * 20), rate=24)
 
 
 # ---------------------------------------------------------------- Flex patterns
