@@ -25,9 +25,12 @@
 #   [SWEEP_JOBS=N] [SWEEP_STATUS_ONLY=1] sweep-fixtures.sh SWEEP_MOVIE FOLDER [SECONDS_PER_MOVIE]
 set -uo pipefail
 sweep="$1"
-folder="$2"
+folder="${2%/}"
 limit="${3:-600}"
 here="$(cd "$(dirname "$0")" && pwd)"
+# Shares of the movies are chosen by a hash of the path below the folder
+# (sweep_movie reads SWEEP_FOLDER), so every checkout samples the same ones.
+export SWEEP_FOLDER="$folder"
 export sweep limit here
 # A sanitizer report must not pass for a refusal (both would end with status 1).
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86"
@@ -94,7 +97,7 @@ one_movie() {
   # A quarter of the movies (the walk is slow under load): the movie written
   # anew from the model keeps the source's frames and rate, and defines each
   # character before it is used.
-  if [ "$(status_of rebuild "$work")" = 0 ] && [ $(( $(printf '%s' "$movie" | cksum | cut -d ' ' -f 1) % 4 )) -eq 0 ] &&
+  if [ "$(status_of rebuild "$work")" = 0 ] && [ $(( $(printf '%s' "${movie#"$SWEEP_FOLDER"/}" | cksum | cut -d ' ' -f 1) % 4 )) -eq 0 ] &&
      ! /usr/bin/python3 "$here/model_walk.py" --compare "$movie" "$work/rebuilt.swf" >"$err" 2>&1; then
     echo "FAILED (rebuilt movie differs): vexorin rebuild $movie"
     head -c 2000 "$err"

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -88,11 +89,22 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-uint32_t PathHash(const std::string& movie)
+uint32_t Fnv(const uint8_t* data, size_t size)
 {
     uint32_t h = 2166136261u;
-    for (unsigned char c : movie) h = (h ^ c) * 16777619u;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
     return h;
+}
+
+// Hashes the path below the swept folder (SWEEP_FOLDER, when the movie lies
+// under it), so a checkout elsewhere samples the same movies.
+uint32_t PathHash(const std::string& movie)
+{
+    const char* folder = std::getenv("SWEEP_FOLDER");
+    const std::string prefix = folder && *folder ? std::string(folder) + "/" : std::string();
+    const std::string key =
+        !prefix.empty() && movie.compare(0, prefix.size(), prefix) == 0 ? movie.substr(prefix.size()) : movie;
+    return Fnv(reinterpret_cast<const uint8_t*>(key.data()), key.size());
 }
 
 // 6, 7, 9 or 10 for a tenth of the movies each (by a hash of the path), else
@@ -283,8 +295,38 @@ std::map<std::string, std::vector<uint8_t>> FolderFiles(const fs::path& folder)
     return files;
 }
 
+// The document folder's files, with each side script file beside it named
+// by a hash of its bytes: the side files get fresh names at every export.
+std::map<std::string, std::vector<uint8_t>> XflFiles(const fs::path& parent)
+{
+    static const std::string kPrefix = "xfl_tmp_as_";
+    std::vector<std::pair<std::string, std::string>> sides;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(parent, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, kPrefix.size(), kPrefix) == 0 && it->is_regular_file()) {
+            const auto bytes = vex::test::ReadFile(it->path().string());
+            sides.emplace_back(name, "{side script " + std::to_string(Fnv(bytes.data(), bytes.size())) + "}");
+        }
+    }
+    auto files = FolderFiles(parent / "m");
+    for (auto& [path, bytes] : files)
+        for (const auto& [name, stand] : sides) {
+            std::string text(bytes.begin(), bytes.end());
+            bool changed = false;
+            for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + stand.size())) {
+                text.replace(at, name.size(), stand);
+                changed = true;
+            }
+            if (changed)
+                bytes.assign(text.begin(), text.end());
+        }
+    return files;
+}
+
 // On a tenth of the movies (those the other document versions skip), the
-// same export made again elsewhere gives the same document folder.
+// same export made again elsewhere gives the same document folder, apart from
+// the names of the side script files.
 int CheckXflAgain(const std::string& movie, const std::string& shown, int rc, const std::string& work)
 {
     if (rc != 0 || PathHash(movie) % 10 != 5)
@@ -300,8 +342,8 @@ int CheckXflAgain(const std::string& movie, const std::string& shown, int rc, co
         std::cout << "FAILED (a second export fails): " << shown << '\n' << err.str().substr(0, 2000);
         return 1;
     }
-    const auto first = FolderFiles(work + "/m");
-    const auto second = FolderFiles(again + "/m");
+    const auto first = XflFiles(work);
+    const auto second = XflFiles(again);
     int problems = 0;
     for (const auto& [name, bytes] : first) {
         auto it = second.find(name);
