@@ -3,7 +3,7 @@
 #   scripts/fuzz.sh TARGET [SECONDS] [LIBFUZZER ARGS...]   fuzz one target (default 60 s)
 #   scripts/fuzz.sh merge TARGET OUT IN...                   coverage-minimise IN folders into OUT
 #   scripts/fuzz.sh build                                     only build
-# TARGET: asdecompile1, asdecompile3, swfparse or flvprobe. The build lives in
+# TARGET: one of the targets in SWFBase/Fuzz (see its README). The build lives in
 # build/fuzz-clang; the working corpus in build/fuzz-clang/corpus/TARGET
 # (started from the committed seeds, regressions and hostile inputs); crashes,
 # hangs and blow-ups go to build/fuzz-clang/artifacts/TARGET/.
@@ -35,13 +35,17 @@ do_build() {
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DVEX_TESTS=OFF -DVEX_SANITIZE=OFF -DVEX_LIBFUZZER=ON >/dev/null
-  cmake --build "$build" -j"$jobs" --target asdecompile1_libfuzzer asdecompile3_libfuzzer swfparse_libfuzzer flvprobe_libfuzzer fuzz_hostile
+  local t targets=()
+  for t in asdecompile1 asdecompile3 swfparse sound cswfmodel cswfimage cswfactions cswftext flvprobe conversion; do
+    targets+=("${t}_libfuzzer")
+  done
+  cmake --build "$build" -j"$jobs" --target "${targets[@]}" fuzz_hostile
 }
 
 check_target() {
   case "$1" in
-    asdecompile1|asdecompile3|swfparse|flvprobe) ;;
-    *) echo "fuzz: unknown target '$1' (asdecompile1, asdecompile3, swfparse, flvprobe)" >&2; exit 2 ;;
+    asdecompile1|asdecompile3|swfparse|sound|cswfmodel|cswfimage|cswfactions|cswftext|flvprobe|conversion) ;;
+    *) echo "fuzz: unknown target '$1' (asdecompile1, asdecompile3, swfparse, sound, cswfmodel, cswfimage, cswfactions, cswftext, flvprobe, conversion)" >&2; exit 2 ;;
   esac
 }
 

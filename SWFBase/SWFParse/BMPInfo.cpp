@@ -475,7 +475,8 @@ bool BMPInfo::CreateBMPImageData(unsigned char** out, unsigned long* outSize,
                 for (int k = 0; k < 4; ++k)
                     o[4 * x + k] = in[4 * x + 3 - k];
         } else {
-            std::memcpy(o, in, stride);
+            if (stride != 0)  // a zero-width image has no row bytes
+                std::memcpy(o, in, stride);
         }
     }
     HandBack(bmp, out, outSize);
