@@ -80,8 +80,11 @@ mkdir -p "$corpus" "$artifacts"
 for d in "$root/SWFBase/Fuzz/seeds/$target" "$root/SWFBase/Fuzz/regressions/$target"; do
   [ -d "$d" ] && cp -n "$d"/* "$corpus"/ 2>/dev/null || true
 done
-"$build/SWFBase/Fuzz/fuzz_hostile" "$build/hostile" 65536 >/dev/null
-[ -d "$build/hostile/$target" ] && cp -n "$build/hostile/$target"/* "$corpus"/ 2>/dev/null || true
+# A folder of its own, so that runs of several targets at once do not meet.
+hostile="$(mktemp -d)"
+"$build/SWFBase/Fuzz/fuzz_hostile" "$hostile" 65536 >/dev/null
+[ -d "$hostile/$target" ] && cp -n "$hostile/$target"/* "$corpus"/ 2>/dev/null || true
+rm -rf "$hostile"
 
 exec "$(bin_of "$target")" "$corpus" \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=2048 \
