@@ -20,16 +20,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Made at the first input, removed when the process ends.
+struct ScratchFolder {
+    fs::path path;
+    ScratchFolder()
+    {
+        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        path = base / ("vex-conversion-fuzz-" + std::to_string(getpid()));
+        fs::create_directories(path);
+        RegisterApplicationHooks();
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
 const fs::path& Scratch()
 {
-    static const fs::path folder = [] {
-        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path f = base / ("vex-conversion-fuzz-" + std::to_string(getpid()));
-        fs::create_directories(f);
-        RegisterApplicationHooks();
-        return f;
-    }();
-    return folder;
+    static const ScratchFolder folder;
+    return folder.path;
 }
 
 }  // namespace
