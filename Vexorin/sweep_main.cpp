@@ -310,17 +310,13 @@ std::map<std::string, std::vector<uint8_t>> XflFiles(const fs::path& parent)
         }
     }
     auto files = FolderFiles(parent / "m");
-    for (auto& [path, bytes] : files)
-        for (const auto& [name, stand] : sides) {
-            std::string text(bytes.begin(), bytes.end());
-            bool changed = false;
-            for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + stand.size())) {
+    for (auto& [path, bytes] : files) {
+        std::string text(bytes.begin(), bytes.end());
+        for (const auto& [name, stand] : sides)
+            for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + stand.size()))
                 text.replace(at, name.size(), stand);
-                changed = true;
-            }
-            if (changed)
-                bytes.assign(text.begin(), text.end());
-        }
+        bytes.assign(text.begin(), text.end());
+    }
     return files;
 }
 

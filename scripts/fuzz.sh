@@ -12,6 +12,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz-clang"
 jobs="${FUZZ_BUILD_JOBS:-3}"
+targets=(asdecompile1 asdecompile3 swfparse sound cswfmodel cswfimage cswfactions cswftext flvprobe conversion)
 
 need_clang() {
   if command -v clang++-14 >/dev/null &&
@@ -35,18 +36,14 @@ do_build() {
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DVEX_TESTS=OFF -DVEX_SANITIZE=OFF -DVEX_LIBFUZZER=ON >/dev/null
-  local t targets=()
-  for t in asdecompile1 asdecompile3 swfparse sound cswfmodel cswfimage cswfactions cswftext flvprobe conversion; do
-    targets+=("${t}_libfuzzer")
-  done
-  cmake --build "$build" -j"$jobs" --target "${targets[@]}" fuzz_hostile
+  cmake --build "$build" -j"$jobs" --target "${targets[@]/%/_libfuzzer}" fuzz_hostile
 }
 
 check_target() {
-  case "$1" in
-    asdecompile1|asdecompile3|swfparse|sound|cswfmodel|cswfimage|cswfactions|cswftext|flvprobe|conversion) ;;
-    *) echo "fuzz: unknown target '$1' (asdecompile1, asdecompile3, swfparse, sound, cswfmodel, cswfimage, cswfactions, cswftext, flvprobe, conversion)" >&2; exit 2 ;;
-  esac
+  local t
+  for t in "${targets[@]}"; do [ "$1" = "$t" ] && return; done
+  echo "fuzz: unknown target '$1' (${targets[*]})" >&2
+  exit 2
 }
 
 bin_of() { echo "$build/SWFBase/Fuzz/$1_libfuzzer"; }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "Platform/Base/UserDefaults.h"
-#include "SWFBase/Fuzz/FuzzInput.h"
 #include "Vexorin/AppHooks.h"
 #include "Vexorin/Commands.h"
 
