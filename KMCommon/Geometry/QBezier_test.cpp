@@ -1,5 +1,7 @@
 #include "KMCommon/Geometry/QBezier.h"
 
+#include "KMCommon/Geometry/CurveSampling_test.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -21,11 +23,7 @@ void CurveAt(const tQBezier& c, double t, double& x, double& y)
 // Distance from (x, y) to the segment p-q.
 double ToSegment(double x, double y, tPoint p, tPoint q)
 {
-    double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
-    double len2 = dx * dx + dy * dy;
-    double f = len2 > 0 ? ((x - p.x) * dx + (y - p.y) * dy) / len2 : 0;
-    f = std::fmax(0, std::fmin(1, f));
-    return std::hypot(x - (p.x + f * dx), y - (p.y + f * dy));
+    return DistanceToSegment(x, y, p.x, p.y, q.x, q.y);
 }
 
 const tQBezier kCurves[] = {
