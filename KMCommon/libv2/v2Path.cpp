@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "KMCommon/libv2/v2Chain.h"
 #include "KMCommon/libv2/v2Shape.h"
 
 namespace v2 {
@@ -59,38 +60,14 @@ void Path::Changed()
 
 void Path::InsertEdge(Edge* e, Edge* before)
 {
-    if (before) {
-        e->m_prev = before->m_prev;
-        e->m_next = before;
-        if (before->m_prev)
-            before->m_prev->m_next = e;
-        before->m_prev = e;
-        if (m_first == before)
-            m_first = e;
-    } else {
-        e->m_next = nullptr;
-        e->m_prev = m_last;
-        if (m_last)
-            m_last->m_next = e;
-        else
-            m_first = e;
-        m_last = e;
-    }
+    detail::Chain<Edge>::InsertBefore(m_first, m_last, e, before);
     e->m_path = this;
     Changed();
 }
 
 Edge* Path::RemoveEdge(Edge* e)
 {
-    Edge* n = e->m_next;
-    if (e->m_next)
-        e->m_next->m_prev = e->m_prev;
-    if (e->m_prev)
-        e->m_prev->m_next = e->m_next;
-    if (m_first == e)
-        m_first = e->m_next;
-    if (m_last == e)
-        m_last = e->m_prev;
+    Edge* n = detail::Chain<Edge>::Unlink(m_first, m_last, e);
     Changed();
     return n;
 }

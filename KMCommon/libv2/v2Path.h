@@ -6,6 +6,11 @@
 
 namespace v2 {
 
+namespace detail {
+template <class T>
+struct Chain;
+}
+
 class Path;
 class Shape;
 class SweepEdge;
@@ -67,6 +72,7 @@ public:
 
 private:
     friend class Path;
+    friend struct detail::Chain<Edge>;
 
     bool m_line = false;
     int m_f[2] = {0, 0};
@@ -134,6 +140,7 @@ public:
 
 private:
     friend class Shape;
+    friend struct detail::Chain<Path>;
 
     void Changed();
 
