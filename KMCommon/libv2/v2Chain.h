@@ -44,6 +44,17 @@ struct Chain {
             last = item->m_prev;
         return next;
     }
+
+    // Deletes every item of the chain and empties it.
+    static void DeleteAll(T*& first, T*& last)
+    {
+        for (T* item = first; item;) {
+            T* next = item->m_next;
+            delete item;
+            item = next;
+        }
+        first = last = nullptr;
+    }
 };
 
 }  // namespace v2::detail

@@ -113,15 +113,7 @@ void Path::Reverse()
     Changed();
 }
 
-void Path::Clear()
-{
-    for (Edge* e = m_first; e;) {
-        Edge* n = e->m_next;
-        delete e;
-        e = n;
-    }
-    m_first = m_last = nullptr;
-}
+void Path::Clear() { detail::Chain<Edge>::DeleteAll(m_first, m_last); }
 
 Rect Path::GetBoundsRect() const
 {

@@ -24,15 +24,7 @@ Path* Shape::RemovePath(Path* path)
     return next;
 }
 
-void Shape::ClearPath()
-{
-    for (Path* p = m_first; p;) {
-        Path* next = p->m_next;
-        delete p;
-        p = next;
-    }
-    m_first = m_last = nullptr;
-}
+void Shape::ClearPath() { detail::Chain<Path>::DeleteAll(m_first, m_last); }
 
 void Shape::Clear()
 {
