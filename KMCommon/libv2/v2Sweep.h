@@ -1,0 +1,166 @@
+// Elements of the sweep graph built from a shape's edges: nodes with their
+// clockwise clusters of straight, directed twin edges, the orders the sweeps
+// rest on, closed walks, edge sequences and the fill rule.
+#pragma once
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "KMCommon/libv2/v2Path.h"
+
+namespace v2 {
+
+class SweepEdge;
+class SweepNode;
+
+// Clockwise round a node, starting from the direction toward larger x:
+// along the row, then downward, toward smaller x, then upward. Products are
+// 64-bit, exact for coordinates below 2^29.
+struct SweepEdgeCW {
+    bool operator()(const SweepEdge* a, const SweepEdge* b) const;
+};
+
+// Start node in point order first; edges sharing a start node run
+// counter-clockwise.
+struct SweepEdgeBefore {
+    bool operator()(const SweepEdge* a, const SweepEdge* b) const;
+};
+
+struct SweepNodeBefore {
+    bool operator()(const PointT<int>& p, const PointT<int>& q) const { return p < q; }
+};
+
+// The edges starting at one node, clockwise; it owns them.
+class SweepCluster : public std::multiset<SweepEdge*, SweepEdgeCW> {
+public:
+    SweepCluster() = default;
+    virtual ~SweepCluster();
+    SweepCluster(const SweepCluster&) = delete;
+    SweepCluster& operator=(const SweepCluster&) = delete;
+
+    // Takes e over and records its position.
+    void Add(SweepEdge* e);
+    // Each reaches the pairs whose reversed member starts here.
+    void SetSId(int sid);
+    void SetVisistedFlag(bool visited);
+};
+
+class SweepNode {
+public:
+    explicit SweepNode(const PointT<int>& p) : m_pt(p) {}
+
+    void SetVisistedFlag(bool visited) { m_cluster.SetVisistedFlag(visited); }
+    void SetSId(int sid) { m_cluster.SetSId(sid); }
+    // Some edge here comes from a curve other than edge's, compared as
+    // quadratic curves in either direction.
+    bool ThroughOtherEdge(const Edge* edge) const;
+
+    PointT<int> m_pt;
+    SweepCluster m_cluster;
+};
+
+// Fill 1 lies on the side (dy, -dx) of this edge's direction. Every write
+// of a fill, the shape id or the visited flag also goes to the twin.
+class SweepEdge {
+public:
+    SweepEdge() = default;
+    SweepEdge(SweepNode* start, SweepNode* end) : m_start(start), m_end(end) {}
+    // Takes the source's shape id and fills, exchanged when reversed.
+    SweepEdge(SweepNode* start, SweepNode* end, Edge* source, bool reversed);
+    virtual ~SweepEdge() = default;
+    SweepEdge(const SweepEdge&) = delete;
+    SweepEdge& operator=(const SweepEdge&) = delete;
+
+    // The edge back (not linked; SetPair links both ways).
+    SweepEdge* CreatePair() const;
+    void SetPair(SweepEdge* other)
+    {
+        m_twin = other;
+        other->m_twin = this;
+    }
+
+    int GetDX() const { return int((long long)m_end->m_pt.x - m_start->m_pt.x); }
+    int GetDY() const { return int((long long)m_end->m_pt.y - m_start->m_pt.y); }
+    bool IsHorz() const { return m_start->m_pt.y == m_end->m_pt.y; }
+    bool IsZero() const { return m_start->m_pt == m_end->m_pt; }
+    // Runs downward, or toward larger x along a row.
+    bool IsPositive() const { return m_start->m_pt < m_end->m_pt; }
+
+    // Neighbours in the start node's cluster, wrapping round; null when the
+    // edge is in no cluster.
+    SweepEdge* GetNextCW() const;
+    SweepEdge* GetNextCCW() const;
+
+    int GetF(int i) const { return m_f[i & 1]; }
+    void SetF(int i, int id);
+    int GetSId() const { return m_sid; }
+    void SetSId(int sid);
+    bool GetVisistedFlag() const { return m_visited; }
+    void SetVisistedFlag(bool visited);
+
+    Shape* GetShape() const { return m_source->GetShape(); }
+    int GetLineStyle() const { return m_source->GetLineStyle(); }
+    Rect GetBoundsRect() const { return Rect(m_start->m_pt, m_end->m_pt); }
+
+    SweepNode* m_start = nullptr;
+    SweepNode* m_end = nullptr;
+    Edge* m_source = nullptr;
+    bool m_reversed = false;
+    SweepEdge* m_twin = nullptr;
+    // Neighbouring pieces of the same source edge, in its direction.
+    SweepEdge* m_prevPiece = nullptr;
+    SweepEdge* m_nextPiece = nullptr;
+    // Links of a sweep status.
+    SweepEdge* m_right = nullptr;
+    SweepEdge* m_left = nullptr;
+    SweepEdge* m_colinearPrev = nullptr;
+    SweepEdge* m_colinearNext = nullptr;
+    // Where the source edge is to be cut.
+    std::set<PointT<int>> m_splits;
+
+private:
+    friend class SweepCluster;
+
+    SweepCluster::iterator m_pos;
+    bool m_inCluster = false;
+    bool m_visited = false;
+    int m_f[2] = {0, 0};
+    int m_sid = 0;
+};
+
+// A walk: each edge ends where the next starts. Does not own its edges.
+class SweepLoop : public std::vector<SweepEdge*> {
+public:
+    // Even-odd count of the edges meeting p's row strictly left of p.
+    bool PtInLoop(const PointT<int>& p) const;
+    // First and last node in point order; nulls for an empty walk.
+    std::pair<SweepNode*, SweepNode*> GetRange() const;
+    void SetVisistedFlag(bool visited);
+    void SetSId(int sid);
+};
+
+class SweepSequence : public std::multiset<SweepEdge*, SweepEdgeBefore> {
+public:
+    void SetVisistedFlag(bool visited);
+    void SetSId(int sid);
+};
+
+// The fill of a region: the largest id crossed an odd number of times.
+class ColorQueue {
+public:
+    void Reset();
+    // Toggles b, then a.
+    void Push(int a, int b);
+    // Pushes the source edge's fill 1 and fill 0.
+    void Push(const SweepEdge* e);
+    int GetLeft() const { return m_current; }
+    int GetRight() const { return m_previous; }
+
+private:
+    std::set<int> m_ids;
+    int m_previous = 0;
+    int m_current = 0;
+};
+
+}  // namespace v2
