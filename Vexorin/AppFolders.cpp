@@ -143,7 +143,16 @@ bool InstanceLock::Acquire(const std::string& cacheRoot)
     return false;
 }
 
-bool InstanceLock::TryExclusive() { return m_fd >= 0 && flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+bool InstanceLock::TryExclusive()
+{
+    if (m_fd < 0)
+        return false;
+    if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    // A refused conversion may have dropped the shared lock: take it again.
+    flock(m_fd, LOCK_SH);
+    return false;
+}
 
 void InstanceLock::Shared()
 {

@@ -179,8 +179,10 @@ bool DBPrefsWindowController::displayViewForIdentifier(const std::string& identi
         newView->show();
         m_window->setGeometry(frameForView(newView));
     }
-    if (QAction* item = toolbarItem(identifier))
+    if (QAction* item = toolbarItem(identifier)) {
+        item->setChecked(true);
         m_window->setWindowTitle(item->text());
+    }
     return true;
 }
 
@@ -216,8 +218,10 @@ void DBPrefsWindowController::crossFadeView(QWidget* oldView, QWidget* newView)
 
 QRect DBPrefsWindowController::frameForView(QWidget* view) const
 {
+    // Above the pane there is only the toolbar (the title bar lies outside the
+    // geometry); measured by its hint, as the layout may not have run yet.
     const QRect frame = m_window->geometry();
-    const int chrome = frame.height() - m_contentSubview->height();
+    const int chrome = m_toolbar->isVisibleTo(m_window.get()) ? m_toolbar->sizeHint().height() : 0;
     return QRect(frame.x(), frame.y(), view->width(), chrome + view->height());
 }
 

@@ -33,4 +33,17 @@ status=0; "$vexorin" screenshot "$scratch/missing.swf" --out "$scratch/x.png" 2>
 status=0; message=$("$vexorin" window 2>&1) || status=$?
 [ $status -eq 1 ] || fail "window without a display: status $status"
 case "$message" in *screenshot*) ;; *) fail "window without a display: message '$message'" ;; esac
+# The FLA-only mode: an unreadable movie, and a readable one while the
+# export window has not landed.
+sample="$(dirname "$0")/../../samples/sample.swf"
+status=0; QT_QPA_PLATFORM=offscreen "$vexorin" window -fla "$scratch/missing.swf" 2>/dev/null || status=$?
+[ $status -eq 1 ] || fail "unreadable FLA-only movie: status $status"
+status=0; message=$(QT_QPA_PLATFORM=offscreen "$vexorin" window -fla "$sample" 2>&1) || status=$?
+[ $status -eq 1 ] || fail "FLA-only mode: status $status"
+case "$message" in *"not available yet"*) ;; *) fail "FLA-only mode: message '$message'" ;; esac
+status=0; QT_QPA_PLATFORM=offscreen "$vexorin" window -fla 2>/dev/null || status=$?
+[ $status -eq 2 ] || fail "-fla without a movie: status $status"
+
+# The headless program never loads the window libraries.
+if ldd "$vexorin" | grep -q 'libQt6'; then fail "vexorin links Qt"; fi
 echo "ok"
