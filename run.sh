@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs vexorin.
-#   ./run.sh                 the sample movie's resource tree and code
-#   ./run.sh MOVIE           information on MOVIE
+#   ./run.sh                 the desktop window when a display exists, else the
+#                            sample movie's resource tree and code
+#   ./run.sh MOVIE           the desktop window with MOVIE when a display exists,
+#                            else information on MOVIE
 #   ./run.sh COMMAND ARGS    any vexorin command (see ./run.sh --help)
 set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
@@ -10,6 +12,10 @@ vex_build "$VEX_ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
 
 bin="$VEX_ROOT/build/release/Vexorin/vexorin"
 sample="$VEX_ROOT/samples/sample.swf"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$bin-ui" ] &&
+   { [ $# -eq 0 ] || { [ $# -eq 1 ] && [ -f "$1" ]; }; }; then
+  exec "$bin" window "$@"
+fi
 if [ $# -eq 0 ]; then
   if [ -f "$sample" ]; then
     echo "== vexorin tree $sample"

@@ -34,6 +34,8 @@ int RunUrls(CommandContext& ctx);
 int RunExport(CommandContext& ctx);
 int RunXfl(CommandContext& ctx);
 int RunFla(CommandContext& ctx);
+int RunWindow(CommandContext& ctx);
+int RunScreenshot(CommandContext& ctx);
 
 namespace {
 
@@ -88,6 +90,12 @@ const CommandInfo kCommands[] = {
      "[--static-text-as-shapes]",
      "write the movie as an authoring document (version 6 to 10) with its class and project files",
      "out version motion-precision", "no-guides no-folders static-text-as-shapes", RunFla},
+    {"window", "window [MOVIE...] [-fla MOVIE]",
+     "the desktop program: open the main window with the movies (or only the FLA export window)", "", "",
+     RunWindow},
+    {"screenshot", "screenshot [MOVIE] --out FILE.png [--window NAME] [--size WxH] [--wait SEC]",
+     "draw a window (main, prefs, splash) without a display and write it as a PNG image",
+     "out window size wait", "", RunScreenshot},
 };
 
 const char kItemPathHelp[] =
