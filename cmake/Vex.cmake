@@ -64,6 +64,10 @@ endfunction()
 # clock, only catches a test that waits without using the CPU.
 set(VEX_TEST_CPU_SECONDS 120 CACHE STRING "CPU time in seconds one test case may use")
 
+# A script test runs under the same limit: COMMAND ${VEX_CPU_LIMIT} SECONDS
+# program args..., with TIMEOUT ten times SECONDS.
+set(VEX_CPU_LIMIT "${PROJECT_SOURCE_DIR}/cmake/cpu-limit.sh")
+
 # vex_cpu_limit(target seconds): tests that run the target's program
 # (add_test(COMMAND target ...), gtest_discover_tests) run it under
 # cmake/cpu-limit.sh.
