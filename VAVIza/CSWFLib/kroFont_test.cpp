@@ -129,7 +129,7 @@ TEST_F(FontTest, NoFaceAnswersZero)
     vex::test::ScratchDir dir;
     const std::string notAFont = dir.file("empty.ttf");
     std::ofstream(notAFont) << "not a font";
-    for (const std::string path : {std::string("/nonexistent/font.ttf"), notAFont}) {
+    for (const std::string& path : {std::string("/nonexistent/font.ttf"), notAFont}) {
         LibHooks hooks;
         hooks.fontPathByName = [path](const char*, bool, bool, bool*, bool*) { return path; };
         RegisterLibHooks(hooks);
@@ -245,7 +245,9 @@ TEST_F(FontTest, MetricsAgreeWithFontTools)
             EXPECT_NEAR(got, expected, 21) << char(left) << char(right);
             EXPECT_EQ(f.GetAdvance(static_cast<uint16_t>(left), static_cast<uint16_t>(right)),
                       f.GetAdvance(static_cast<uint16_t>(left), 0) + got);
-            if (expected != 0) EXPECT_NE(got, 0);
+            if (expected != 0) {
+                EXPECT_NE(got, 0);
+            }
             ++kerns;
         } else if (kind == "pts") {
             int code = 0;
