@@ -570,7 +570,7 @@ TEST_F(FontTest, HostileFontTagsStayInBounds)
         {"offset past the body", [&](Bytes& b) { b[tableAt + 1] = 0x7F; }, true, 2},
         {"offsets decreasing", [&](Bytes& b) { b[tableAt + 2] = 0; }, true, 2},
         {"code table past the body", [&](Bytes& b) { b[tableAt + 5] = 0x7F; }, false, 0},
-        {"code table cut short", [&](Bytes& b) { b.resize(b.size() - 1), b[2] -= 1; }, false, 1},
+        {"code table cut short", [&](Bytes& b) { b.pop_back(), b[2] -= 1; }, false, 1},
         {"header longer than the data", [&](Bytes& b) { b[3] = 0x70; }, true, 2},
         {"only a header", [&](Bytes& b) { b.resize(6); }, false, 0},
     };
