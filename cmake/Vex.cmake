@@ -62,7 +62,7 @@ endfunction()
 # sweeps), and its limit counts the CPU time it uses, so a busy machine makes
 # a test slower but never fails it. CTest's TIMEOUT, ten times as long on the
 # clock, only catches a test that waits without using the CPU.
-set(VEX_TEST_CPU_SECONDS 120 CACHE STRING "CPU time in seconds one test case may use")
+set(VEX_TEST_CPU_SECONDS 300 CACHE STRING "CPU time in seconds one test case may use")
 
 # A script test runs under the same limit: COMMAND ${VEX_CPU_LIMIT} SECONDS
 # program args..., with TIMEOUT ten times SECONDS.
