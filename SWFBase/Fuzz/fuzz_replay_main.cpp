@@ -95,9 +95,9 @@ private:
             if (overCpu || Clock::now() >= wallDeadline) {
                 std::fflush(stdout);
                 if (overCpu)
-                    std::fprintf(stderr, "TIMEOUT: %s used more than %.0f s of CPU time\n", m_input.c_str(), m_limit);
+                    std::fprintf(stderr, "TIMEOUT: %s used more than %g s of CPU time\n", m_input.c_str(), m_limit);
                 else
-                    std::fprintf(stderr, "TIMEOUT: %s ran longer than %.0f s (%.1f s of CPU time)\n", m_input.c_str(),
+                    std::fprintf(stderr, "TIMEOUT: %s ran longer than %g s (%.1f s of CPU time)\n", m_input.c_str(),
                                  10 * m_limit, cpu);
                 std::fflush(stderr);
                 std::_Exit(3);
