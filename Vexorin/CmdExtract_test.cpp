@@ -282,8 +282,9 @@ TEST(ExtractMovies, RefusalsAndTheOutputFile)
         EXPECT_EQ(r.status, vex::app::kExitFailed) << c.item;
         EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        if (c.out == dir.file("o.swf"))
+        if (c.out == dir.file("o.swf")) {
             EXPECT_EQ(r.err.find("o.swf"), std::string::npos) << r.err;
+        }
     }
     EXPECT_EQ(vex::test::ReadFile(movie), original);
     EXPECT_TRUE(vex::test::ReadFile(dir.file("o.swf")).empty());

@@ -386,8 +386,9 @@ TEST_F(Html5Command, MorphPlacements)
     // Every interpolated id placed is defined.
     std::set<std::string> defined(morphIds.begin(), morphIds.end());
     for (const Json::Value& s : p.data["Mf"]["Sf"])
-        if (s["tp"].asInt() == 26 && s["id"].asString().find('-') != std::string::npos)
+        if (s["tp"].asInt() == 26 && s["id"].asString().find('-') != std::string::npos) {
             EXPECT_TRUE(defined.count(s["id"].asString())) << s["id"].asString();
+        }
 }
 
 }  // namespace

@@ -602,18 +602,22 @@ TEST(Model, AgreesWithAnIndependentWalkOfTheFixtures)
             }
             for (int id : libIds) EXPECT_TRUE(w.ids.count(id)) << path << " id " << id;
             for (const auto& [id, code] : w.ids)
-                if (!optional.count(code)) EXPECT_TRUE(libIds.count(id)) << path << " id " << id << " code " << code;
-            if (parse.GetLastError().empty() && w.frames < 65535)
+                if (!optional.count(code)) {
+                    EXPECT_TRUE(libIds.count(id)) << path << " id " << id << " code " << code;
+                }
+            if (parse.GetLastError().empty() && w.frames < 65535) {
                 EXPECT_EQ(std::max<int>(movie.m_pMovieClip->GetMaxTime(), w.frames), movie.m_pMovieClip->GetMaxTime())
                     << path;
+            }
             std::multiset<std::pair<int, std::string>> labels;
             for (const auto& layer : movie.m_pMovieClip->m_layerList)
                 for (const auto& fc : layer->m_frameClips)
                     if (!fc->m_label.empty()) labels.insert({fc->m_start, fc->m_label});
             if (std::all_of(w.labels.begin(), w.labels.end(), [](const auto& l) {
                     return std::all_of(l.second.begin(), l.second.end(), [](char c) { return c > 0x20 && c < 0x7F; });
-                }))
+                })) {
                 EXPECT_EQ(labels, w.labels) << path;
+            }
             if (!w.video.empty() && videos.size() == 1) {
                 std::vector<std::string> frames;
                 for (const VideoDataBlock& b : videos.front()->m_frames) {

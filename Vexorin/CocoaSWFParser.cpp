@@ -257,7 +257,11 @@ int CCocoaSWFParser::GetTagsNames()
             m_pRoot->TakeChild(group);
             continue;
         }
+        // GCC 12 false positive (-Wrestrict) inside std::string: a literal put before a temporary string.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         group->name += "(" + std::to_string(group->children.size()) + ")";
+#pragma GCC diagnostic pop
         DeveloperLog() << group->name << '\n';
         ++count;
     }

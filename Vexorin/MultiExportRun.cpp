@@ -131,9 +131,13 @@ std::string MultiExportSummaryText(const MultiExportSummary& s)
     std::string text = std::to_string(s.converted) + Local("Multi-Export : Export Complete") +
                        std::to_string(s.interrupted) + Local("Multi-Export : Export Uncompleted") +
                        std::to_string(s.failed) + " " + Local("Multi-Export : Export Crashed") + ".";
+    // GCC 12 false positive (-Wrestrict) inside std::string: a literal put before a temporary string.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     if (s.filesNotWritten > 0)
         text += " " + std::to_string(s.filesNotWritten) + " " +
                 Local("Multi-Export : Files Not Written") + ".";
+#pragma GCC diagnostic pop
     return text;
 }
 

@@ -302,8 +302,9 @@ TEST_F(BatchTest, KindFoldersHoldWhatTheSwitchesChoose)
                 const std::string path = out + "/" + f;
                 EXPECT_TRUE(ReadsBack(path)) << f;
                 const Bytes bytes = vex::test::ReadFile(path);
-                if (!bytes.empty() && bytes[0] == 'F')
+                if (!bytes.empty() && bytes[0] == 'F') {
                     EXPECT_EQ(vex::test::CheckMovieStructure(bytes), std::vector<std::string>()) << f;
+                }
             }
     }
     // The text file: the byte-order mark and the text, never an HTML page.

@@ -317,8 +317,12 @@ const std::string& TreePathNames::Step(const TREENAMES* node)
     for (const auto& child : parent->children) {
         size_t n = ++seen[child->name];
         std::string step = EscapeName(child->name);
+        // GCC 12 false positive (-Wrestrict) inside std::string: a literal put before a temporary string.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         if (n > 1)
             step += "#" + std::to_string(n);
+#pragma GCC diagnostic pop
         m_steps[child.get()] = std::move(step);
     }
     known = m_steps.find(node);

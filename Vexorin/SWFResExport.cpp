@@ -32,12 +32,6 @@ int PolicyAnswer(const std::string&, const std::string&)
     return 0;
 }
 
-bool EndsWith(const std::string& s, const char* tail)
-{
-    const std::string t = tail;
-    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
 SRECT g_unusedRect;
 
 }  // namespace

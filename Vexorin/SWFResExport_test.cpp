@@ -65,8 +65,9 @@ TEST(ResExport, DefaultsWriteOneFolderPerCheckedKind)
         static const std::vector<std::string> kFolders{"shape", "morph shape", "image", "sound", "video", "font",
                                                        "text",  "sprite",      "button", "frame", "action", "misc tags"};
         EXPECT_NE(std::find(kFolders.begin(), kFolders.end(), folder), kFolders.end()) << f;
-        if (f.ends_with(".txt") || f.ends_with(".as"))
+        if (f.ends_with(".txt") || f.ends_with(".as")) {
             EXPECT_TRUE(StartsWith(Slurp(out + "/" + f), "\xEF\xBB\xBF")) << f;
+        }
     }
     // Nothing failed: a tag without a picture or sound becomes a one-frame
     // movie holding its record.

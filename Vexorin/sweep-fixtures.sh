@@ -22,11 +22,20 @@
 # the tool's packed document beside the movie).
 # With SWEEP_STATUS_ONLY=1 the movies are damaged ones (sweep-variants.sh):
 # only the statuses, reasons and rebuilt movies are judged.
-#   [SWEEP_JOBS=N] [SWEEP_STATUS_ONLY=1] sweep-fixtures.sh SWEEP_MOVIE FOLDER [SECONDS_PER_MOVIE]
+# With SWEEP_SHARE=N one movie in N is swept, every command on each: within
+# each kind of movie (the first two folders below FOLDER, as corpus/avm1),
+# every Nth in path order from an offset that moves on by one from kind to
+# kind, and at least one of every kind. The choice depends on the paths below
+# FOLDER only, so every checkout sweeps the same movies.
+# SECONDS_PER_MOVIE limits the CPU time of each sweep_movie process (and of
+# each program it starts); ten times as long on the clock ends a movie that
+# waits without using the CPU.
+#   [SWEEP_JOBS=N] [SWEEP_STATUS_ONLY=1] [SWEEP_SHARE=N] sweep-fixtures.sh SWEEP_MOVIE FOLDER [SECONDS_PER_MOVIE]
 set -uo pipefail
 sweep="$1"
 folder="${2%/}"
 limit="${3:-600}"
+share="${SWEEP_SHARE:-1}"
 here="$(cd "$(dirname "$0")" && pwd)"
 # Shares of the movies are chosen by a hash of the path below the folder
 # (sweep_movie reads SWEEP_FOLDER), so every checkout samples the same ones.
@@ -44,13 +53,18 @@ one_movie() {
   local movie="$1" status=0 rc work err
   work="$(mktemp -d)"
   err="$work/stderr"
-  if [ "${SWEEP_STATUS_ONLY:-0}" = 1 ]; then
-    timeout -k 5 "$limit" "$sweep" "$movie" "$work" --status-only >"$work/report" 2>"$err"
-  else
-    timeout -k 5 "$limit" "$sweep" "$movie" "$work" >"$work/report" 2>"$err"
-  fi
+  local args=("$movie" "$work")
+  [ "${SWEEP_STATUS_ONLY:-0}" = 1 ] && args+=(--status-only)
+  # SIGXCPU at the limit, SIGKILL five CPU seconds later.
+  timeout -k 5 $((limit * 10)) prlimit --cpu="$limit:$((limit + 5))" -- "$sweep" "${args[@]}" >"$work/report" 2>"$err"
   rc=$?
-  if [ "$rc" -ne 0 ] && [ "$rc" -ne 1 ]; then
+  if [ "$rc" -eq 152 ] || [ "$rc" -eq 137 ]; then
+    echo "FAILED (more than $limit s of CPU time): sweep_movie $movie"
+    status=1
+  elif [ "$rc" -eq 124 ]; then
+    echo "FAILED (still running after $((limit * 10)) s): sweep_movie $movie"
+    status=1
+  elif [ "$rc" -ne 0 ] && [ "$rc" -ne 1 ]; then
     echo "FAILED (status $rc): sweep_movie $movie"
     tail -n 1 "$work/report"
     grep '^sweep_movie: ' "$err" | tail -n 1
@@ -175,13 +189,37 @@ sys.exit("missing streams: %s" % missing if missing else 0)' "$doc" >"$err" 2>&1
 }
 export -f one_movie
 
-count=$(find "$folder" -type f -iname '*.swf' | wc -l)
+# The chosen movies' paths below the folder, in path order.
+chosen() {
+  find "$folder" -type f -iname '*.swf' -printf '%P\n' | LC_ALL=C sort |
+    LC_ALL=C awk -v n="$share" '
+      {
+        k = split($0, part, "/")
+        kind = k > 2 ? part[1] "/" part[2] : (k == 2 ? part[1] : ".")
+        if (!(kind in size)) order[kinds++] = kind
+        movie[kind, size[kind]++] = $0
+      }
+      END {
+        for (g = 0; g < kinds; ++g) {
+          kind = order[g]
+          first = g % (size[kind] < n ? size[kind] : n)
+          for (i = first; i < size[kind]; i += n) print movie[kind, i]
+        }
+      }'
+}
+
+all=$(find "$folder" -type f -iname '*.swf' | wc -l)
+count=$(chosen | wc -l)
 if [ "$count" -eq 0 ]; then
   echo "no movies under $folder; nothing to sweep"
   exit 0
 fi
-find "$folder" -type f -iname '*.swf' -print0 | sort -z |
-  xargs -0 -n 1 -P "${SWEEP_JOBS:-$(nproc)}" bash -c 'one_movie "$1"' _
+chosen | LC_ALL=C sort |
+  xargs -d '\n' -n 1 -P "${SWEEP_JOBS:-$(nproc)}" bash -c 'one_movie "$SWEEP_FOLDER/$1"' _
 rc=$?
-echo "$count movies swept"
+if [ "$share" -gt 1 ]; then
+  echo "$count of $all movies swept (one in $share; SWEEP_SHARE=1 sweeps them all)"
+else
+  echo "$count movies swept"
+fi
 [ "$rc" -eq 0 ]

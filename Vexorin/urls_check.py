@@ -26,6 +26,7 @@ cannot read (exit 1) and LZMA movies are passed over.
 """
 import collections
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -352,8 +353,18 @@ def scan(path):
     return [s for s in strings if is_url(s)], abc
 
 
+CPU_SECONDS = 120
+
+
+def limit_cpu():
+    # SIGXCPU past the limit, SIGKILL five seconds later.
+    resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 5))
+
+
 def run(args, **kw):
-    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600, **kw)
+    # The limit counts the command's CPU time; the clock only catches a wait.
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limit_cpu,
+                          timeout=10 * CPU_SECONDS, **kw)
 
 
 def check_map(vexorin, movie, found, abc, problems):

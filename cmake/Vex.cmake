@@ -50,8 +50,28 @@ function(vex_tests name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vex_testsupport GTest::gtest_main GTest::gmock)
+  vex_cpu_limit(${name} ${VEX_TEST_CPU_SECONDS})
+  math(EXPR backstop "${VEX_TEST_CPU_SECONDS} * 10")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 600)
+    DISCOVERY_TIMEOUT ${backstop}
+    PROPERTIES TIMEOUT ${backstop})
+endfunction()
+
+# Each test is one process per test case (or per input, in the replays and
+# sweeps), and its limit counts the CPU time it uses, so a busy machine makes
+# a test slower but never fails it. CTest's TIMEOUT, ten times as long on the
+# clock, only catches a test that waits without using the CPU.
+set(VEX_TEST_CPU_SECONDS 300 CACHE STRING "CPU time in seconds one test case may use")
+
+# A script test runs under the same limit: COMMAND ${VEX_CPU_LIMIT} SECONDS
+# program args..., with TIMEOUT ten times SECONDS.
+set(VEX_CPU_LIMIT "${PROJECT_SOURCE_DIR}/cmake/cpu-limit.sh")
+
+# vex_cpu_limit(target seconds): tests that run the target's program
+# (add_test(COMMAND target ...), gtest_discover_tests) run it under
+# cmake/cpu-limit.sh.
+function(vex_cpu_limit target seconds)
+  set_target_properties(${target} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/cpu-limit.sh;${seconds}")
 endfunction()

@@ -40,6 +40,11 @@ vex_build() {
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$VEX_ROOT" -B "$dir" -G Ninja -DVEX_FIXTURES_DIR="$fixtures" "$@"
   fi
+  # VEX_WERROR=ON (as CI sets it) makes every compiler warning an error;
+  # OFF turns that back off in a build folder that had it.
+  if [ -n "${VEX_WERROR:-}" ]; then
+    cmake -B "$dir" -DCMAKE_COMPILE_WARNING_AS_ERROR="$VEX_WERROR" >/dev/null
+  fi
   cmake --build "$dir" -j "$(nproc)"
 }
 

@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "FLAConvert/FlaLib/FLAProjectFile.h"
 #include "KMCommon/MacCommon/FileUtil.h"
+#include "Platform/testsupport/Regex_test.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
 #include "SWFBase/SWFParse/SWFParse.h"
@@ -53,7 +53,9 @@ TEST(ClassFile, NamesBecomeFilesUnderTheFolder)
         const FLAClassFile f = FLAWriteClassFile(Folder(dir), c.name, "class X {}\r\n", &project, &console);
         ASSERT_TRUE(f.ok);
         EXPECT_TRUE(IsPathUnder(Folder(dir), f.path));
-        if (!c.relative.empty()) EXPECT_EQ(f.path, dir.file(c.relative));
+        if (!c.relative.empty()) {
+            EXPECT_EQ(f.path, dir.file(c.relative));
+        }
         EXPECT_EQ(Read(f.path), "\xEF\xBB\xBF" "class X {}\r\n");
         EXPECT_EQ(project.GetASFileCount(), 1);
         EXPECT_EQ(console.str().empty(), !c.renamed) << console.str();
@@ -175,7 +177,9 @@ TEST(ClassFile, SourcesBesideTheMoviesGetTheirFiles)
     EXPECT_GE(checked, 150u) << movies << " movies";
     std::vector<std::string> lint = {"xmllint", "--noout"};
     lint.insert(lint.end(), projects.begin(), projects.end());
-    if (vex::test::HaveTool("xmllint", "--version")) EXPECT_TRUE(vex::test::RunTool(lint));
+    if (vex::test::HaveTool("xmllint", "--version")) {
+        EXPECT_TRUE(vex::test::RunTool(lint));
+    }
 }
 
 }  // namespace

@@ -103,7 +103,9 @@ TEST(FlaExport, ClassAndProjectFiles)
         EXPECT_TRUE(UA_PathFileExists(dir.file("m.fla")));
         EXPECT_EQ(Written(e, Folder(dir)), c.classes);
         EXPECT_EQ(e.m_projectFileWritten, *c.project != 0);
-        if (*c.project) EXPECT_EQ(e.ProjectFilePath(), dir.file(c.project));
+        if (*c.project) {
+            EXPECT_EQ(e.ProjectFilePath(), dir.file(c.project));
+        }
         EXPECT_FALSE(UA_PathFileExists(dir.file("m.flp")) && c.version != 8);
     }
 }

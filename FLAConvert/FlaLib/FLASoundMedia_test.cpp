@@ -171,9 +171,13 @@ TEST(FLASoundMedia, PreviewPicksChannelsByStep)
         for (size_t i = 0; i < m.previewLength; ++i) {
             const int v = m.bytes[m.compressedLength + 1 + i];
             if (std::abs(v - 0x80) > 8) ++loud[i % 2];
-            if (i % 2 == 0 || !c.rightOnOddBytes) ASSERT_LE(std::abs(v - 0x80), 1) << i;
+            if (i % 2 == 0 || !c.rightOnOddBytes) {
+                ASSERT_LE(std::abs(v - 0x80), 1) << i;
+            }
         }
-        if (c.rightOnOddBytes) EXPECT_GT(loud[1], m.previewLength / 2 / 2);
+        if (c.rightOnOddBytes) {
+            EXPECT_GT(loud[1], m.previewLength / 2 / 2);
+        }
     }
 }
 

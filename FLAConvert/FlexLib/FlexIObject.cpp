@@ -55,7 +55,11 @@ int64_t ReadDecimal(const std::string& text)
 void CFlexIObject::AddProperty(std::string name, std::string value)
 {
     if (name == "color" || name == "selectedColor" || name == "backgroundColor") {
+        // GCC 12 false positive (-Wrestrict) inside std::string: a literal put before a temporary string.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         value = "#" + dwToColorString(value);
+#pragma GCC diagnostic pop
     } else if (name == "percentHeight" || name == "percentWidth") {
         name = name == "percentHeight" ? "height" : "width";
         if (EndsWithDigit(value))

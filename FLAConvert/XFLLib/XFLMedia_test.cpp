@@ -38,6 +38,11 @@ using xfltest::XmlLintProblem;
 
 namespace {
 
+uint32_t U16At(const std::vector<uint8_t>& b, size_t at)
+{
+    return b.at(at) | uint32_t(b.at(at + 1)) << 8;
+}
+
 uint32_t U32At(const std::vector<uint8_t>& b, size_t at)
 {
     return b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | uint32_t(b.at(at + 3)) << 24;
@@ -159,12 +164,12 @@ TEST(XFLImage, DataFiles)
 
     const std::vector<uint8_t> b = document.Bin("image 2.dat");
     ASSERT_GT(b.size(), 30u);
-    EXPECT_EQ((std::vector<uint32_t>{b[0], b[1], b[2] | b[3] << 8u, b[4] | b[5] << 8u, b[6] | b[7] << 8u}),
+    EXPECT_EQ((std::vector<uint32_t>{b[0], b[1], U16At(b, 2), U16At(b, 4), U16At(b, 6)}),
               (std::vector<uint32_t>{3, 5, 400, 100, 50}));
     EXPECT_EQ((std::vector<uint32_t>{U32At(b, 8), U32At(b, 12), U32At(b, 16), U32At(b, 20)}),
               (std::vector<uint32_t>{0, 2000, 0, 1000}));
     // The first chunk holds the zlib header; inflate the chunk list.
-    ASSERT_EQ((std::vector<uint32_t>{b[24], b[25], b[26] | b[27] << 8u}), (std::vector<uint32_t>{1, 1, 2}));
+    ASSERT_EQ((std::vector<uint32_t>{b[24], b[25], U16At(b, 26)}), (std::vector<uint32_t>{1, 1, 2}));
     std::vector<uint8_t> z = {b[28], b[29]};
     size_t at = 30;
     for (size_t n; (n = b.at(at) | b.at(at + 1) << 8) != 0; at += 2 + n)
@@ -180,12 +185,12 @@ TEST(XFLImage, DataFiles)
 
     const std::vector<uint8_t> c = document.Bin("image 3.dat");
     ASSERT_GT(c.size(), 1051u);
-    EXPECT_EQ((std::vector<uint32_t>{c[1], c[2] | c[3] << 8u, c[4] | c[5] << 8u, c[25] | c[26] << 8u, c[1051]}),
+    EXPECT_EQ((std::vector<uint32_t>{c[1], U16At(c, 2), U16At(c, 4), U16At(c, 25), c[1051]}),
               (std::vector<uint32_t>{3, 12, 10, 256, 1}));
     // An image that does not decode keeps its size, without pixels.
     const std::vector<uint8_t> d = document.Bin("image 4.dat");
     ASSERT_GT(d.size(), 25u);
-    EXPECT_EQ((std::vector<uint32_t>{d[0], d[1], d[2] | d[3] << 8u, d[4] | d[5] << 8u, d[6] | d[7] << 8u, d[24]}),
+    EXPECT_EQ((std::vector<uint32_t>{d[0], d[1], U16At(d, 2), U16At(d, 4), U16At(d, 6), d[24]}),
               (std::vector<uint32_t>{3, 0, 0, 0, 0, 1}));
 }
 
@@ -505,8 +510,9 @@ TEST(XFLVideo, FrameTable)
         }
         const bool vp6 = codec == 4 || codec == 5;
         ASSERT_EQ(dat.size(), 80 + 3 * 17 + (vp6 ? 1u : 0u) + 220 + 24);
-        if (vp6)
+        if (vp6) {
             EXPECT_EQ(dat[131], 0x35);
+        }
         EXPECT_EQ(dat[131 + (vp6 ? 1 : 0)], 100) << "the first frame's bytes";
         EXPECT_EQ((std::vector<uint8_t>(dat.end() - 24, dat.end())),
                   (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFE, 0xFF, 0, 0, 0, 0}));

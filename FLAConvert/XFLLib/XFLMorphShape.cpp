@@ -72,6 +72,10 @@ void SetIndex(XFLElement& e, const char* name, uint32_t value)
 
 }  // namespace
 
+// GCC 12 false positive (-Wrestrict) inside std::string: text inserted into a
+// short string, and a literal put before a temporary one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 std::string XFLMorphShape::GetPointMorphString(unsigned long x, unsigned long y)
 {
     auto one = [](unsigned long v) {
@@ -84,6 +88,7 @@ std::string XFLMorphShape::GetPointMorphString(unsigned long x, unsigned long y)
     };
     return "#" + one(x) + ", #" + one(y);
 }
+#pragma GCC diagnostic pop
 
 void XFLMorphShape::BuildMorphShape(XFLElement& parent, XFLDocument& doc) const
 {

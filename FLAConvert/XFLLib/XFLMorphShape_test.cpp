@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "FLAConvert/XFLLib/XFLMorphShape.h"
 #include "FLAConvert/XFLLib/XFLTest_test.h"
 #include "KMFormat/SWF2SVG/SvgTestShapes_test.h"
+#include "Platform/testsupport/Regex_test.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"

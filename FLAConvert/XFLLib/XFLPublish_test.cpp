@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -10,6 +9,7 @@
 #include "FLAConvert/XFLLib/XFLPublish.h"
 #include "FLAConvert/XFLLib/XFLTest_test.h"
 #include "KMCommon/common/AppHooks.h"
+#include "Platform/testsupport/Regex_test.h"
 
 using xfltest::XmlLintProblem;
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "FLAConvert/XFLLib/XFLValues.h"
 #include "KMCommon/MacCommon/FileUtil.h"
 #include "KMFormat/SWF2SVG/SvgTestShapes_test.h"
+#include "Platform/testsupport/Regex_test.h"
 #include "VAVIza/CSWFLib/kroImage.h"
 
 using namespace svgtest;

@@ -44,7 +44,11 @@ bool XFLSound::GetSoundDat(kroObj* obj)
         m_dataLength = GetString(static_cast<int>(media.compressedLength));
         m_cachedSampleCount = GetString(static_cast<int>(media.previewLength));
         m_exportBits = GetString(static_cast<int>(media.exportQuality));
+        // GCC 12 false positive (-Wrestrict) inside std::string: a one-character literal assigned.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         m_exportFormat = "0";
+#pragma GCC diagnostic pop
     }
     m_soundData = std::move(media.bytes);
     return !m_soundData.empty();

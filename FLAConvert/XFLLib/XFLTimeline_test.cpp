@@ -275,8 +275,9 @@ TEST(XFLMovieClip, InitActionGoesToTheCurrentLayerOrItsClassFile)
             EXPECT_EQ(item.m_asClassPath, "");
         }
         EXPECT_EQ(item.m_content.find("<Actionscript>") != std::string::npos, c.inFrame != nullptr);
-        if (c.inFrame)
+        if (c.inFrame) {
             EXPECT_NE(item.m_content.find(c.inFrame), std::string::npos) << item.m_content;
+        }
     }
     XFLMovieClip::ClassWriter() = nullptr;
 }

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "FLAConvert/XFLLib/XFLTest_test.h"
 #include "FLAConvert/XFLLib/XFLValues.h"
+#include "Platform/testsupport/Regex_test.h"
 #include "VAVIza/CSWFLib/kroAction.h"
 #include "VAVIza/CSWFLib/kroValues.h"
 

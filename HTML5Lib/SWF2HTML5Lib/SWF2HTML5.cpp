@@ -626,8 +626,12 @@ bool CSWF2HTML5::write_json_file(Json::Value& root, const std::string& html, con
         return false;
     }
     std::string codes;
+    // GCC 12 false positive (-Wrestrict) inside std::string: a literal put before a temporary string.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     for (int c : m_notSupported)
         codes += (codes.empty() ? "" : ",") + std::to_string(c);
+#pragma GCC diagnostic pop
     Json::Value report(Json::objectValue);
     report["width"] = m_stageWidth;
     report["h"] = m_stageHeight;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <set>
 #include <fstream>
 #include <iterator>
@@ -12,6 +11,7 @@
 #include "HTML5Lib/SWF2HTML5Lib/JsonText.h"
 #include "HTML5Lib/SWF2HTML5Lib/SWF2HTML5.h"
 #include "KMFormat/SWF2SVG/Base64.h"
+#include "Platform/testsupport/Regex_test.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFFilter.h"
 #include "SWFBase/SWFParse/SWFTag.h"
@@ -202,10 +202,11 @@ TEST(Html5Json, Actions)
         const Json::Value& s = out["as"][0];
         EXPECT_EQ(s["code"].asInt(), c.code);
         EXPECT_EQ(s["sm"].asString(), c.sm);
-        if (c.key && c.value)
+        if (c.key && c.value) {
             EXPECT_EQ(s[c.key].asString(), c.value) << c.key;
-        else if (c.key)
+        } else if (c.key) {
             EXPECT_EQ(s[c.key].asInt(), 4);
+        }
     }
     Json::Value nothing;
     const uint8_t end[] = {0};
@@ -315,8 +316,9 @@ TEST(Html5Json, SpriteAlias)
         auto sprite = OneEntrySprite(c.m, c.clip, c.twoFrames);
         EXPECT_EQ(conv.sprite_to_shape(9, sprite.get()), c.alias);
         EXPECT_EQ(conv.m_aliasIds.count(9), c.alias ? 1u : 0u);
-        if (c.alias)
+        if (c.alias) {
             EXPECT_EQ(conv.m_aliasIds[9], 5);
+        }
     }
 }
 

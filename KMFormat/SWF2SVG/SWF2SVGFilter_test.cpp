@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
 #include "KMFormat/SWF2SVG/SWF2SVG.h"
+#include "Platform/testsupport/Regex_test.h"
 #include "SWFBase/SWFParse/SWFFilter.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "KMFormat/SWF2SVG/Base64.h"
 #include "KMFormat/SWF2SVG/SWF2SVG.h"
 #include "KMFormat/SWF2SVG/SvgTestShapes_test.h"
+#include "Platform/testsupport/Regex_test.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFSDK/FWriterTestUtil_test.h"
 #include "VAVIza/CSWFLib/kroImage.h"

@@ -82,8 +82,9 @@ TEST(SvgTextShapes, BreakApart)
     for (size_t at = doc.find("<path "); at != std::string::npos; at = doc.find("<path ", at + 1))
         ++paths;
     EXPECT_GE(paths, 2u);
-    if (vex::swfsdk::test::HaveProgram("xmllint"))
+    if (vex::swfsdk::test::HaveProgram("xmllint")) {
         EXPECT_EQ(vex::swfsdk::test::RunCapture({"xmllint", "--noout", path}, nullptr), 0) << doc;
+    }
 }
 
 // The walk goes into sprites, once each, even when a sprite places itself.

@@ -28,7 +28,7 @@ std::optional<DefaultsValue> FromJson(const Json::Value& v)
     case Json::intValue:
     case Json::uintValue:
         if (v.isInt64())
-            return DefaultsValue(static_cast<int64_t>(v.asInt64()));
+            return std::make_optional<DefaultsValue>(static_cast<int64_t>(v.asInt64()));
         return std::nullopt;
     case Json::arrayValue: {
         std::vector<std::string> list;
@@ -43,7 +43,7 @@ std::optional<DefaultsValue> FromJson(const Json::Value& v)
         const Json::Value& date = v[kDateMember];
         if (v.size() == 1 && (date.type() == Json::intValue || date.type() == Json::uintValue) &&
             date.isInt64())
-            return DefaultsValue(DefaultsDate{date.asInt64()});
+            return std::make_optional<DefaultsValue>(DefaultsDate{date.asInt64()});
         return std::nullopt;
     }
     default:

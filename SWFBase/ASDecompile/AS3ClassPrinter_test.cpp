@@ -29,7 +29,9 @@ TEST(AS3ClassPrinter, EveryFixtureClassPrints) {
                 const uint8_t mode = static_cast<uint8_t>(classes % 3 + 1);
                 const std::string text = DumpClass(c, (classes / 3) % 2 != 0, mode);
                 // A file-private class stands outside any package.
-                if (!c.IsPrivate()) EXPECT_NE(text.find("package"), std::string::npos) << path;
+                if (!c.IsPrivate()) {
+                    EXPECT_NE(text.find("package"), std::string::npos) << path;
+                }
                 ++classes;
             }
             for (size_t i = 0; i < seg.GetScripts().size(); ++i) {

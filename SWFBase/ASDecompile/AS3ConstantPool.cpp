@@ -7,6 +7,10 @@
 #include "KMCommon/common/ScriptString.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
 
+// GCC 12 reports -Wrestrict false positives inside std::string where text is
+// put before a temporary string ("x" + s); silenced for this file.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 namespace {
 
 // TypeName records may nest (or refer to themselves); deeper names read as "*".

@@ -8,6 +8,10 @@
 #include "SWFBase/ASDecompile/HTMLTag.h"
 #include "SWFBase/ASDecompile/SWFStatement.h"
 
+// GCC 12 reports -Wrestrict false positives inside std::string where text is
+// put before a temporary string ("x" + s); silenced for this file.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 namespace {
 
 CSWFOperand* NewNode(const std::string& text, uint8_t valueType, uint16_t kind) {

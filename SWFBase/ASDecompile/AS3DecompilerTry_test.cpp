@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
+#include "Platform/testsupport/Regex_test.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/ASDecompile/AS3TestBlock_test.h"
 #include "SWFBase/ASDecompile/AS3TestMovie_test.h"

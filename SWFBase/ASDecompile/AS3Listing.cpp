@@ -13,6 +13,10 @@
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
 #include "SWFBase/ASDecompile/SWFStatement.h"
 
+// GCC 12 reports -Wrestrict false positives inside std::string where text is
+// put before a temporary string ("x" + s); silenced for this file.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 namespace {
 
 // Movie text in a listing shown as HTML is escaped like every literal.

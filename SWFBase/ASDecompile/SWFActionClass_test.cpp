@@ -306,7 +306,9 @@ TEST(ActionClass, RealClasses)
          FindActionBlocks(vex::test::ReadFile(vex::test::Fixture("real/soundmanager2.swf")))) {
         CSWFActionDecompiler d(b.bytes.data(), static_cast<uint32_t>(b.bytes.size()), b.version);
         d.DumpActionStatement(false);
-        if (b.init) EXPECT_EQ(d.GetAS20ClassName(), "SoundManager2");
+        if (b.init) {
+            EXPECT_EQ(d.GetAS20ClassName(), "SoundManager2");
+        }
         CSWFActionSegment segment(b.bytes.data(), b.bytes.size(), b.version, b.init ? 4 : 1, 0, nullptr, 0, 0, 1);
         all += Lines(segment.GetCodeString(true, 0, 4));
     }

@@ -1,8 +1,8 @@
 // Every ActionScript 1/2 block of the shared movies decodes to text, and the
 // coloured page shows the same text as the plain view.
 #include <gtest/gtest.h>
+#include <time.h>
 
-#include <chrono>
 #include <filesystem>
 
 #include "Platform/testsupport/TestSupport.h"
@@ -13,6 +13,14 @@
 using namespace actiontest;
 
 namespace {
+
+// The CPU time of this thread: a busy machine does not make a block slow.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 std::vector<std::string> FixtureMovies()
 {
@@ -61,7 +69,7 @@ TEST(ActionFixtures, EveryBlockDecodesAndBothViewsAgree)
         movies += !found.empty();
         for (const ActionBlock& b : found) {
             ++blocks;
-            auto start = std::chrono::steady_clock::now();
+            const double start = CpuSeconds();
             std::string plain = Source(b, false);
             std::string html = Source(b, true);
             std::string back = Unhtml(html);
@@ -72,8 +80,7 @@ TEST(ActionFixtures, EveryBlockDecodesAndBothViewsAgree)
                 ADD_FAILURE() << path << "\nhtml:  " << back.substr(from, 160) << "\nplain: " << plain.substr(from, 160);
             }
             EXPECT_EQ(plain.find("<span"), std::string::npos) << path;
-            auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            EXPECT_LT(seconds, 30.0) << path;
+            EXPECT_LT(CpuSeconds() - start, 30.0) << path;
         }
     }
     EXPECT_GT(movies, 100u);

@@ -6,6 +6,10 @@
 #include "SWFBase/ASDecompile/SWFActionDecompiler.h"
 #include "SWFBase/ASDecompile/SWFMovieProperty.h"
 
+// GCC 12 reports -Wrestrict false positives inside std::string where text is
+// put before a temporary string ("x" + s); silenced for this file.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 namespace {
 
 void AddUnique(std::vector<std::string>& list, const std::string& name)

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <utility>
 
+// GCC 12 reports -Wrestrict false positives inside std::string where text is
+// put before a temporary string ("x" + s); silenced for this file.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 const char* const optrStr[kOperatorCount] = {
     "",    "++",  "--",  "!",   "*",   "/",   "%",  "+",  "-",          "<<",
     ">>",  ">>>", "<",   "<=",  ">",   ">=",  "==", "!=", "&",          "^",

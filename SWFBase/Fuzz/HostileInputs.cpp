@@ -285,15 +285,18 @@ Bytes InflationBomb()
 
 Bytes Action1Input(const Bytes& block, uint8_t version, uint8_t kind)
 {
-    Bytes b{version, static_cast<uint8_t>(kind - 1), 0, 1, 0, 0, 0, 0};
-    b.insert(b.end(), block.begin(), block.end());
+    Bytes b(8 + block.size(), 0);
+    b[0] = version;
+    b[1] = static_cast<uint8_t>(kind - 1);
+    b[3] = 1;
+    std::copy(block.begin(), block.end(), b.begin() + 8);
     return b;
 }
 
 Bytes AbcInput(const Bytes& body)
 {
-    Bytes b{0};
-    b.insert(b.end(), body.begin(), body.end());
+    Bytes b(1 + body.size(), 0);
+    std::copy(body.begin(), body.end(), b.begin() + 1);
     return b;
 }
 

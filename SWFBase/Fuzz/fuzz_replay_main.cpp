@@ -5,11 +5,12 @@
 //
 // PATH is a file or a folder (walked recursively, in name order; with --ext
 // only the files of that extension). With --variants each input also runs cut
-// short and with bytes flipped. An input
-// that runs longer than the timeout, or a run whose peak memory passes the
-// limit, is reported and fails the replay; a crash fails it through the
+// short and with bytes flipped. An input that uses more CPU time than the
+// timeout (or runs ten times as long on the clock), or a run whose peak memory
+// passes the limit, is reported and fails the replay; a crash fails it through the
 // sanitizers. Exit status 0 when every input passed.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,8 +33,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Seconds of CPU time the process has used (every thread; the watchdog's own
+// share is negligible).
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // Watches the input being run from a second thread: a hang cannot be caught
-// from inside, so the watchdog ends the process with a report.
+// from inside, so the watchdog ends the process with a report. The limit
+// counts the CPU time the input used, so a busy machine does not make a slow
+// input fail; ten times the limit in wall-clock time catches an input that
+// waits without using the CPU.
 class Watchdog {
 public:
     explicit Watchdog(double seconds) : m_limit(seconds), m_thread([this] { Run(); }) {}
@@ -51,6 +64,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_input = input;
         m_started = std::chrono::steady_clock::now();
+        m_startedCpu = ProcessCpuSeconds();
         m_running = true;
         m_wake.notify_all();
     }
@@ -69,11 +83,22 @@ private:
                 m_wake.wait(lock);
                 continue;
             }
-            const auto deadline = m_started + std::chrono::duration<double>(m_limit);
-            if (m_wake.wait_until(lock, deadline) == std::cv_status::timeout && m_running &&
-                std::chrono::steady_clock::now() >= deadline) {
+            // The CPU time is looked at twice a second.
+            using Clock = std::chrono::steady_clock;
+            const Clock::time_point wallDeadline =
+                m_started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(10 * m_limit));
+            const Clock::time_point next = std::min<Clock::time_point>(wallDeadline, Clock::now() + std::chrono::milliseconds(500));
+            m_wake.wait_until(lock, next);
+            if (!m_running || m_stop) continue;
+            const double cpu = ProcessCpuSeconds() - m_startedCpu;
+            const bool overCpu = cpu > m_limit;
+            if (overCpu || Clock::now() >= wallDeadline) {
                 std::fflush(stdout);
-                std::fprintf(stderr, "TIMEOUT: %s ran longer than %.0f s\n", m_input.c_str(), m_limit);
+                if (overCpu)
+                    std::fprintf(stderr, "TIMEOUT: %s used more than %g s of CPU time\n", m_input.c_str(), m_limit);
+                else
+                    std::fprintf(stderr, "TIMEOUT: %s ran longer than %g s (%.1f s of CPU time)\n", m_input.c_str(),
+                                 10 * m_limit, cpu);
                 std::fflush(stderr);
                 std::_Exit(3);
             }
@@ -85,6 +110,7 @@ private:
     std::condition_variable m_wake;
     std::string m_input;
     std::chrono::steady_clock::time_point m_started;
+    double m_startedCpu = 0;
     bool m_running = false;
     bool m_stop = false;
     std::thread m_thread;
@@ -184,7 +210,7 @@ int main(int argc, char** argv)
             ++failures;
             continue;
         }
-        const auto start = std::chrono::steady_clock::now();
+        const double startCpu = ProcessCpuSeconds();
         watchdog.Start(path.string());
         for (const std::vector<uint8_t>& input : Variants(bytes, variants)) {
             // An exact-size heap copy: reads past the input are caught.
@@ -194,9 +220,9 @@ int main(int argc, char** argv)
             delete[] copy;
         }
         watchdog.Stop();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double cpuMs = (ProcessCpuSeconds() - startCpu) * 1000;
         const long rss = PeakRssMb();
-        std::printf("ok %8.1f ms %6ld MB  %s\n", ms, rss, path.c_str());
+        std::printf("ok %8.1f ms CPU %6ld MB  %s\n", cpuMs, rss, path.c_str());
         // The peak only grows: blame the input that pushed it over the limit.
         if (rss > rssLimitMb && peakBefore <= rssLimitMb) {
             std::fprintf(stderr, "MEMORY: peak %ld MB passed %ld MB with %s\n", rss, rssLimitMb, path.c_str());

@@ -95,8 +95,9 @@ TEST(ColorMatrix, BCSHOfHostileMatrices)
         m.GetBCSH(b, ct, s, h);
         for (float v : {b, ct, s, h})
             EXPECT_TRUE(std::isfinite(v)) << c.m0 << " " << c.m4;
-        if (!std::isnan(c.contrast))
+        if (!std::isnan(c.contrast)) {
             EXPECT_EQ(ct, c.contrast) << c.m0;
+        }
     }
 }
 

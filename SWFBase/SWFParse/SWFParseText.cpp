@@ -13,6 +13,10 @@
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "SWFBase/SWFSDK/SWFTagCodes.h"
 
+// GCC 12 reports -Wrestrict false positives inside std::string where text is
+// put before a temporary string ("x" + s); silenced for this file.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 namespace {
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }

@@ -192,8 +192,9 @@ TEST(SimpleMovie, HandMadeRecords)
     CSWFParse movie;
     ASSERT_TRUE(movie.ParseFileStructure(path.c_str(), false));
     SRECT frame;
-    if (CSWFTag* f = FirstOfCode(movie, 48))
+    if (CSWFTag* f = FirstOfCode(movie, 48)) {
         EXPECT_FALSE(movie.SaveSimpleMovie(dir.file("font.swf").c_str(), f, frame, true));
+    }
     std::vector<CSWFTag*> binaries;
     for (CSWFTag* t : movie.m_pRootTag->m_childList)
         if (t && t->Code() == 87)

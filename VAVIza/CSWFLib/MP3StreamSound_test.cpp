@@ -61,7 +61,9 @@ TEST(MP3StreamSound, FramesFollowTheMovieClock)
     const size_t frames[] = {4, 3, 3, 3, 3, 4};
     size_t total = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
-        if (i < std::size(frames)) EXPECT_EQ(blocks[i].frames, frames[i]) << i;
+        if (i < std::size(frames)) {
+            EXPECT_EQ(blocks[i].frames, frames[i]) << i;
+        }
         EXPECT_EQ(blocks[i].samples, blocks[i].frames * 1152) << i;
         total += blocks[i].frames;
         // Samples owed by the frame clock after the blocks before, never below 0.

@@ -115,7 +115,9 @@ TEST(BitmapDecoders, RasterRowsAndPixelCopies)
         int32_t count = c.count;
         EXPECT_EQ(b.GetPixels(c.row, c.first, count, out, c.dir), c.copied) << c.row;
         EXPECT_EQ(count, c.copied);
-        if (c.copied) EXPECT_EQ(out[0], c.firstPixel) << c.row;
+        if (c.copied) {
+            EXPECT_EQ(out[0], c.firstPixel) << c.row;
+        }
     }
     b.Empty();
     int32_t count = 1;

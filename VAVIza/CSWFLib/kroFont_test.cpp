@@ -129,7 +129,7 @@ TEST_F(FontTest, NoFaceAnswersZero)
     vex::test::ScratchDir dir;
     const std::string notAFont = dir.file("empty.ttf");
     std::ofstream(notAFont) << "not a font";
-    for (const std::string path : {std::string("/nonexistent/font.ttf"), notAFont}) {
+    for (const std::string& path : {std::string("/nonexistent/font.ttf"), notAFont}) {
         LibHooks hooks;
         hooks.fontPathByName = [path](const char*, bool, bool, bool*, bool*) { return path; };
         RegisterLibHooks(hooks);
@@ -245,7 +245,9 @@ TEST_F(FontTest, MetricsAgreeWithFontTools)
             EXPECT_NEAR(got, expected, 21) << char(left) << char(right);
             EXPECT_EQ(f.GetAdvance(static_cast<uint16_t>(left), static_cast<uint16_t>(right)),
                       f.GetAdvance(static_cast<uint16_t>(left), 0) + got);
-            if (expected != 0) EXPECT_NE(got, 0);
+            if (expected != 0) {
+                EXPECT_NE(got, 0);
+            }
             ++kerns;
         } else if (kind == "pts") {
             int code = 0;
@@ -568,7 +570,7 @@ TEST_F(FontTest, HostileFontTagsStayInBounds)
         {"offset past the body", [&](Bytes& b) { b[tableAt + 1] = 0x7F; }, true, 2},
         {"offsets decreasing", [&](Bytes& b) { b[tableAt + 2] = 0; }, true, 2},
         {"code table past the body", [&](Bytes& b) { b[tableAt + 5] = 0x7F; }, false, 0},
-        {"code table cut short", [&](Bytes& b) { b.resize(b.size() - 1), b[2] -= 1; }, false, 1},
+        {"code table cut short", [&](Bytes& b) { b.pop_back(), b[2] -= 1; }, false, 1},
         {"header longer than the data", [&](Bytes& b) { b[3] = 0x70; }, true, 2},
         {"only a header", [&](Bytes& b) { b.resize(6); }, false, 0},
     };

@@ -158,9 +158,10 @@ TEST_F(ImageTest, IndependentFilesLoadAndDecodeAsPillowDoes)
     };
     std::vector<std::string> made{dir.path()}, planes{"--inflate"};
     for (const Case& c : cases) {
-        if (c.magick)
+        if (c.magick) {
             ASSERT_TRUE(vex::test::RunTool({"convert", "-size", "7x5", "gradient:red-blue", "-colors", "16",
                                             std::string(c.magick) + dir.file(c.kind)}));
+        }
         made.push_back(c.kind);
     }
     ASSERT_TRUE(ImageTool(made));
@@ -387,7 +388,9 @@ TEST_F(ImageTest, OlderStreamLayoutsConvertTheirData)
         EXPECT_EQ(image.m_sourceType, c.source);
         EXPECT_EQ(image.m_imageName, c.version.major >= 2 ? "old" : "");
         ASSERT_TRUE(image.GetBitmap32(false));
-        if (!c.alpha.empty()) EXPECT_EQ(image.GetBitmap32(false)->Pixels()[0] >> 24, 128u);
+        if (!c.alpha.empty()) {
+            EXPECT_EQ(image.GetBitmap32(false)->Pixels()[0] >> 24, 128u);
+        }
     }
 }
 

@@ -426,7 +426,7 @@ bool kroMovieClip::GetStreamSoundProperties(unsigned long& rate, unsigned short&
             found = true;
             const kroSound* sound = ownStream ? own->m_soundObj : videoSound;
             if (!sound) continue;
-            const uint8_t mode = ownStream ? sound->m_exportMode : kroSound::kExportCustom;
+            const uint8_t mode = ownStream ? sound->m_exportMode : uint8_t{kroSound::kExportCustom};
             if (mode == kroSound::kExportClosest) {
                 uint32_t hz = 0;
                 uint16_t bits = 0;

@@ -144,7 +144,7 @@ Movie LoadMovie(const std::string& path)
 }
 
 // Tags inside a DefineSprite record.
-std::vector<vex::test::TagRef> SpriteTags(const Movie& m, const vex::test::TagRef& sprite)
+[[maybe_unused]] std::vector<vex::test::TagRef> SpriteTags(const Movie& m, const vex::test::TagRef& sprite)
 {
     return vex::test::WalkTags(m.bytes.data(), sprite.body + 4, sprite.End()).tags;
 }
@@ -367,7 +367,9 @@ TEST_F(MovieEngineTest, SoundPreviews)
             if (t.code == 12) {
                 EXPECT_EQ(Bytes(m.bytes.begin() + t.body, m.bytes.begin() + t.End()),
                           Bytes(std::begin(kroSWFMovieEngine::FSAction), std::end(kroSWFMovieEngine::FSAction)));
-                if (!c.stream) EXPECT_GT(frame, 0);
+                if (!c.stream) {
+                    EXPECT_GT(frame, 0);
+                }
                 ++actions;
             }
             frame += t.code == 1;

@@ -152,8 +152,9 @@ void CheckMovie(const std::string& path, const std::map<std::pair<std::string, u
                     for (const auto& g : text->m_glyphRecords) got.push_back(g->m_nCode);
                     ASSERT_EQ(got.size(), want.codes.size()) << path << " @" << r.offset;
                     for (size_t i = 0; i < got.size(); ++i)
-                        if (want.version >= 6 || want.codes[i] < 256)
+                        if (want.version >= 6 || want.codes[i] < 256) {
                             EXPECT_EQ(got[i], want.codes[i]) << path << " @" << r.offset << " #" << i;
+                        }
                 } else {
                     for (wchar_t c : text->m_dynaInfo.m_strInitialText) got.push_back(static_cast<uint32_t>(c));
                     EXPECT_EQ(got, want.codes) << path << " @" << r.offset;
@@ -251,7 +252,9 @@ void CheckMovie(const std::string& path, const std::map<std::pair<std::string, u
         }
     }
     for (const auto& [id, codes] : fontCodes)
-        if (!outlineFonts.count(id) && usedCodes.count(id)) EXPECT_EQ(codes, usedCodes[id]) << path << " font " << id;
+        if (!outlineFonts.count(id) && usedCodes.count(id)) {
+            EXPECT_EQ(codes, usedCodes[id]) << path << " font " << id;
+        }
 }
 
 TEST_F(TextFixtures, EveryTextReadsConvertsAndRegenerates)

@@ -246,7 +246,9 @@ TEST_F(TextLayout, LineBreaking)
         line->Arrange(nullptr);
         EXPECT_EQ(LineTexts(t), c.lines) << c.what;
         EXPECT_EQ(t.m_lines[1]->m_bParaHead, 0) << c.what;
-        if (c.nextIsHead) EXPECT_EQ(t.m_lines[2]->m_bParaHead, 1) << c.what;
+        if (c.nextIsHead) {
+            EXPECT_EQ(t.m_lines[2]->m_bParaHead, 1) << c.what;
+        }
         for (const auto& l : t.m_lines) EXPECT_LE(l->GetWidth(), std::max(width, l->GetAdjustMaxWidth())) << c.what;
         EXPECT_EQ(t.m_rcRegion.right, width + 79) << c.what;
     }

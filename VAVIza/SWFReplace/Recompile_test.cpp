@@ -245,8 +245,9 @@ TEST(RecompileTest, DocumentClassRecompiled)
     ASSERT_TRUE(other.ParseFileStructure(compiledMovie.c_str(), false));
     std::vector<uint8_t> compiledBody;
     for (CSWFTag* t : other.m_pRootTag->m_childList)
-        if (t->Code() == 82 && compiledBody.empty())
+        if (t->Code() == 82 && compiledBody.empty()) {
             ASSERT_TRUE(CSWFTagFinder::GetTagData(&other, t, compiledBody, false));
+        }
     ScopedEnv output("FAKE_OUTPUT", compiledMovie.c_str());
 
     auto symbols = [](const std::vector<std::pair<int, std::string>>& names) {
@@ -302,10 +303,11 @@ TEST(RecompileTest, DocumentClassRecompiled)
         // Nothing ran a shell over the names, nothing was written outside the work folder.
         EXPECT_FALSE(fs::exists(cwd + "/x"));
         for (const auto& f : fs::recursive_directory_iterator(env.dir.path()))
-            if (f.is_regular_file())
+            if (f.is_regular_file()) {
                 EXPECT_TRUE(IsPathUnder(env.work, f.path().string()) || f.path().string() == env.log ||
                             IsPathUnder(env.bin, f.path().string()))
                     << f.path();
+            }
 
         std::vector<REP_TAG> reps;
         replacer.GetAS3RepTag(reps, false);

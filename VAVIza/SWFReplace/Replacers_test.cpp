@@ -163,8 +163,9 @@ TEST_F(Replacers, ImageFilesBecomeBitmapRecords)
         } else {
             const Bytes plain = Inflate(body + 7, rec.length - 7, w * h * 4);
             ASSERT_EQ(plain.size(), w * h * 4u) << c.name;
-            if (std::string(c.name) == "png32")
+            if (std::string(c.name) == "png32") {
                 EXPECT_EQ(Bytes(plain.begin(), plain.begin() + 4), (Bytes{128, 128, 0, 50}));
+            }
         }
     }
     // A sound record is not an image record; a text file is no image.
@@ -286,10 +287,11 @@ TEST_F(Replacers, RequestListsAnswerTheirCodes)
         EXPECT_EQ(replacer.ReplaceCompositeList(&movie.parse, c.requests, out.c_str()), c.result) << c.name;
         EXPECT_EQ(PathFileExists(out), c.result == CompositeReplacer::kWritten) << c.name;
         EXPECT_EQ(DefineFontTagModifier::CompositeReplaceFontCount(), 0) << c.name;
-        if (c.result == CompositeReplacer::kWritten)
+        if (c.result == CompositeReplacer::kWritten) {
             EXPECT_EQ(vex::test::ReadFile(out).size(), vex::test::UncompressedMovie(
                                                            vex::test::ReadFile(moviePath)).size())
                 << c.name << ": unchanged";
+        }
     }
     // The movie can no longer be read.
     const std::string gone = dir.file("gone.swf");

@@ -670,8 +670,9 @@ TEST_F(TextModifiers, ReplacementFontFromTheFontTable)
         std::remove(CSWFTagReplacer::DefaultFontPath().c_str());
         if (c.withTable)
             WriteFile(CSWFTagReplacer::FontTablePath(), table);
-        if (c.withFallback)
+        if (c.withFallback) {
             ASSERT_TRUE(CopyFileTo(fallback, CSWFTagReplacer::DefaultFontPath()));
+        }
         CSWFTagReplacer replacer(&movie.parse);
         ASSERT_EQ(replacer.SetFontFile(c.font), c.ok);
         EXPECT_EQ(replacer.FontTable().size(), c.withTable ? 2u : 0u);
@@ -738,8 +739,9 @@ TEST_F(TextModifiers, DriverReplacesTheStringsOfTexts)
                           : code == kTagDefineFont2                                   ? kFont
                                                                                       : kStatic);
             EXPECT_EQ(r.code, r.tag ? -1 : kTagDefineFont2);
-            if (!r.tag)  // the font's record carries the id it was given
+            if (!r.tag) {  // the font's record carries the id it was given
                 EXPECT_EQ(r.data.at(0) | r.data.at(1) << 8, fontId);
+            }
         }
         ASSERT_EQ(got, c.records);
         if (reps.empty())
