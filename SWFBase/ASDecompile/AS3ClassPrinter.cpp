@@ -298,6 +298,15 @@ void AS3abcCodeSegment::DumpClass(std::ostream& out, uint8_t indent, AS3Class* c
     m_pCurClass = nullptr;
 }
 
+namespace {
+
+// Value kinds of a namespace constant (namespace ns = "uri").
+bool IsNamespaceValue(uint8_t kind) {
+    return kind == 0x05 || kind == 0x08 || (kind >= 0x16 && kind <= 0x1A);
+}
+
+}  // namespace
+
 void AS3abcCodeSegment::DumpTrait(std::ostream& out, uint8_t indent, AS3Trait* trait,
                                   std::vector<CSWFStatement*>* initStatements) {
     if (trait == nullptr) return;
@@ -315,6 +324,14 @@ void AS3abcCodeSegment::DumpTrait(std::ostream& out, uint8_t indent, AS3Trait* t
     switch (trait->Kind()) {
     case AS3Trait::Slot:
     case AS3Trait::Const: {
+        if (trait->Kind() == AS3Trait::Const && trait->m_valueIndex != 0 && IsNamespaceValue(trait->m_valueKind)) {
+            // namespace name = "uri";
+            const std::string uri = m_pool.GetNamespaceName(trait->m_valueIndex);
+            out << GetIndent(indent) << modifiers << Html()->AddColorTag("namespace", 0) << " "
+                << m_pool.GetMNQNameString(trait->m_name) << " = "
+                << Html()->AddColorTag(Html()->InsteadBrackets(GetBackslashStringUTF8(uri, true)), 2) << ";\r\n";
+            break;
+        }
         out << GetIndent(indent) << modifiers << Html()->AddColorTag(AS3TraitKindNames[trait->Kind()], 0) << " "
             << name << ":" << (trait->m_typeName != 0 ? GetMultiNameStringInCurrentClass(trait->m_typeName) : "*");
         auto matches = [&name](const CSWFStatement* st) {

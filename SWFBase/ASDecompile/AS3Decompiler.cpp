@@ -1,6 +1,7 @@
 #include "SWFBase/ASDecompile/AS3Decompiler.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -381,14 +382,19 @@ std::string CAS3Decompiler::InitMultiname(const AS3Multiname& mn, bool popObject
                 wasThis = true;
                 if (superForThis) receiver = CHTMLTag::Instance()->AddColorTag("super", 0);
             }
-            if (r->IsExp()) receiver = "(" + receiver + ")";
+            // A number before a dot would read as its decimal point: (0).toString().
+            const char first = receiver.empty() ? ' ' : receiver[0];
+            const bool number = r->m_kind == 0 && (std::isdigit(static_cast<unsigned char>(first)) || first == '-' ||
+                                                   first == '.');
+            if (r->IsExp() || number) receiver = "(" + receiver + ")";
         }
         delete r;
     }
     if (wasThis) name = mn.GetQNameString(&m_pSegment->GetConstantPool());
     std::string result;
     if (n != nullptr) {
-        result = receiver + "[" + n->m_text + "]";
+        // An attribute named at run time: x.@[name].
+        result = receiver + (mn.IsAttribute() && !receiver.empty() ? ".@[" : "[") + n->m_text + "]";
     } else if (s != nullptr) {
         result = s->m_text + "::" + name;
     } else if (!receiver.empty()) {
@@ -574,8 +580,9 @@ void CAS3Decompiler::_setlocal(uint32_t reg) {
             delete r;
             return;
         }
-        if (dupped && IsStore(CodeAt(m_pos)) && !IsPlainValue(*v)) {
-            // `a = b = v`: the copy that b takes reads the register, so v is computed once.
+        if (dupped && !IsPlainValue(*v) && (IsStore(CodeAt(m_pos)) || OnlyPlainValuesBelowTop())) {
+            // `a = b = v`, or a new object kept in a register and used at once:
+            // the copy left on the stack reads the register, so v is computed once.
             delete PopTopOp();
             PushOp(AS3CloneBounded(r));
         }
@@ -618,6 +625,13 @@ void CAS3Decompiler::AssignmentAsValue() {
     }
     st->m_type = kStHidden;
     PushOp(AS3NewNode("(" + st->m_text + ")", st->m_operands[1]->m_valueType, kKindFun));
+}
+
+bool CAS3Decompiler::OnlyPlainValuesBelowTop() const {
+    // Values still pending under the top would be computed after a statement made now.
+    for (size_t i = 0; i + 1 < m_opStack.size(); ++i)
+        if (!m_opStack[i]->IsScope() && !IsPlainValue(*m_opStack[i])) return false;
+    return true;
 }
 
 bool CAS3Decompiler::IsStore(uint8_t op) {

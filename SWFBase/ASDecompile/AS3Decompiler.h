@@ -102,6 +102,7 @@ public:
     mutable uint64_t m_lookedAhead = 0;
     static bool IsPlainValue(const CSWFOperand& v);
     static bool IsStore(uint8_t op);
+    bool OnlyPlainValuesBelowTop() const;
     bool DiscardedAssignment();
     bool PostfixValue(CSWFOperand* v, const std::string& target);
     static std::string SlotPlaceholder(const std::string& name, const CSWFOperand* object, uint32_t slot);
@@ -112,6 +113,8 @@ public:
     uint32_t m_dropTemp = 0;       // the register the compiler used
     void AssignmentAsValue();
     void PushFunction(uint32_t index);  // a function expression of method index
+    bool StatementsShownBefore() const;  // a statement of the source was decoded already
+    uint32_t m_readEnd = UINT32_MAX;  // where the last property read (getproperty, getlex) ends
     bool NamedFunctionExpression();
     std::map<uint32_t, std::string> m_functionNames;  // function expressions' own names, by method
     std::string GetConstString(uint32_t index);

@@ -149,6 +149,40 @@ void CAS3Decompiler::ProcJump() {
             if (b->loop) return b->target == target;
         return false;
     };
+    // A jump from a loop body to the loop's last statements before its
+    // condition (the step of a for loop) is a continue: those statements print
+    // before it, so the step still runs.
+    auto continuesThroughStep = [&](size_t i, const Block& inner) {
+        CSWFStatement* x = m_statements[i];
+        const Block* loop = nullptr;
+        for (auto b = blocks.rbegin(); b != blocks.rend() && loop == nullptr; ++b)
+            if (b->loop) loop = &*b;
+        if (loop == nullptr || x->m_target >= loop->target || x->m_target <= x->m_offset) return false;
+        if (inner.isSwitch && (x->m_target <= inner.end || x->m_target == inner.target)) return false;
+        // The jump that ends the if part of an if-else goes past the else part.
+        const uint32_t after = x->m_offset + 4;
+        for (size_t k = 0; k < i; ++k)
+            if (IsAS3ConditionalBranch(m_statements[k]->m_code) && m_statements[k]->m_target == after) return false;
+        std::vector<const CSWFStatement*> step;
+        for (size_t k = FindFrom(i, x->m_target); k < m_statements.size() && m_statements[k]->m_offset < loop->target;
+             ++k) {
+            const CSWFStatement* st = m_statements[k];
+            if (st->m_type == kStHidden || (st->m_type == kStPlain && st->m_code == 0)) continue;
+            if (st->m_type != kStPlain || st->m_code == kAS3_label || st->m_code == kAS3_jump ||
+                IsAS3ConditionalBranch(st->m_code) || st->m_code == kAS3_lookupswitch ||
+                st->m_text.find(kFuncMark) != std::string::npos || step.size() >= 4)
+                return false;
+            step.push_back(st);
+        }
+        if (step.empty()) return false;
+        x->m_type = kStContinue;
+        x->m_code = 0;
+        x->m_text = Keyword("continue") + ";";
+        for (size_t k = 0; k < step.size(); ++k)
+            InsertBefore(i + k, new CSWFStatement(kStPlain, step[k]->m_code, x->m_offset, step[k]->m_text,
+                                                  step[k]->m_target));
+        return true;
+    };
     for (size_t i = 0; i < m_statements.size(); ++i) {
         CSWFStatement* x = m_statements[i];
         while (!blocks.empty() && blocks.back().end < x->m_offset) blocks.pop_back();
@@ -158,6 +192,10 @@ void CAS3Decompiler::ProcJump() {
         }
         if (x->m_code != kAS3_jump || blocks.empty()) continue;
         const Block& b = blocks.back();
+        if (x->IsJumpForward() && continuesThroughStep(i, b)) {
+            i = IndexOf(x);
+            continue;
+        }
         if (x->IsJumpForward()) {
             // In a switch, a jump to the condition of the loop around it is a
             // continue (unless it is also where the switch ends).
