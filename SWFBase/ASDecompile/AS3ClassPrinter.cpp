@@ -347,7 +347,10 @@ void AS3abcCodeSegment::DumpTrait(std::ostream& out, uint8_t indent, AS3Trait* t
             out << " = " << Html()->AddColorTag(m_pool.GetValueString(trait->m_valueIndex, trait->m_valueKind), 2);
             if (assignment != nullptr) assignment->m_type = kStHidden;
         } else if (assignment != nullptr) {
-            out << " = " << assignment->m_operands[1]->m_text;
+            // A function expression prints in full, as in a statement.
+            CSWFStatement value(kStPlain, kAS3_setproperty, 0, assignment->m_operands[1]->m_text, 0);
+            out << " = ";
+            PrintStatement(out, nullptr, indent, &value);
             assignment->m_type = kStHidden;
         }
         out << ";\r\n";

@@ -178,6 +178,7 @@ public:
     std::vector<CSWFStatement*> m_tryJumps;  // per try, after JoinFinallies
     void JoinFinallies();
     bool SwitchReaches(uint32_t at, uint32_t from, uint32_t to) const;
+    int32_t CaseIndexAfter(uint32_t at) const;
     size_t EndInsideTry(size_t p, size_t lowest, uint32_t target, uint32_t blockStart) const;
     // The catch variable a slot of scope names (the clause of a newcatch object, else the innermost one).
     std::string CatchVariable(const CSWFOperand* scope);

@@ -140,3 +140,25 @@ TEST(AS3Meaning, ContinueInASwitchRunsTheLoopStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AS3Meaning, SwitchCasesByTheIndexTheirComparisonPushes) {
+    // switch (param1) { case 5: f(); break; default: g(); break; case 7: f(); }
+    Fixture fx;
+    AS3Asm a = AS3Asm().to(kAS3_jump, "dispatch");
+    for (const auto& [label, name] : {std::pair{"c5", fx.f}, std::pair{"d", fx.g}, std::pair{"c7", fx.f}})
+        a.at(label).op(kAS3_label).op(kAS3_findpropstrict, name).op(kAS3_callpropvoid, name, 0).to(kAS3_jump, "end");
+    a.at("dispatch").op(kAS3_getlocal1).op(kAS3_setlocal2);
+    a.byte(kAS3_pushbyte, 5).op(kAS3_getlocal2).to(kAS3_ifstrictne, "n1").byte(kAS3_pushbyte, 0).to(kAS3_jump, "sw");
+    a.at("n1").byte(kAS3_pushbyte, 7).op(kAS3_getlocal2).to(kAS3_ifstrictne, "n2").byte(kAS3_pushbyte, 2)
+        .to(kAS3_jump, "sw");
+    a.at("n2").byte(kAS3_pushbyte, 1).at("sw").op(kAS3_kill, 2).lookupswitch("d", {"c5", "d", "c7"});
+    a.at("end").op(kAS3_returnvoid);
+    RunCases(fx, {{"default between cases", a,
+                   "switch(param1)\n{\n    case 5:\n    {\n        f();\n        break;\n    }// end case\n"
+                   "    default:\n    {\n        g();\n        break;\n    }// end default\n    case 7:\n    {\n"
+                   "        f();\n        break;\n    }// end case\n}// end switch\nreturn;\n"}});
+}
+
+}  // namespace

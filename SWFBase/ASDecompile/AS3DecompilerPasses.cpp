@@ -262,14 +262,33 @@ void CAS3Decompiler::ProcSwitch() {
         w->m_text = Comment("// end switch");
         Hide(t);
         std::vector<std::string> values(n + 1);
+        // Each comparison of the dispatch pushes the index of its case (ifstrictne; push K;
+        // jump): the index, not the order of the comparisons, says which target a value has.
+        // Indexes that no value pushes are the default's.
+        std::vector<std::string> byIndex(n + 1);
+        std::vector<bool> valued(n + 1, false);
+        bool indexed = true;
         uint32_t found = 0;
-        for (size_t k = ti; k <= wi && found < n; ++k) {
+        for (size_t k = ti; k <= wi; ++k) {
             const CSWFStatement* st = m_statements[k];
-            if (st->m_operands.empty() || st->m_operands[0] == nullptr) continue;
+            // The comparisons may have been read as a conditional expression already: ask the code.
+            const bool branch = st->m_offset < m_length && IsAS3ConditionalBranch(m_codeBytes[st->m_offset]);
+            if (!branch || st->m_operands.empty() || st->m_operands[0] == nullptr) continue;
             const CSWFOperand* op = st->m_operands[0];
             if (op->m_operator == kOpNot && op->m_child1 != nullptr) op = op->m_child1;
-            if (op->m_child2 != nullptr) values[found++] = op->m_child2->m_text;
+            if (op->m_child2 == nullptr) continue;
+            if (found < n) values[found] = op->m_child2->m_text;
+            ++found;
+            const int32_t index = CaseIndexAfter(st->m_offset + 4);
+            if (index < 0 || static_cast<uint32_t>(index) > n || valued[static_cast<uint32_t>(index)]) {
+                indexed = false;
+                continue;
+            }
+            byIndex[static_cast<uint32_t>(index)] = op->m_child2->m_text;
+            valued[static_cast<uint32_t>(index)] = true;
         }
+        if (found == 0) indexed = false;
+        if (indexed) values.swap(byIndex);
         for (uint32_t k = 0; k <= n; ++k) {
             wi = IndexOf(w);
             const size_t si = FindBack(wi, base + static_cast<uint32_t>(offsets[k]));
@@ -278,8 +297,9 @@ void CAS3Decompiler::ProcSwitch() {
             CSWFStatement* s = m_statements[si];
             size_t insertAt = si;
             while (k < n && offsets[k + 1] == offsets[k]) {
-                InsertBefore(insertAt++, new CSWFStatement(kStPlain, kAS3_label, s->m_offset,
-                                                           Keyword("case") + " " + values[k] + ":", s->m_target));
+                const std::string head = indexed && !valued[k] ? Keyword("default") + ":"
+                                                                : Keyword("case") + " " + values[k] + ":";
+                InsertBefore(insertAt++, new CSWFStatement(kStPlain, kAS3_label, s->m_offset, head, s->m_target));
                 ++k;
             }
             wi = IndexOf(w);
@@ -291,7 +311,7 @@ void CAS3Decompiler::ProcSwitch() {
             if (next == 0 || next > m_statements.size()) continue;
             CSWFStatement* e = m_statements[next - 1];
             if (e->m_code == kAS3_jump) e->m_text.clear();
-            const bool isDefault = offsets[k] == def;
+            const bool isDefault = indexed ? !valued[k] : offsets[k] == def;
             InsertBefore(next, new CSWFStatement(isDefault ? kStDefaultEnd : kStCaseEnd, 0, e->m_offset,
                                                  Comment(isDefault ? "// end default" : "// end case"), end));
             if (isDefault) {
@@ -305,6 +325,29 @@ void CAS3Decompiler::ProcSwitch() {
         wi = IndexOf(w);
         for (size_t k = IndexOf(t); k < wi; ++k) m_statements[k]->m_code = 0;
     }
+}
+
+// The case index a switch dispatch pushes at `at` before it jumps to the
+// lookupswitch (push K; jump), past debug lines; -1 when the code is otherwise.
+int32_t CAS3Decompiler::CaseIndexAfter(uint32_t at) const {
+    size_t pos = at;
+    while (pos < m_length && m_codeBytes[pos] == kAS3_debugline) pos = AS3InstructionEnd(m_codeBytes, m_length, pos);
+    if (pos + 1 >= m_length) return -1;
+    int32_t index = -1;
+    const uint8_t op = m_codeBytes[pos];
+    if (op == kAS3_pushbyte) {
+        index = static_cast<int8_t>(m_codeBytes[pos + 1]);
+    } else if (op == kAS3_pushshort) {
+        size_t p = pos + 1;
+        uint32_t v = 0;
+        if (!AS3ReadU30(m_codeBytes, m_length, p, v) || v > 0x7FFFFFFF) return -1;
+        index = static_cast<int32_t>(v);
+    } else {
+        return -1;
+    }
+    pos = AS3InstructionEnd(m_codeBytes, m_length, pos);
+    while (pos < m_length && m_codeBytes[pos] == kAS3_debugline) pos = AS3InstructionEnd(m_codeBytes, m_length, pos);
+    return pos < m_length && m_codeBytes[pos] == kAS3_jump ? index : -1;
 }
 
 // ---------------------------------------------------------------- if / else
