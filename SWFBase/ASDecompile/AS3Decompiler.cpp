@@ -287,6 +287,7 @@ bool CAS3Decompiler::DumpASCode() {
                 ProcJump();
                 ProcBranch();
                 ProcElse();
+                ProcSkips();
             }
             return true;
         }

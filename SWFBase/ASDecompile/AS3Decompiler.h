@@ -187,6 +187,7 @@ public:
     void ProcJump();
     void ProcBranch();
     void ProcElse();
+    void ProcSkips();
 
 #define AS3_OPCODE(code, name, listing) void Parse_as3_##name();
 #include "SWFBase/ASDecompile/AS3Opcodes.inc"

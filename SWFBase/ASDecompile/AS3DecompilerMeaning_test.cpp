@@ -162,3 +162,27 @@ TEST(AS3Meaning, SwitchCasesByTheIndexTheirComparisonPushes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AS3Meaning, CodeAJumpSkipsReadsAsSkipped) {
+    Fixture fx;
+    auto call = [](AS3Asm& a, uint32_t name) -> AS3Asm& {
+        return a.op(kAS3_findpropstrict, name).op(kAS3_callpropvoid, name, 0);
+    };
+    AS3Asm skip = AS3Asm().to(kAS3_jump, "after");
+    call(skip, fx.f).at("after");
+    call(skip, fx.g).op(kAS3_returnvoid);
+    AS3Asm nothing = AS3Asm().to(kAS3_jump, "next").at("next");
+    call(nothing, fx.g).op(kAS3_returnvoid);
+    // A jump back into the skipped code: no block can say it.
+    AS3Asm entered = AS3Asm().to(kAS3_jump, "after").at("in");
+    call(entered, fx.f).at("after").op(kAS3_getlocal1).to(kAS3_iftrue, "in").op(kAS3_returnvoid);
+    RunCases(fx, {
+        {"constant false", skip, "if (false)\n{\n    f();\n}// end if\ng();\nreturn;\n"},
+        {"to the next statement", nothing, "g();\nreturn;\n"},
+    });
+    EXPECT_EQ(fx.Print(entered).find("if (false)"), std::string::npos);
+}
+
+}  // namespace

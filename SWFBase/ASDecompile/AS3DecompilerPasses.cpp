@@ -468,3 +468,49 @@ void CAS3Decompiler::ProcElse() {
         }
     }
 }
+
+// ---------------------------------------------------------------- skipped code
+
+// A forward jump no pass made part of a structure skips the code up to its
+// target: that code prints inside if (false), so that it does not read as if
+// it ran. Only where the skipped statements form whole blocks and no other
+// jump lands among them; a jump to the next statement does nothing at all.
+void CAS3Decompiler::ProcSkips() {
+    for (size_t i = 0; i < m_statements.size(); ++i) {
+        CSWFStatement* x = m_statements[i];
+        if (x->m_type != kStPlain || x->m_code != kAS3_jump || !x->IsJumpForward() || x->m_target >= m_length)
+            continue;
+        const size_t e = FindFrom(i + 1, x->m_target);
+        bool skipsCode = false;
+        bool whole = true;
+        int depth = 0;
+        for (size_t k = i + 1; k < e && whole; ++k) {
+            const CSWFStatement* st = m_statements[k];
+            if (st->m_type == kStHidden || (st->m_type == kStPlain && st->m_code == 0)) continue;
+            if (st->m_type == kStPlain && st->m_code == kAS3_label) continue;
+            skipsCode = true;
+            if (st->IsBlockEnd() && --depth < 0) whole = false;
+            if (st->IsBlockStart() || st->m_type == kStElse || st->m_type == kStElseIf) ++depth;
+        }
+        if (!whole || depth != 0) continue;
+        if (!skipsCode) {
+            Hide(x);
+            x->m_code = 0;
+            continue;
+        }
+        bool entered = false;
+        for (size_t k = 0; k < m_statements.size() && !entered; ++k) {
+            const CSWFStatement* b = m_statements[k];
+            if (k == i || !(b->m_code == kAS3_jump || IsAS3ConditionalBranch(b->m_code) ||
+                            b->m_code == kAS3_lookupswitch))
+                continue;
+            entered = b->m_target > x->m_offset && b->m_target < x->m_target;
+        }
+        if (entered) continue;
+        x->m_type = kStIf;
+        x->m_code = 0;
+        x->m_text = Keyword("if") + " (" + Keyword("false") + ")";
+        x->m_endOffset = x->m_target;
+        InsertBefore(e, new CSWFStatement(kStIfEnd, 0, x->m_target - 1, Comment("// end if"), x->m_target));
+    }
+}
