@@ -590,7 +590,10 @@ void CAS3Decompiler::_setlocal(uint32_t reg) {
         CSWFStatement* st = AppendStatement(
             kStPlain, kAS3_setlocal,
             CHTMLTag::Instance()->AddColorTag("var", 0) + " " + r->m_text + ":*" + " = " + v->m_text, m_pos);
-        if (v->m_text == "new activation") st->m_type = kStHidden;
+        if (v->m_text == "new activation") {
+            st->m_type = kStHidden;
+            m_activationName = r->m_text;
+        }
         st->m_operands.push_back(r);
         st->m_operands.push_back(v);
         return;

@@ -115,6 +115,7 @@ public:
     void PushFunction(uint32_t index);  // a function expression of method index
     bool StatementsShownBefore() const;  // a statement of the source was decoded already
     uint32_t m_readEnd = UINT32_MAX;  // where the last property read (getproperty, getlex) ends
+    std::string m_activationName;     // the register that keeps the method's activation
     bool NamedFunctionExpression();
     std::map<uint32_t, std::string> m_functionNames;  // function expressions' own names, by method
     std::string GetConstString(uint32_t index);

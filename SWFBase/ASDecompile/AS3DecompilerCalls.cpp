@@ -214,6 +214,8 @@ void CAS3Decompiler::Parse_as3_getslot() {
     if (o->m_text != "new activation") {
         name = CatchVariable(o);
         if (name.empty() && o->IsScope()) name = ScriptSlotName(slot);
+        // The activation kept in a register: its slots are the method's own, as setslot reads them.
+        if (name.empty() && !m_activationName.empty() && o->m_text == m_activationName) name = SlotTraitName(slot);
     } else {
         name = SlotTraitName(slot);
     }
