@@ -628,6 +628,14 @@ void CAS3Decompiler::AssignmentAsValue() {
         return;
     }
     st->m_type = kStHidden;
+    const CSWFOperand* target = st->m_operands[0];
+    const CSWFOperand* v = st->m_operands[1];
+    if (target != nullptr && v != nullptr && v->IsExp() && (v->m_operator == kOpInc || v->m_operator == kOpDec) &&
+        v->m_child1 != nullptr && v->m_child1->m_text == target->m_text) {
+        // The stored value is the one after the step: --x, not x--.
+        PushOp(AS3NewNode(OperatorText(v->m_operator) + target->m_text, v->m_valueType, kKindFun));
+        return;
+    }
     PushOp(AS3NewNode("(" + st->m_text + ")", st->m_operands[1]->m_valueType, kKindFun));
 }
 

@@ -186,3 +186,23 @@ TEST(AS3Meaning, CodeAJumpSkipsReadsAsSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AS3Meaning, StepOfAMemberUsedAsAValueIsPrefix) {
+    Fixture fx;
+    AS3Asm a = AS3Asm().op(kAS3_getlocal1).op(kAS3_dup).op(kAS3_getproperty, fx.refs).op(kAS3_decrement)
+                   .op(kAS3_dup).op(kAS3_setlocal3).op(kAS3_setproperty, fx.refs).op(kAS3_getlocal3).op(kAS3_kill, 3)
+                   .byte(kAS3_pushbyte, 0).to(kAS3_ifnle, "L").op(kAS3_findpropstrict, fx.f)
+                   .op(kAS3_callpropvoid, fx.f, 0).at("L").op(kAS3_returnvoid);
+    AS3Asm b = AS3Asm().op(kAS3_getlocal1).op(kAS3_getproperty, fx.x).op(kAS3_dup).op(kAS3_getproperty, fx.refs).op(kAS3_decrement)
+                   .op(kAS3_dup).op(kAS3_setlocal3).op(kAS3_setproperty, fx.refs).op(kAS3_getlocal3).op(kAS3_kill, 3)
+                   .byte(kAS3_pushbyte, 0).to(kAS3_ifnle, "L").op(kAS3_findpropstrict, fx.f)
+                   .op(kAS3_callpropvoid, fx.f, 0).at("L").op(kAS3_returnvoid);
+    RunCases(fx, {
+        {"prefix decrement in a condition", a, "if (--param1.refs <= 0)\n{\n    f();\n}// end if\nreturn;\n"},
+        {"of a member", b, "if (--param1.x.refs <= 0)\n{\n    f();\n}// end if\nreturn;\n"},
+    });
+}
+
+}  // namespace
