@@ -71,6 +71,7 @@ struct AS3Multiname {
     std::string QNameText(const AS3ConstantPool& pool, int depth) const;
     std::string FullNameText(const AS3ConstantPool& pool, int depth) const;
     std::string NameSpaceText(const AS3ConstantPool& pool, int depth) const;
+    std::string TypeParameterText(const AS3ConstantPool& pool, int depth, bool full) const;
 };
 
 struct AS3ValueKind {

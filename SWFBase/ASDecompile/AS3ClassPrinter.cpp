@@ -302,6 +302,15 @@ void AS3abcCodeSegment::DumpClass(std::ostream& out, uint8_t indent, AS3Class* c
     m_pCurClass = nullptr;
 }
 
+namespace {
+
+// Value kinds of a namespace constant (namespace ns = "uri").
+bool IsNamespaceValue(uint8_t kind) {
+    return kind == 0x05 || kind == 0x08 || (kind >= 0x16 && kind <= 0x1A);
+}
+
+}  // namespace
+
 void AS3abcCodeSegment::DumpTrait(std::ostream& out, uint8_t indent, AS3Trait* trait,
                                   std::vector<CSWFStatement*>* initStatements) {
     if (trait == nullptr) return;
@@ -316,11 +325,21 @@ void AS3abcCodeSegment::DumpTrait(std::ostream& out, uint8_t indent, AS3Trait* t
     if ((trait->m_kind & AS3Trait::AttrFinal) && !trait->IsStatic()) modifiers = "final " + modifiers;
     modifiers = Html()->AddColorTag(Html()->RemoveHTMLTags(modifiers), 0);
     const std::string name = GetMultiNameStringInCurrentClass(trait->m_name);
+    // A declaration names the member alone: its namespace is said by the modifiers.
+    const std::string declared = name.find("::") != std::string::npos ? m_pool.GetMNQNameString(trait->m_name) : name;
     switch (trait->Kind()) {
     case AS3Trait::Slot:
     case AS3Trait::Const: {
+        if (trait->Kind() == AS3Trait::Const && trait->m_valueIndex != 0 && IsNamespaceValue(trait->m_valueKind)) {
+            // namespace name = "uri";
+            const std::string uri = m_pool.GetNamespaceName(trait->m_valueIndex);
+            out << GetIndent(indent) << modifiers << Html()->AddColorTag("namespace", 0) << " "
+                << m_pool.GetMNQNameString(trait->m_name) << " = "
+                << Html()->AddColorTag(Html()->InsteadBrackets(GetBackslashStringUTF8(uri, true)), 2) << ";\r\n";
+            break;
+        }
         out << GetIndent(indent) << modifiers << Html()->AddColorTag(AS3TraitKindNames[trait->Kind()], 0) << " "
-            << name << ":" << (trait->m_typeName != 0 ? GetMultiNameStringInCurrentClass(trait->m_typeName) : "*");
+            << declared << ":" << (trait->m_typeName != 0 ? GetMultiNameStringInCurrentClass(trait->m_typeName) : "*");
         auto matches = [&name](const CSWFStatement* st) {
             return st->m_type != kStHidden && st->m_code == kAS3_setproperty && st->m_operands.size() == 2 &&
                    st->m_operands[0]->m_text == name;
@@ -334,7 +353,10 @@ void AS3abcCodeSegment::DumpTrait(std::ostream& out, uint8_t indent, AS3Trait* t
             out << " = " << Html()->AddColorTag(m_pool.GetValueString(trait->m_valueIndex, trait->m_valueKind), 2);
             if (assignment != nullptr) assignment->m_type = kStHidden;
         } else if (assignment != nullptr) {
-            out << " = " << assignment->m_operands[1]->m_text;
+            // A function expression prints in full, as in a statement.
+            CSWFStatement value(kStPlain, kAS3_setproperty, 0, assignment->m_operands[1]->m_text, 0);
+            out << " = ";
+            PrintStatement(out, nullptr, indent, &value);
             assignment->m_type = kStHidden;
         }
         out << ";\r\n";
@@ -344,9 +366,9 @@ void AS3abcCodeSegment::DumpTrait(std::ostream& out, uint8_t indent, AS3Trait* t
     case AS3Trait::Getter:
     case AS3Trait::Setter:
     case AS3Trait::Function: {
-        std::string shown = name;
-        if (trait->Kind() == AS3Trait::Getter) shown = Html()->AddColorTag("get", 0) + " " + name;
-        if (trait->Kind() == AS3Trait::Setter) shown = Html()->AddColorTag("set", 0) + " " + name;
+        std::string shown = declared;
+        if (trait->Kind() == AS3Trait::Getter) shown = Html()->AddColorTag("get", 0) + " " + declared;
+        if (trait->Kind() == AS3Trait::Setter) shown = Html()->AddColorTag("set", 0) + " " + declared;
         if (AS3Method* m = GetMethod(trait->m_methodIndex)) {
             m->SetStatic(trait->IsStatic());
             DumpMethod(out, indent, m, shown, modifiers, true);

@@ -146,6 +146,31 @@ TEST(AS3ClassPrinter, StaticInitialValues) {
     EXPECT_EQ(text.find("x = 5;"), std::string::npos) << text;
 }
 
+TEST(AS3ClassPrinter, StaticFunctionValuesPrintInFull) {
+    PrintFixture fx;
+    fx.StaticVar("handler", 0, 0);
+    const uint8_t h = static_cast<uint8_t>(fx.cls->m_class.m_traits[0].m_name);
+    AS3Method& f = fx.b.Method({});
+    fx.b.Body(f, {0x47}, 1);
+    AS3MethodBody* cinit = fx.seg.GetMethod(fx.cls->m_class.m_cinit)->GetMethodBody();
+    cinit->m_code = {0x5E, h, 0x40, static_cast<uint8_t>(f.m_index), 0x68, h, 0x47};
+    const std::string text = fx.Print();
+    EXPECT_NE(text.find("public static var handler:int = function ()\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(kFuncMark), std::string::npos) << text;
+}
+
+TEST(AS3ClassPrinter, DeclarationsNameTheMemberAlone) {
+    // A protected member named like the imported base class: its use is qualified, its declaration not.
+    PrintFixture fx;
+    AS3Trait t;
+    t.m_name = fx.b.QName("a.b:Foo", "Sprite", 0x18);
+    t.m_kind = AS3Trait::Slot;
+    t.SetParentSeg(&fx.seg);
+    fx.cls->m_instance.m_traits.push_back(t);
+    const std::string text = fx.Print();
+    EXPECT_NE(text.find("protected var Sprite:*;"), std::string::npos) << text;
+}
+
 TEST(AS3ClassPrinter, CodeStyles) {
     PrintFixture fx;
     fx.Member("a", {0x47});

@@ -75,12 +75,20 @@ std::string AS3Multiname::GetValidName(const std::string& text) {
     return out;
 }
 
+std::string AS3Multiname::TypeParameterText(const AS3ConstantPool& pool, int depth, bool full) const {
+    // Index 0 is the any type: Vector.<*>.
+    if (m_typeParam == 0) return "*";
+    const AS3Multiname& p = pool.MultiNameRef(m_typeParam);
+    const std::string text = full ? p.FullNameText(pool, depth + 1) : p.QNameText(pool, depth + 1);
+    return text.empty() ? "*" : text;
+}
+
 std::string AS3Multiname::QNameText(const AS3ConstantPool& pool, int depth) const {
     if (depth > kMaxTypeNameDepth) return "*";
     std::string text;
     if (IsTypeName()) {
         text = pool.MultiNameRef(m_typeBase).QNameText(pool, depth + 1) + ".<" +
-               pool.MultiNameRef(m_typeParam).QNameText(pool, depth + 1) + ">";
+               TypeParameterText(pool, depth, false) + ">";
     } else {
         text = pool.GetString(m_name);
         if (IsAttribute()) text = "@" + text;
@@ -116,7 +124,7 @@ std::string AS3Multiname::FullNameText(const AS3ConstantPool& pool, int depth) c
         break;
     case AS3_TypeName:
         text = pool.MultiNameRef(m_typeBase).FullNameText(pool, depth + 1) + ".<" +
-               pool.MultiNameRef(m_typeParam).FullNameText(pool, depth + 1) + ">";
+               TypeParameterText(pool, depth, true) + ">";
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #include "SWFBase/ASDecompile/AS3Decompiler.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -290,6 +291,7 @@ bool CAS3Decompiler::DumpASCode() {
                 ProcJump();
                 ProcBranch();
                 ProcElse();
+                ProcSkips();
             }
             return true;
         }
@@ -385,14 +387,19 @@ std::string CAS3Decompiler::InitMultiname(const AS3Multiname& mn, bool popObject
                 wasThis = true;
                 if (superForThis) receiver = CHTMLTag::Instance()->AddColorTag("super", 0);
             }
-            if (r->IsExp()) receiver = "(" + receiver + ")";
+            // A number before a dot would read as its decimal point: (0).toString().
+            const char first = receiver.empty() ? ' ' : receiver[0];
+            const bool number = r->m_kind == 0 && (std::isdigit(static_cast<unsigned char>(first)) || first == '-' ||
+                                                   first == '.');
+            if (r->IsExp() || number) receiver = "(" + receiver + ")";
         }
         delete r;
     }
     if (wasThis) name = mn.GetQNameString(&m_pSegment->GetConstantPool());
     std::string result;
     if (n != nullptr) {
-        result = receiver + "[" + n->m_text + "]";
+        // An attribute named at run time: x.@[name].
+        result = receiver + (mn.IsAttribute() && !receiver.empty() ? ".@[" : "[") + n->m_text + "]";
     } else if (s != nullptr) {
         result = s->m_text + "::" + name;
     } else if (!receiver.empty()) {
@@ -578,15 +585,19 @@ void CAS3Decompiler::_setlocal(uint32_t reg) {
             delete r;
             return;
         }
-        if (dupped && IsStore(CodeAt(m_pos)) && !IsPlainValue(*v)) {
-            // `a = b = v`: the copy that b takes reads the register, so v is computed once.
+        if (dupped && !IsPlainValue(*v) && (IsStore(CodeAt(m_pos)) || OnlyPlainValuesBelowTop())) {
+            // `a = b = v`, or a new object kept in a register and used at once:
+            // the copy left on the stack reads the register, so v is computed once.
             delete PopTopOp();
             PushOp(AS3CloneBounded(r));
         }
         CSWFStatement* st = AppendStatement(
             kStPlain, kAS3_setlocal,
             CHTMLTag::Instance()->AddColorTag("var", 0) + " " + r->m_text + ":*" + " = " + v->m_text, m_pos);
-        if (v->m_text == "new activation") st->m_type = kStHidden;
+        if (v->m_text == "new activation") {
+            st->m_type = kStHidden;
+            m_activationName = r->m_text;
+        }
         st->m_operands.push_back(r);
         st->m_operands.push_back(v);
         return;
@@ -621,7 +632,22 @@ void CAS3Decompiler::AssignmentAsValue() {
         return;
     }
     st->m_type = kStHidden;
+    const CSWFOperand* target = st->m_operands[0];
+    const CSWFOperand* v = st->m_operands[1];
+    if (target != nullptr && v != nullptr && v->IsExp() && (v->m_operator == kOpInc || v->m_operator == kOpDec) &&
+        v->m_child1 != nullptr && v->m_child1->m_text == target->m_text) {
+        // The stored value is the one after the step: --x, not x--.
+        PushOp(AS3NewNode(OperatorText(v->m_operator) + target->m_text, v->m_valueType, kKindFun));
+        return;
+    }
     PushOp(AS3NewNode("(" + st->m_text + ")", st->m_operands[1]->m_valueType, kKindFun));
+}
+
+bool CAS3Decompiler::OnlyPlainValuesBelowTop() const {
+    // Values still pending under the top would be computed after a statement made now.
+    for (size_t i = 0; i + 1 < m_opStack.size(); ++i)
+        if (!m_opStack[i]->IsScope() && !IsPlainValue(*m_opStack[i])) return false;
+    return true;
 }
 
 bool CAS3Decompiler::IsStore(uint8_t op) {

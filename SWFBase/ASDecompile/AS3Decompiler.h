@@ -102,6 +102,7 @@ public:
     mutable uint64_t m_lookedAhead = 0;
     static bool IsPlainValue(const CSWFOperand& v);
     static bool IsStore(uint8_t op);
+    bool OnlyPlainValuesBelowTop() const;
     bool DiscardedAssignment();
     bool PostfixValue(CSWFOperand* v, const std::string& target);
     static std::string SlotPlaceholder(const std::string& name, const CSWFOperand* object, uint32_t slot);
@@ -112,6 +113,9 @@ public:
     uint32_t m_dropTemp = 0;       // the register the compiler used
     void AssignmentAsValue();
     void PushFunction(uint32_t index);  // a function expression of method index
+    bool StatementsShownBefore() const;  // a statement of the source was decoded already
+    uint32_t m_readEnd = UINT32_MAX;  // where the last property read (getproperty, getlex) ends
+    std::string m_activationName;     // the register that keeps the method's activation
     bool NamedFunctionExpression();
     std::map<uint32_t, std::string> m_functionNames;  // function expressions' own names, by method
     std::string GetConstString(uint32_t index);
@@ -175,6 +179,7 @@ public:
     std::vector<CSWFStatement*> m_tryJumps;  // per try, after JoinFinallies
     void JoinFinallies();
     bool SwitchReaches(uint32_t at, uint32_t from, uint32_t to) const;
+    int32_t CaseIndexAfter(uint32_t at) const;
     size_t EndInsideTry(size_t p, size_t lowest, uint32_t target, uint32_t blockStart) const;
     // The catch variable a slot of scope names (the clause of a newcatch object, else the innermost one).
     std::string CatchVariable(const CSWFOperand* scope);
@@ -183,6 +188,7 @@ public:
     void ProcJump();
     void ProcBranch();
     void ProcElse();
+    void ProcSkips();
 
 #define AS3_OPCODE(code, name, listing) void Parse_as3_##name();
 #include "SWFBase/ASDecompile/AS3Opcodes.inc"

@@ -42,6 +42,7 @@ void CAS3Decompiler::Parse_as3_getlex() {
     const std::string t = InitMultiname(m_pSegment->GetConstantPool().MultiNameRef(GetU30()), false, false);
     m_pCurOp = NewNode(t, kValComputed, kKindObj);
     PushOp(m_pCurOp);
+    m_readEnd = m_pos;
 }
 
 // A scope object found on the scope stack names no object in a lookup through it.
@@ -70,12 +71,14 @@ void CAS3Decompiler::Parse_as3_getproperty() {
     const std::string t = InitMultiname(m_pSegment->GetConstantPool().MultiNameRef(GetU30()), true, false);
     m_pCurOp = NewNode(t, kValComputed, kKindObj);
     PushOp(m_pCurOp);
+    m_readEnd = m_pos;
 }
 
 void CAS3Decompiler::Parse_as3_getsuper() {
     const std::string t = InitMultiname(m_pSegment->GetConstantPool().MultiNameRef(GetU30()), true, true);
     m_pCurOp = NewNode(t, kValComputed, kKindObj);
     PushOp(m_pCurOp);
+    m_readEnd = m_pos;
 }
 
 void CAS3Decompiler::Parse_as3_deleteproperty() {
@@ -85,9 +88,13 @@ void CAS3Decompiler::Parse_as3_deleteproperty() {
 }
 
 void CAS3Decompiler::Parse_as3_getdescendants() {
-    const std::string t = InitMultiname(m_pSegment->GetConstantPool().MultiNameRef(GetU30()), false, false);
+    std::string t = InitMultiname(m_pSegment->GetConstantPool().MultiNameRef(GetU30()), false, false);
+    // A name of any name: x..* and x..@*.
+    if (t.empty()) t = "*";
+    if (t == "@") t = "@*";
     CSWFOperand* o = PopTopOp();
-    m_pCurOp = NewNode(o->m_text + ".." + t, kValComputed, kKindObj);
+    const std::string object = o->IsExp() ? "(" + o->m_text + ")" : o->m_text;
+    m_pCurOp = NewNode(object + ".." + t, kValComputed, kKindObj);
     delete o;
     PushOp(m_pCurOp);
 }
@@ -182,10 +189,16 @@ std::string CAS3Decompiler::ScriptSlotName(uint32_t slot) {
     // The global object of a script: its slots are the script's definitions.
     // The script that declares the current class, else any script that has the slot.
     std::vector<AS3ScriptInfo>& scripts = m_pSegment->GetScripts();
+    // A script's own initialiser reads its own slots, whatever class names its code.
     const AS3ScriptInfo* own = nullptr;
+    const uint32_t method = m_env.m_pMethod != nullptr ? m_env.m_pMethod->m_index : UINT32_MAX;
+    for (const AS3ScriptInfo& s : scripts)
+        if (s.m_init == method) own = &s;
     for (const AS3ScriptInfo& s : scripts)
         for (const AS3Trait& t : s.m_traits)
-            if (m_env.m_pClass != nullptr && t.IsClass() && t.m_classIndex == m_env.m_pClass->m_index) own = &s;
+            if (own == nullptr && m_env.m_pClass != nullptr && t.IsClass() &&
+                t.m_classIndex == m_env.m_pClass->m_index)
+                own = &s;
     auto find = [slot](const AS3ScriptInfo& s) -> const AS3Trait* {
         for (size_t i = 0; i < s.m_traits.size(); ++i) {
             const AS3Trait& t = s.m_traits[i];
@@ -205,6 +218,8 @@ void CAS3Decompiler::Parse_as3_getslot() {
     if (o->m_text != "new activation") {
         name = CatchVariable(o);
         if (name.empty() && o->IsScope()) name = ScriptSlotName(slot);
+        // The activation kept in a register: its slots are the method's own, as setslot reads them.
+        if (name.empty() && !m_activationName.empty() && o->m_text == m_activationName) name = SlotTraitName(slot);
     } else {
         name = SlotTraitName(slot);
     }
@@ -324,11 +339,25 @@ void CAS3Decompiler::Parse_as3_callsuper() { CallProperty(kAS3_callsuper, true, 
 void CAS3Decompiler::Parse_as3_callpropvoid() { CallProperty(kAS3_callpropvoid, false, true); }
 void CAS3Decompiler::Parse_as3_callsupervoid() { CallProperty(kAS3_callsupervoid, true, true); }
 
+bool CAS3Decompiler::StatementsShownBefore() const {
+    for (const CSWFStatement* st : m_statements) {
+        if (st->m_type == kStHidden || (st->m_type == kStPlain && st->m_code == 0)) continue;
+        if (st->m_code == kAS3_label || st->m_code == kAS3_jump) continue;
+        return true;
+    }
+    return false;
+}
+
 void CAS3Decompiler::Parse_as3_constructsuper() {
     const int argc = static_cast<int>(GetU30() & 0x7FFFFFFF);
     const std::string args = DoParamsParse(argc, false, nullptr);
-    if (args == "()") return;
     CSWFOperand* r = PopTopOp();
+    // super() without arguments goes without saying only where it runs first.
+    if (args == "()" && !StatementsShownBefore()) {
+        delete r;
+        return;
+    }
+    r->DeleteChildren();
     r->m_text = Html()->AddColorTag("super", 0) + args;
     r->m_kind = kKindFun;
     AppendStatement(kStPlain, kAS3_constructsuper, r->m_text, m_pos)->m_operands.push_back(r);
@@ -460,7 +489,9 @@ void CAS3Decompiler::Parse_as3_applytype() {
     for (uint32_t i = 0; i < n; ++i) {
         CSWFOperand* p = PopTopOp();
         // The operand is already in view form; the angle brackets are ours.
-        suffix += Html()->InsteadBrackets(".<") + p->m_text + Html()->InsteadBrackets(">");
+        // A null parameter is the any type.
+        const bool any = p->m_kind == 0 && (p->m_text.empty() || Html()->RemoveHTMLTags(p->m_text) == "null");
+        suffix += Html()->InsteadBrackets(".<") + (any ? std::string("*") : p->m_text) + Html()->InsteadBrackets(">");
         delete p;
     }
     CSWFOperand* b = PopTopOp();

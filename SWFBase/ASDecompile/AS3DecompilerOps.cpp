@@ -180,7 +180,9 @@ void CAS3Decompiler::Parse_as3_pushnamespace() {
 
 void CAS3Decompiler::Parse_as3_pop() {
     CSWFOperand* x = PopTopOp();
-    if (x->IsFun()) {
+    // A property read that is dropped at once is a statement of its own (it may run a getter).
+    const bool read = m_curOffset == m_readEnd && !x->m_text.empty() && !x->IsScope();
+    if (x->IsFun() || read) {
         AppendStatement(kStPlain, kAS3_pop, x->m_text, m_pos)->m_operands.push_back(x);
         return;
     }

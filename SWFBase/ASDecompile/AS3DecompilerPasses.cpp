@@ -149,6 +149,40 @@ void CAS3Decompiler::ProcJump() {
             if (b->loop) return b->target == target;
         return false;
     };
+    // A jump from a loop body to the loop's last statements before its
+    // condition (the step of a for loop) is a continue: those statements print
+    // before it, so the step still runs.
+    auto continuesThroughStep = [&](size_t i, const Block& inner) {
+        CSWFStatement* x = m_statements[i];
+        const Block* loop = nullptr;
+        for (auto b = blocks.rbegin(); b != blocks.rend() && loop == nullptr; ++b)
+            if (b->loop) loop = &*b;
+        if (loop == nullptr || x->m_target >= loop->target || x->m_target <= x->m_offset) return false;
+        if (inner.isSwitch && (x->m_target <= inner.end || x->m_target == inner.target)) return false;
+        // The jump that ends the if part of an if-else goes past the else part.
+        const uint32_t after = x->m_offset + 4;
+        for (size_t k = 0; k < i; ++k)
+            if (IsAS3ConditionalBranch(m_statements[k]->m_code) && m_statements[k]->m_target == after) return false;
+        std::vector<const CSWFStatement*> step;
+        for (size_t k = FindFrom(i, x->m_target); k < m_statements.size() && m_statements[k]->m_offset < loop->target;
+             ++k) {
+            const CSWFStatement* st = m_statements[k];
+            if (st->m_type == kStHidden || (st->m_type == kStPlain && st->m_code == 0)) continue;
+            if (st->m_type != kStPlain || st->m_code == kAS3_label || st->m_code == kAS3_jump ||
+                IsAS3ConditionalBranch(st->m_code) || st->m_code == kAS3_lookupswitch ||
+                st->m_text.find(kFuncMark) != std::string::npos || step.size() >= 4)
+                return false;
+            step.push_back(st);
+        }
+        if (step.empty()) return false;
+        x->m_type = kStContinue;
+        x->m_code = 0;
+        x->m_text = Keyword("continue") + ";";
+        for (size_t k = 0; k < step.size(); ++k)
+            InsertBefore(i + k, new CSWFStatement(kStPlain, step[k]->m_code, x->m_offset, step[k]->m_text,
+                                                  step[k]->m_target));
+        return true;
+    };
     for (size_t i = 0; i < m_statements.size(); ++i) {
         CSWFStatement* x = m_statements[i];
         while (!blocks.empty() && blocks.back().end < x->m_offset) blocks.pop_back();
@@ -158,6 +192,10 @@ void CAS3Decompiler::ProcJump() {
         }
         if (x->m_code != kAS3_jump || blocks.empty()) continue;
         const Block& b = blocks.back();
+        if (x->IsJumpForward() && continuesThroughStep(i, b)) {
+            i = IndexOf(x);
+            continue;
+        }
         if (x->IsJumpForward()) {
             // In a switch, a jump to the condition of the loop around it is a
             // continue (unless it is also where the switch ends).
@@ -224,14 +262,33 @@ void CAS3Decompiler::ProcSwitch() {
         w->m_text = Comment("// end switch");
         Hide(t);
         std::vector<std::string> values(n + 1);
+        // Each comparison of the dispatch pushes the index of its case (ifstrictne; push K;
+        // jump): the index, not the order of the comparisons, says which target a value has.
+        // Indexes that no value pushes are the default's.
+        std::vector<std::string> byIndex(n + 1);
+        std::vector<bool> valued(n + 1, false);
+        bool indexed = true;
         uint32_t found = 0;
-        for (size_t k = ti; k <= wi && found < n; ++k) {
+        for (size_t k = ti; k <= wi; ++k) {
             const CSWFStatement* st = m_statements[k];
-            if (st->m_operands.empty() || st->m_operands[0] == nullptr) continue;
+            // The comparisons may have been read as a conditional expression already: ask the code.
+            const bool branch = st->m_offset < m_length && IsAS3ConditionalBranch(m_codeBytes[st->m_offset]);
+            if (!branch || st->m_operands.empty() || st->m_operands[0] == nullptr) continue;
             const CSWFOperand* op = st->m_operands[0];
             if (op->m_operator == kOpNot && op->m_child1 != nullptr) op = op->m_child1;
-            if (op->m_child2 != nullptr) values[found++] = op->m_child2->m_text;
+            if (op->m_child2 == nullptr) continue;
+            if (found < n) values[found] = op->m_child2->m_text;
+            ++found;
+            const int32_t index = CaseIndexAfter(st->m_offset + 4);
+            if (index < 0 || static_cast<uint32_t>(index) > n || valued[static_cast<uint32_t>(index)]) {
+                indexed = false;
+                continue;
+            }
+            byIndex[static_cast<uint32_t>(index)] = op->m_child2->m_text;
+            valued[static_cast<uint32_t>(index)] = true;
         }
+        if (found == 0) indexed = false;
+        if (indexed) values.swap(byIndex);
         for (uint32_t k = 0; k <= n; ++k) {
             wi = IndexOf(w);
             const size_t si = FindBack(wi, base + static_cast<uint32_t>(offsets[k]));
@@ -240,8 +297,9 @@ void CAS3Decompiler::ProcSwitch() {
             CSWFStatement* s = m_statements[si];
             size_t insertAt = si;
             while (k < n && offsets[k + 1] == offsets[k]) {
-                InsertBefore(insertAt++, new CSWFStatement(kStPlain, kAS3_label, s->m_offset,
-                                                           Keyword("case") + " " + values[k] + ":", s->m_target));
+                const std::string head = indexed && !valued[k] ? Keyword("default") + ":"
+                                                                : Keyword("case") + " " + values[k] + ":";
+                InsertBefore(insertAt++, new CSWFStatement(kStPlain, kAS3_label, s->m_offset, head, s->m_target));
                 ++k;
             }
             wi = IndexOf(w);
@@ -253,7 +311,7 @@ void CAS3Decompiler::ProcSwitch() {
             if (next == 0 || next > m_statements.size()) continue;
             CSWFStatement* e = m_statements[next - 1];
             if (e->m_code == kAS3_jump) e->m_text.clear();
-            const bool isDefault = offsets[k] == def;
+            const bool isDefault = indexed ? !valued[k] : offsets[k] == def;
             InsertBefore(next, new CSWFStatement(isDefault ? kStDefaultEnd : kStCaseEnd, 0, e->m_offset,
                                                  Comment(isDefault ? "// end default" : "// end case"), end));
             if (isDefault) {
@@ -267,6 +325,29 @@ void CAS3Decompiler::ProcSwitch() {
         wi = IndexOf(w);
         for (size_t k = IndexOf(t); k < wi; ++k) m_statements[k]->m_code = 0;
     }
+}
+
+// The case index a switch dispatch pushes at `at` before it jumps to the
+// lookupswitch (push K; jump), past debug lines; -1 when the code is otherwise.
+int32_t CAS3Decompiler::CaseIndexAfter(uint32_t at) const {
+    size_t pos = at;
+    while (pos < m_length && m_codeBytes[pos] == kAS3_debugline) pos = AS3InstructionEnd(m_codeBytes, m_length, pos);
+    if (pos + 1 >= m_length) return -1;
+    int32_t index = -1;
+    const uint8_t op = m_codeBytes[pos];
+    if (op == kAS3_pushbyte) {
+        index = static_cast<int8_t>(m_codeBytes[pos + 1]);
+    } else if (op == kAS3_pushshort) {
+        size_t p = pos + 1;
+        uint32_t v = 0;
+        if (!AS3ReadU30(m_codeBytes, m_length, p, v) || v > 0x7FFFFFFF) return -1;
+        index = static_cast<int32_t>(v);
+    } else {
+        return -1;
+    }
+    pos = AS3InstructionEnd(m_codeBytes, m_length, pos);
+    while (pos < m_length && m_codeBytes[pos] == kAS3_debugline) pos = AS3InstructionEnd(m_codeBytes, m_length, pos);
+    return pos < m_length && m_codeBytes[pos] == kAS3_jump ? index : -1;
 }
 
 // ---------------------------------------------------------------- if / else
@@ -385,5 +466,51 @@ void CAS3Decompiler::ProcElse() {
                 break;
             }
         }
+    }
+}
+
+// ---------------------------------------------------------------- skipped code
+
+// A forward jump no pass made part of a structure skips the code up to its
+// target: that code prints inside if (false), so that it does not read as if
+// it ran. Only where the skipped statements form whole blocks and no other
+// jump lands among them; a jump to the next statement does nothing at all.
+void CAS3Decompiler::ProcSkips() {
+    for (size_t i = 0; i < m_statements.size(); ++i) {
+        CSWFStatement* x = m_statements[i];
+        if (x->m_type != kStPlain || x->m_code != kAS3_jump || !x->IsJumpForward() || x->m_target >= m_length)
+            continue;
+        const size_t e = FindFrom(i + 1, x->m_target);
+        bool skipsCode = false;
+        bool whole = true;
+        int depth = 0;
+        for (size_t k = i + 1; k < e && whole; ++k) {
+            const CSWFStatement* st = m_statements[k];
+            if (st->m_type == kStHidden || (st->m_type == kStPlain && st->m_code == 0)) continue;
+            if (st->m_type == kStPlain && st->m_code == kAS3_label) continue;
+            skipsCode = true;
+            if (st->IsBlockEnd() && --depth < 0) whole = false;
+            if (st->IsBlockStart() || st->m_type == kStElse || st->m_type == kStElseIf) ++depth;
+        }
+        if (!whole || depth != 0) continue;
+        if (!skipsCode) {
+            Hide(x);
+            x->m_code = 0;
+            continue;
+        }
+        bool entered = false;
+        for (size_t k = 0; k < m_statements.size() && !entered; ++k) {
+            const CSWFStatement* b = m_statements[k];
+            if (k == i || !(b->m_code == kAS3_jump || IsAS3ConditionalBranch(b->m_code) ||
+                            b->m_code == kAS3_lookupswitch))
+                continue;
+            entered = b->m_target > x->m_offset && b->m_target < x->m_target;
+        }
+        if (entered) continue;
+        x->m_type = kStIf;
+        x->m_code = 0;
+        x->m_text = Keyword("if") + " (" + Keyword("false") + ")";
+        x->m_endOffset = x->m_target;
+        InsertBefore(e, new CSWFStatement(kStIfEnd, 0, x->m_target - 1, Comment("// end if"), x->m_target));
     }
 }

@@ -83,6 +83,17 @@ TEST(AS3Passes, ForInWithActivation) {
     }
 }
 
+TEST(AS3Passes, SlotsOfAnActivationKeptInARegister) {
+    // newactivation; setlocal1; trace(_loc_1.<slot 1>): the slot is the body's own n.
+    Fixture fx;
+    AS3Trait slot;
+    slot.m_name = fx.b.QName("", "n");
+    slot.m_slotId = 1;
+    const_cast<AS3MethodBody*>(fx.method->GetMethodBody())->m_traits.push_back(slot);
+    const uint8_t f = fx.f;
+    EXPECT_EQ(fx.Run({0x57, 0xD5, 0x5D, f, 0xD1, 0x6C, 0x01, 0x4F, f, 0x01, 0x47}), (Texts{"f(n)", "return"}));
+}
+
 TEST(AS3Passes, IfElseChains) {
     Fixture fx;
     const uint8_t f = fx.f;

@@ -147,7 +147,8 @@ TEST(AS3Decompiler, ExpressionSequences) {
          "<empty>", {"return _loc_1 && _loc_2 || _loc_1"}},
         {{0xD1, 0x2A}, "_loc_1", {}},
         {{0x5D, f, 0x46, f, 0x00, 0x29}, "<empty>", {"f()"}},
-        {{0xD1, 0x66, x, 0x29}, "<empty>", {}},
+        // A property read alone may run a getter: it stays a statement.
+        {{0xD1, 0x66, x, 0x29}, "<empty>", {"_loc_1.x"}},
         {{0x92, 0x03}, "<empty>", {"_loc_3++"}},
         {{0x94, 0x03}, "<empty>", {"_loc_3--"}},
         {{0x82}, "<empty>", {}},
@@ -225,7 +226,8 @@ TEST(AS3Decompiler, PropertiesCallsAndConstructions) {
         {{0xD0, 0x04, x}, "super.x", {}},
         {{0xD0, 0xD1, 0x45, f, 0x01}, "super.f(_loc_1)", {}},
         {{0xD0, 0x4E, f, 0x00}, "<empty>", {"super.f()"}},
-        {{0xD0, 0x49, 0x00}, "this", {}},
+        // super() that runs first goes without saying; its receiver is taken all the same.
+        {{0xD0, 0x49, 0x00}, "<empty>", {}},
         {{0xD0, 0xD1, 0x49, 0x01}, "<empty>", {"super(_loc_1)"}},
         {{0x5D, foo, 0x24, 0x01, 0x4A, foo, 0x01}, "new Foo(1)", {}},
         {{0x5D, foo, 0x4A, foo, 0x00}, "new Foo()", {}},

@@ -87,4 +87,22 @@ TEST(AS3ScriptPrinter, PrintsDefinitionsAndStatementsWithoutClassSetup) {
     EXPECT_NE(fx.Text(script, AS3PCodeMode).find("_as3_newclass"), std::string::npos);
 }
 
+TEST(AS3ScriptPrinter, NamespacesAndGlobalSlotsOfTheScriptItself) {
+    ScriptFixture fx;
+    AS3ScriptInfo& first = fx.Script({});
+    first.m_traits.push_back(AS3abcReaderAccess::Trait(fx.b.QName("", "first", 0x16), AS3Trait::Slot, 2));
+    // trace(<slot 2 of the global object>) in the second script.
+    AS3ScriptInfo& second = fx.Script({0x5D, fx.U8(fx.trace), 0x64, 0x6C, 0x02, 0x4F, fx.U8(fx.trace), 0x01});
+    second.m_traits.push_back(AS3abcReaderAccess::Trait(fx.b.QName("", "second", 0x16), AS3Trait::Slot, 2));
+    AS3Trait ns = AS3abcReaderAccess::Trait(fx.b.QName("", "mx_internal", 0x16), AS3Trait::Const, 3);
+    ns.m_valueKind = 0x08;
+    ns.m_valueIndex = fx.b.Namespace(0x08, "http://www.adobe.com/2006/flex/mx/internal");
+    second.m_traits.push_back(ns);
+    const std::string text = fx.Text(second);
+    EXPECT_NE(text.find("    trace(second);"), std::string::npos) << text;
+    EXPECT_NE(text.find("    public namespace mx_internal = \"http://www.adobe.com/2006/flex/mx/internal\";"),
+              std::string::npos)
+        << text;
+}
+
 }  // namespace

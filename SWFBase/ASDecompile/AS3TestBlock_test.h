@@ -2,7 +2,9 @@
 // classes) and a decompiler run over hand-written code.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,4 +127,81 @@ inline std::vector<std::string> Shown(const CAS3Decompiler& d) {
 
 inline std::string TopText(const CAS3Decompiler& d) {
     return d.m_opStack.empty() ? std::string("<empty>") : d.m_opStack.back()->m_text;
+}
+
+// A small assembler for method bodies: opcodes by name, branches to labels
+// (the 24-bit offsets are filled in by code()).
+class AS3Asm {
+public:
+    AS3Asm& op(uint8_t code) {
+        m_code.push_back(code);
+        return *this;
+    }
+    AS3Asm& u30(uint32_t v) {
+        do {
+            const uint8_t b = v & 0x7F;
+            v >>= 7;
+            m_code.push_back(static_cast<uint8_t>(b | (v != 0 ? 0x80 : 0)));
+        } while (v != 0);
+        return *this;
+    }
+    AS3Asm& op(uint8_t code, uint32_t a) { return op(code).u30(a); }
+    AS3Asm& op(uint8_t code, uint32_t a, uint32_t b) { return op(code).u30(a).u30(b); }
+    AS3Asm& byte(uint8_t code, uint8_t v) { return op(code).op(v); }
+    // A branch (jump, iftrue, ifnlt, ...) to a label.
+    AS3Asm& to(uint8_t code, const std::string& label) {
+        op(code);
+        m_fixups.push_back({m_code.size(), m_code.size() + 3, label});
+        return s24(0);
+    }
+    // lookupswitch with a default and case labels.
+    AS3Asm& lookupswitch(const std::string& def, const std::vector<std::string>& cases) {
+        const size_t base = m_code.size();
+        op(kAS3_lookupswitch);
+        m_fixups.push_back({m_code.size(), base, def});
+        s24(0);
+        u30(static_cast<uint32_t>(cases.size() - 1));
+        for (const std::string& c : cases) {
+            m_fixups.push_back({m_code.size(), base, c});
+            s24(0);
+        }
+        return *this;
+    }
+    AS3Asm& at(const std::string& label) {
+        m_labels[label] = m_code.size();
+        return *this;
+    }
+    size_t size() const { return m_code.size(); }
+    std::vector<uint8_t> code() const {
+        std::vector<uint8_t> out = m_code;
+        for (const Fixup& f : m_fixups) {
+            auto it = m_labels.find(f.label);
+            if (it == m_labels.end()) continue;
+            const int32_t d = static_cast<int32_t>(it->second) - static_cast<int32_t>(f.from);
+            for (int i = 0; i < 3; ++i) out[f.at + i] = static_cast<uint8_t>(static_cast<uint32_t>(d) >> (8 * i));
+        }
+        return out;
+    }
+
+private:
+    AS3Asm& s24(int32_t v) {
+        for (int i = 0; i < 3; ++i) m_code.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+        return *this;
+    }
+    struct Fixup { size_t at, from; std::string label; };
+    std::vector<uint8_t> m_code;
+    std::vector<Fixup> m_fixups;
+    std::map<std::string, size_t> m_labels;
+};
+
+// The body as the class printer writes it, lines ended by '\n'.
+inline std::string PrintedBody(AS3abcCodeSegment& seg, AS3Method* method, const std::vector<uint8_t>& code,
+                               AS3Class* cls = nullptr) {
+    auto d = Decode(seg, method, code, cls);
+    std::ostringstream out;
+    seg.GenStatement(out, d.get(), 0);
+    std::string text;
+    for (char c : out.str())
+        if (c != '\r') text += c;
+    return text;
 }

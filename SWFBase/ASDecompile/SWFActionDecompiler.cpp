@@ -98,6 +98,19 @@ std::string CSWFActionDecompiler::Escaped(const std::string& text) const
     return CHTMLTag::Instance()->InsteadBrackets(text);
 }
 
+std::string CSWFActionDecompiler::IdentifierOf(const std::string& text) const
+{
+    std::string name = text;
+    for (char& c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == '$' ||
+              u >= 0x80))
+            c = '_';
+    }
+    if (!name.empty() && name[0] >= '0' && name[0] <= '9') name.insert(name.begin(), '_');
+    return name;
+}
+
 std::string CSWFActionDecompiler::Plain(const std::string& text)
 {
     return CHTMLTag::Instance()->RemoveHTMLTags(text);

@@ -131,6 +131,9 @@ private:
     std::string Escaped(const std::string& text) const;
     // A movie string as an escaped, quoted literal (HTML-escaped in HTML mode).
     std::string LiteralOf(const std::string& text) const;
+    // A movie name written where only an identifier stands (a function, a
+    // parameter, a catch variable): bytes no identifier holds become '_'.
+    std::string IdentifierOf(const std::string& text) const;
     bool CanWalk();
 
     void CloseEndedConstructs();

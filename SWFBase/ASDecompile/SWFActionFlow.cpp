@@ -59,11 +59,12 @@ void CSWFActionDecompiler::ParseActionGotoFrame2()
 
 void CSWFActionDecompiler::ParseActionGotoLabel()
 {
-    std::string label = Escaped(GetString());
-    CSWFStatement* s = AppendPlain(kActionGotoLabel, "gotoAndStop(" + Colour("\"" + label + "\"", 2) + ");");
+    // The operand keeps the label itself (exports read it); the text quotes it.
+    const std::string raw = GetString();
+    CSWFStatement* s = AppendPlain(kActionGotoLabel, "gotoAndStop(" + Colour(LiteralOf(raw), 2) + ");");
     auto* op = new CSWFOperand();
     op->m_valueType = kValString;
-    op->m_text = label;
+    op->m_text = Escaped(raw);
     s->m_operands.push_back(op);
 }
 
@@ -174,7 +175,7 @@ void CSWFActionDecompiler::ParseActionTry()
     uint16_t trySize = ReadU16(), catchSize = ReadU16(), finallySize = ReadU16();
     auto info = std::make_unique<tryInfo>();
     if (!(flags & 0x04)) {
-        info->m_catchName = Escaped(GetString());
+        info->m_catchName = IdentifierOf(GetString());
     } else {
         // The caught value lands in a register: name it, so that the catch head
         // and the reads of the register in the handler print a variable.
@@ -227,13 +228,14 @@ void CSWFActionDecompiler::ParseActionWaitForFrame2()
 
 void CSWFActionDecompiler::ParseActionSetTarget()
 {
-    std::string name = Escaped(GetString());
+    const std::string raw = GetString();
+    std::string name = Escaped(raw);
     if (name.empty()) {
         Append(kStTellTargetEnd, kActionSetTarget, m_actionOffset, Colour("// End of TellTarget", 1), m_pos);
         --m_tellTargetDepth;
     } else {
         CSWFStatement* s =
-            Append(kStTellTarget, kActionSetTarget, m_actionOffset, "tellTarget(" + Colour("\"" + name + "\"", 2) + ")", m_pos);
+            Append(kStTellTarget, kActionSetTarget, m_actionOffset, "tellTarget(" + Colour(LiteralOf(raw), 2) + ")", m_pos);
         // The target travels with the statement, as a goto label does, for readers
         // of the unstructured list.
         auto* target = new CSWFOperand();

@@ -135,6 +135,61 @@ TEST(ActionHandlers, StatementsAndFlow)
     EXPECT_EQ(Decoded(Asm().push({Undef()}).op(0x3E)), "<span class=\"blue\">return</span>;\n");
 }
 
+// Every action that carries a string from the movie, given text that would
+// close a literal or a name and run code: it stays inside a literal, or a name
+// that only spells an identifier.
+TEST(ActionHandlers, MovieStringsNeverBecomeCode)
+{
+    const std::string evil = "x\"); evil(); trace(\"";
+    const std::string quoted = "\"x\\\"); evil(); trace(\\\"\"";
+    auto str = [](const std::string& s) { return S(s); };
+    auto bytes = [](const std::string& s) {
+        Bytes b(s.begin(), s.end());
+        b.push_back(0);
+        return b;
+    };
+    Bytes url = bytes(evil);
+    const Bytes window = bytes("_blank\n");
+    url.insert(url.end(), window.begin(), window.end());
+    Bytes tryBody{0x01, 1, 0, 0, 0, 0, 0};  // a try of one byte, an empty catch
+    const Bytes name = bytes(evil);
+    tryBody.insert(tryBody.end(), name.begin(), name.end());
+    struct Row {
+        const char* name;
+        Asm code;
+        std::string want;
+    };
+    const Row rows[] = {
+        {"frame label", Asm().act(0x8C, bytes(evil)), "gotoAndStop(" + quoted + ");\n"},
+        {"tell target", Asm().act(0x8B, bytes(evil)).op(0x06).act(0x8B, {0}),
+         "tellTarget(" + quoted + ")\nplay ();\n// End of TellTarget\n"},
+        {"address and window", Asm().act(0x83, url), "getURL(" + quoted + ", \"_blank\\n\");\n"},
+        {"pushed string", T(Asm().push({str(evil)})), "trace (" + quoted + ");\n"},
+        {"pooled string", T(Asm().pool({evil}).push({C8(0)})), "trace (" + quoted + ");\n"},
+        {"variable read", T(Asm().var(evil)), "trace (eval(" + quoted + "));\n"},
+        {"variable set", Asm().push({str(evil), I(1)}).op(0x1D), "eval(" + quoted + ") = 1;\n"},
+        {"local", Asm().push({str(evil)}).op(0x41), "var eval(" + quoted + ");\n"},
+        {"function and parameter", Asm().function(evil, {evil}, 0),
+         "function x____evil____trace__(x____evil____trace__)\n"},
+        {"catch variable", Asm().act(0x8F, tryBody).op(0x07).op(0x06),
+         "try\nstop ();\n// End of try\ncatch (x____evil____trace__)\n// End of catch\nplay ();\n"},
+        {"keyword member read", T(Asm().var("o").push({str("function")}).op(0x4E)), "trace (o[\"function\"]);\n"},
+        {"keyword member set", Asm().var("base").push({str("true"), I(1)}).op(0x4F), "base[\"true\"] = 1;\n"},
+        {"keyword method", Asm().push({I(0)}).var("o").push({str("delete")}).op(0x52).op(0x17),
+         "o[\"delete\"]();\n"},
+        {"keyword deleted", Asm().var("o").push({str("class")}).op(0x3A).op(0x17), "delete o[\"class\"];\n"},
+    };
+    for (const Row& r : rows) {
+        const Bytes& b = r.code.bytes();
+        CSWFActionDecompiler d(b.data(), static_cast<uint32_t>(b.size()), 6);
+        d.DumpActionStatement(true);
+        std::string all;
+        for (const CSWFStatement* s : d.m_statements)
+            if (s->m_type != kStHidden) all += s->m_text + "\n";
+        EXPECT_EQ(all, r.want) << r.name;
+    }
+}
+
 TEST(ActionHandlers, CatchIntoARegisterNamesIt)
 {
     Asm a = Asm().act(0x8F, {0x05, 1, 0, 12, 0, 0, 0, 2}).op(0x07).push({S("e")}).push({R(2)}).op(0x3C).op(0);

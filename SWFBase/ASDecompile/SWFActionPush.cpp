@@ -251,7 +251,7 @@ void CSWFActionDecompiler::DefineFunctionCommon(bool version2)
     m_liveRegisters.reset();
     m_savedRegisters.push_back(std::move(saved));
 
-    std::string name = Escaped(GetString());
+    std::string name = IdentifierOf(GetString());
     uint16_t paramCount = ReadU16();
     uint8_t flags1 = 0, flags2 = 0;
     if (version2) {
@@ -263,7 +263,7 @@ void CSWFActionDecompiler::DefineFunctionCommon(bool version2)
     int added = 0;
     for (uint32_t i = 0; i < paramCount && m_pos < m_bodyEnd; ++i) {
         uint8_t reg = version2 ? ReadU8() : 0;
-        std::string param = Escaped(GetString());
+        std::string param = IdentifierOf(GetString());
         m_localNames.push_back(param);
         ++added;
         if (version2) {

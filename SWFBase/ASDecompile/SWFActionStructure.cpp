@@ -547,7 +547,7 @@ void CSWFActionDecompiler::ProcGotoAndPlay()
         const CSWFOperand* f = x->m_operands[0];
         std::string frame;
         if (x->m_code == kActionGotoLabel)
-            frame = Colour("\"" + f->m_text + "\"", 2);
+            frame = Colour(LiteralOf(CHTMLTag::Instance()->ContraryHTMLBrackets(f->m_text)), 2);
         else if (f->m_kind == 0 && f->m_valueType == kValString)
             frame = Colour(f->m_text, 2);
         else

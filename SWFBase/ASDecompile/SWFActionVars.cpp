@@ -38,6 +38,27 @@ bool IsNoName(const CSWFOperand* method)
     }
 }
 
+// A variable name or path as the language writes it (a, _root.a, /a:b).
+bool IsVariablePath(const std::string& text)
+{
+    if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
+    for (unsigned char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
+              c == '.' || c == ':' || c == '/' || c >= 0x80))
+            return false;
+    return true;
+}
+
+// A constant name read as a variable; one that no path can spell reads as
+// eval("name"), so that movie text never prints as code.
+void NameAsVariable(CSWFOperand* op)
+{
+    const bool constant = op->m_kind == 0 && op->m_valueType == kValString && op->m_text.size() >= 2;
+    const std::string literal = op->m_text;
+    op->ChangeToVar();
+    if (constant && !IsVariablePath(op->m_text)) op->m_text = "eval(" + literal + ")";
+}
+
 bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix)
 {
     size_t n = std::strlen(prefix);
@@ -57,7 +78,7 @@ void CSWFActionDecompiler::ParseActionGetVariable()
     // expressions get their eval() from ChangeToVar.
     const bool named = top->m_kind & (kKindExp | kKindVar);
     const bool constant = top->m_kind == 0 && top->m_valueType != kValRegister && top->m_valueType != kValComputed;
-    top->ChangeToVar();
+    NameAsVariable(top);
     if (!named && !constant) {
         top->m_text = "eval(" + top->m_text + ")";
     } else if (top->m_text == "/:$version") {
@@ -79,7 +100,7 @@ void CSWFActionDecompiler::ParseActionSetVariable()
     if (name->IsExp() || (name->IsVar() && !name->IsMember())) {
         text = "set(" + name->m_text + ", " + value->m_text + ");";
     } else {
-        if (!name->IsVar()) name->ChangeToVar();
+        if (!name->IsVar()) NameAsVariable(name);
         text = name->m_text + " = " + LiteralText(value) + ";";
     }
 
@@ -169,7 +190,7 @@ void CSWFActionDecompiler::ParseActionVar()
 {
     CSWFOperand* value = PopTopOp();
     CSWFOperand* name = PopTopOp();
-    name->ChangeToVar();
+    NameAsVariable(name);
     CSWFStatement* s =
         AppendPlain(kActionVar, Colour("var", 0) + " " + name->m_text + " = " + LiteralText(value) + ";");
     s->m_operands = {name, value};
@@ -178,7 +199,7 @@ void CSWFActionDecompiler::ParseActionVar()
 void CSWFActionDecompiler::ParseActionVar2()
 {
     CSWFOperand* name = PopTopOp();
-    name->ChangeToVar();
+    NameAsVariable(name);
     CSWFStatement* s = AppendPlain(kActionVar, Colour("var", 0) + " " + name->m_text + ";");
     s->m_operands = {name};
 }

@@ -92,13 +92,30 @@ bool CSWFOperand::IsIdentifierStr(const std::string& text)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_';
 }
 
+bool IsReservedWord(const std::string& text)
+{
+    // Words of either language that a compiler rejects after a dot or as a name.
+    static const char* const kWords[] = {
+        "as",        "break",      "case",     "catch",    "class",     "const",    "continue", "default",
+        "delete",    "do",         "dynamic",  "else",     "extends",   "false",    "finally",  "for",
+        "function",  "if",         "implements", "import", "in",        "include",  "instanceof", "interface",
+        "internal",  "intrinsic",  "is",       "namespace", "native",   "new",      "null",     "override",
+        "package",   "private",    "protected", "public",  "return",    "static",   "super",    "switch",
+        "this",      "throw",      "true",     "try",      "typeof",    "use",      "var",      "void",
+        "while",     "with",
+    };
+    for (const char* w : kWords)
+        if (text == w) return true;
+    return false;
+}
+
 bool CSWFOperand::IsString() const
 {
     if (m_kind != 0 || m_valueType != kValString) return false;
     // Every byte must belong to an identifier, so that the name can follow a
-    // dot: a.b, but a["xmlns:n1"]. Bytes of non-ASCII letters pass.
+    // dot: a.b, but a["xmlns:n1"] and a["true"]. Bytes of non-ASCII letters pass.
     const std::string name = StringToVal();
-    if (!IsIdentifierStr(name) || name.size() + 2 != m_text.size()) return false;
+    if (!IsIdentifierStr(name) || name.size() + 2 != m_text.size() || IsReservedWord(name)) return false;
     for (unsigned char c : name)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
               c >= 0x80))

@@ -14,6 +14,8 @@ extern const char* const optrStr[kOperatorCount];
 extern const uint8_t optrLevel[kOperatorCount];
 uint8_t OperatorLevel(unsigned op);         // 0 for an index outside the table
 std::string OperatorText(unsigned op);  // empty for an index outside the table
+// A reserved word of ActionScript 2 or 3 (a member so named is written o["word"]).
+bool IsReservedWord(const std::string& text);
 
 // Value types of CSWFOperand::m_valueType.
 enum : uint8_t {
