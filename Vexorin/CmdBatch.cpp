@@ -188,7 +188,13 @@ int RunBatch(CommandContext& ctx)
     inputs.outputFolder = OutputFolderOf(args.Option("out"));
     if (inputs.outputFolder.empty() || !CheckPathAndCreate(inputs.outputFolder))
         return FailInput(ctx, args.Option("out"), "the output folder could not be created");
+    // Half-written files of an earlier run that was killed.
+    RemoveStaleTempFiles(inputs.outputFolder, 4, false);
 
+    uint64_t movieBytes = 0;
+    for (const std::string& movie : inputs.movies)
+        movieBytes += FileBytes(movie);
+    OutputBudget budget(OutputBudget::ForMovies(movieBytes));
     FlaVersionHold hold(prefs);
     StopSignals signals;
     CMultiExportRun run(std::move(inputs));
@@ -196,6 +202,8 @@ int RunBatch(CommandContext& ctx)
         return FailInput(ctx, args.Option("out"),
                          "the conversion thread could not be started (error " + std::to_string(rc) + ")");
     for (;;) {
+        if (OutputBudget::Spent())
+            run.Cancel();
         MultiExportUpdate update;
         if (!run.TakeUpdate(update, std::chrono::milliseconds(100))) {
             if (g_stopRequested)
@@ -222,6 +230,9 @@ int RunBatch(CommandContext& ctx)
     run.Join();
     const MultiExportSummary summary = run.Summary();
     ctx.out << summary.text << '\n';
+    if (OutputBudget::Spent())
+        ctx.err << "vexorin: the run stopped at its output budget of " << OutputBudget::Limit()
+                << " bytes; the files written so far are kept\n";
     const bool clean = summary.failed == 0 && summary.filesNotWritten == 0 && !summary.cancelled;
     return clean ? kExitOk : kExitFailed;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <ostream>
 
+#include "KMCommon/MacCommon/FileUtil.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
 #include "Vexorin/CmdSupport.h"
@@ -67,6 +68,10 @@ int RunExport(CommandContext& ctx)
     if (folder.back() != '/')
         folder += '/';
 
+    // Nothing could be written into a folder that cannot be made: one rule with batch.
+    if (!CheckPathAndCreate(folder))
+        return FailInput(ctx, ctx.args.Option("out"), "the output folder could not be created");
+
     std::string reason;
     std::unique_ptr<CCocoaSWFParser> movie = OpenMovie(path, reason);
     if (!movie)
@@ -109,15 +114,20 @@ int RunExport(CommandContext& ctx)
 
     // The colouring the export sets stays as it left it; the command restores it.
     CHTMLScope colours(CHTMLTag::UseHTML());
+    OutputBudget budget(OutputBudget::ForMovies(FileBytes(path)));
     const bool done = ex->ExoprtSelResource(folder, ctx.args.HasFlag("frames-of-sprites"), false);
     for (const std::string& failed : ex->m_failed)
         ctx.err << "vexorin: warning: " << EscapeControls(failed) << '\n';
     if (!ex->m_failed.empty())
         ctx.err << "vexorin: " << ex->m_failed.size() << " file(s) could not be written\n";
     CParseFlex::ReleaseInstance();
+    if (OutputBudget::Spent())
+        return FailInput(ctx, path, "the export stopped at its output budget of " +
+                                        std::to_string(OutputBudget::Limit()) +
+                                        " bytes; the files written so far are kept");
     if (!done)
         return FailInput(ctx, path, "the export was cancelled at an existing file");
-    return kExitOk;
+    return ex->m_failed.empty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace vex::app

@@ -1,7 +1,5 @@
 // vexorin extract MOVIE --item PATH --out FILE: one resource or frame as a
 // small movie of its own.
-#include <sys/stat.h>
-
 #include <memory>
 #include <ostream>
 
@@ -10,18 +8,6 @@
 #include "Vexorin/SWFDataProcess.h"
 
 namespace vex::app {
-
-namespace {
-
-// True when both names lead to one existing file.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-}  // namespace
 
 int RunExtract(CommandContext& ctx)
 {
@@ -33,8 +19,6 @@ int RunExtract(CommandContext& ctx)
     const std::string& path = ctx.args.positional[0];
     const std::string itemPath = ctx.args.Option("item");
     const std::string out = ctx.args.Option("out");
-    if (SameFile(path, out))
-        return FailInput(ctx, out, "is the movie being read; choose another output file");
 
     std::string reason;
     std::unique_ptr<CCocoaSWFParser> movie = OpenMovie(path, reason);

@@ -65,15 +65,20 @@ int RunFla(CommandContext& ctx)
     exporter.m_console = &ctx.err;
     if (!exporter.ExportFla(&parse, out.c_str())) {
         const std::string& reason = exporter.LastError();
+        if (!exporter.InTheWay().empty()) return FailInput(ctx, exporter.InTheWay(), reason);
         // Import failures are the movie's; the rest concern the document.
         const bool documentFault = reason.rfind("the document", 0) == 0;
         return FailInput(ctx, documentFault ? out : path, reason.empty() ? "the export was stopped" : reason);
     }
     ctx.out << out << '\n';
+    int status = kExitOk;
     for (const FLAClassFile& f : exporter.ClassFiles())
-        if (f.ok) ctx.out << f.path << '\n';
+        if (f.ok)
+            ctx.out << f.path << '\n';
+        else
+            status = FailInput(ctx, path, "class " + f.className + " could not be written: " + f.error);
     if (exporter.m_projectFileWritten) ctx.out << exporter.ProjectFilePath() << '\n';
-    return kExitOk;
+    return status;
 }
 
 }  // namespace vex::app

@@ -79,4 +79,25 @@ TEST(CmdFla, FailuresNameTheFile)
     EXPECT_FALSE(UA_PathFileExists(dir.file("a.fla")));
 }
 
+// A file of the user's where a class file goes stops the export, named, before
+// it writes; the class files of an earlier export are replaced.
+TEST(CmdFla, ReplacesOnlyFilesAnExportWrote)
+{
+    VEX_REQUIRE_FIXTURES();
+    const std::string movie = vex::test::Fixture("corpus/avm1/as2_oop/test.swf");
+    vex::test::ScratchDir dir;
+    ASSERT_EQ(UA_WriteFile(dir.file("MyObject.as"), std::string("mine"), false), 1);
+    auto r = vex::test::Cli({"fla", movie, "--out", dir.file("Doc.fla")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir.file("MyObject.as") + ": is in the way"), std::string::npos) << r.err;
+    EXPECT_EQ(vex::test::ReadFile(dir.file("MyObject.as")), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+    EXPECT_FALSE(UA_PathFileExists(dir.file("Doc.fla")));
+    ASSERT_EQ(DeleteFile(dir.file("MyObject.as")), 0);
+    for (int run = 0; run < 2; ++run) {
+        r = vex::test::Cli({"fla", movie, "--out", dir.file("Doc.fla")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_GT(vex::test::ReadFile(dir.file("MyObject.as")).size(), 10u);
+    }
+}
+
 }  // namespace

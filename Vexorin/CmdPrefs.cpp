@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "KMCommon/common/UTF8.h"
 #include "Vexorin/CmdSupport.h"
 #include "Vexorin/PreferenceData.h"
 
@@ -57,6 +58,12 @@ std::string AbsolutePath(const std::string& path)
 std::optional<PreferenceValue> ParseValue(const PreferenceKeyInfo& info,
                                           const std::vector<std::string>& words, std::string& error)
 {
+    // The store is JSON text: bytes that are not UTF-8 would not come back as given.
+    for (const std::string& w : words)
+        if (ValidUtf8(w) != w) {
+            error = "the value is not valid UTF-8";
+            return std::nullopt;
+        }
     if (info.kind == PreferenceKind::kPathList) {
         std::vector<std::string> list;
         for (const std::string& w : words) {

@@ -131,6 +131,8 @@ TEST_F(CmdPrefs, SetChecksTheFormOfEachKind)
         {{"/a/b.swf", "/c d.swf"}, "RecentFilesArray", 0, "/a/b.swf\n/c d.swf\n"},
         {{}, "RecentFilesArray", 0, ""},
         {{"/a", ""}, "RecentFilesArray", 2, ""},
+        {{"/a\xFF"}, "RecentFilesArray", 2, ""},
+        {{"/m\xC3"}, "MultiExportOutput", 2, "/srv/movies\n"},
         {{}, "GenComment", 2, "true\n"},
     };
     for (const Case& c : kCases) {
@@ -189,6 +191,26 @@ TEST_F(CmdPrefs, BrokenFileIsMovedAsideNotLost)
     ASSERT_EQ(Vexorin({"prefs", "set", "Ident", "6"}).status, 0);
     EXPECT_EQ(ReadText(File() + ".broken"), "{\"User Preferences\": {\"Ident\": \"9\"");
     EXPECT_EQ(Get("Ident"), "6\n");
+}
+
+// A file nested past the reader's limit, or a FIFO in its place: the defaults
+// with a warning, never a failure or a wait.
+TEST_F(CmdPrefs, UnreadableFileFallsBackToTheDefaults)
+{
+    ::mkdir((m_scratch.config()).c_str(), 0700);
+    ::mkdir((m_scratch.config() + "/vexorin").c_str(), 0700);
+    const std::string deep = "{\"User Preferences\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const bool fifo : {false, true}) {
+        std::filesystem::remove(File());
+        if (fifo)
+            ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+        else
+            std::ofstream(File()) << deep;
+        const CliRun r = Vexorin({"prefs", "get", "Ident"});
+        EXPECT_EQ(r.status, 0) << fifo;
+        EXPECT_EQ(r.out, "4\n");
+        EXPECT_NE(r.err.find("using the defaults"), std::string::npos) << r.err;
+    }
 }
 
 // An unwritable folder: exit 1 and the old file as it was. Root writes

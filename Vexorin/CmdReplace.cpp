@@ -117,7 +117,10 @@ int RunReplace(CommandContext& ctx)
 
     // Each request is an entered edit: one per character, the later wins. The
     // temporary movie goes to the cache folder, or beside the output without one.
-    EditQueue queue(kMovieKey, TempFolder(out));
+    const std::string temp = TempFolder(out);
+    // Temporary movies of earlier runs that were killed.
+    RemoveStaleTempFiles(temp, 0, temp == GetAppCachesFolder());
+    EditQueue queue(kMovieKey, temp);
     for (const auto& [name, values] : ctx.args.repeated) {
         if ((name != "set" && name != "text") || values.size() != 2)
             continue;

@@ -1,5 +1,7 @@
 #include "Vexorin/CmdSupport.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -77,6 +79,12 @@ std::vector<TREENAMES*> CodeItems(TREENAMES* node)
             stack.push_back(it->get());
     }
     return items;
+}
+
+uint64_t FileBytes(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
 int WithMovieModel(CommandContext& ctx, const std::string& path, bool textShapes, const MovieModelUse& use)

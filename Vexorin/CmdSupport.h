@@ -2,6 +2,7 @@
 // rebuild).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -27,6 +28,9 @@ bool IsScriptItem(const TREENAMES* node);
 // The node itself when it is a script item; else the script items below it
 // that have no script items below them, in tree order.
 std::vector<TREENAMES*> CodeItems(TREENAMES* node);
+
+// The size of the file at `path`; 0 when it cannot be read.
+uint64_t FileBytes(const std::string& path);
 
 // What a command does with the imported model; answers the exit status.
 using MovieModelUse = std::function<int(const CSWFParse& parse, kroSprite& movie, kroLibrary& library)>;

@@ -45,10 +45,18 @@ int RunUrls(CommandContext& ctx)
         return kExitOk;
     }
     const std::string out = ctx.args.Option("out");
-    switch (URLReplacer::ReplaceURLMap(movie.get(), map, out.c_str())) {
+    size_t refused = 0;
+    const URLReplacer::Result result = URLReplacer::ReplaceURLMap(movie.get(), map, out.c_str(), &refused);
+    const std::string refusal = std::to_string(refused) +
+                                " replacement(s) refused: the script holding the string would pass 65,535 bytes";
+    switch (result) {
     case URLReplacer::kWritten:
+        if (refused)
+            ctx.err << "vexorin: warning: " << refusal << '\n';
         return kExitOk;
     case URLReplacer::kNothingMatched:
+        if (refused)
+            return FailInput(ctx, path, refusal + ", nothing written");
         return FailInput(ctx, path, "no script string matches the map, nothing written");
     default:
         return FailInput(ctx, out, "the movie could not be written");

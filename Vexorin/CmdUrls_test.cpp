@@ -55,6 +55,7 @@ TEST(UrlsCommand, ListsAndReplacesScriptAddresses)
     Write(dir.file("map"), std::string("\"http://a.example/\" \"http://a.example/x\"\n"));
     Write(dir.file("nomatch"), std::string("\"HTTP://A.EXAMPLE/\" \"y\"\n"));
     Write(dir.file("bad"), std::string("\"http://a.example/\" y\n"));
+    Write(dir.file("long"), "\"http://a.example/\" \"" + std::string(70000, 'x') + "\"\n");
 
     const struct {
         const char* name;
@@ -66,6 +67,8 @@ TEST(UrlsCommand, ListsAndReplacesScriptAddresses)
     } cases[] = {
         {"list", {"urls", movie}, 0, "https://b.example/\nhttp://a.example/\n", "", false},
         {"nothing matches", {"urls", movie, "--map", dir.file("nomatch"), "--out", out}, 1, "", "matches", false},
+        {"an over-long replacement", {"urls", movie, "--map", dir.file("long"), "--out", out}, 1, "",
+         "1 replacement(s) refused", false},
         {"a malformed map", {"urls", movie, "--map", dir.file("bad"), "--out", out}, 1, "", "quoted", false},
         {"a missing map", {"urls", movie, "--map", dir.file("none"), "--out", out}, 1, "", "quoted", false},
         {"not a movie", {"urls", dir.file("notswf")}, 1, "", "notswf", false},

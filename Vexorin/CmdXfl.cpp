@@ -51,14 +51,19 @@ int RunXfl(CommandContext& ctx)
     exporter.m_createFolder = ctx.args.HasFlag("folders");
     exporter.m_convertStaticText = ctx.args.HasFlag("static-text-as-shapes");
     exporter.m_console = &ctx.err;
-    if (!exporter.ExportXFL(&parse, path))
+    if (!exporter.ExportXFL(&parse, path)) {
+        if (!exporter.m_inTheWay.empty())
+            return FailInput(ctx, exporter.m_inTheWay, "is in the way and was not written by an export; move it away first");
         return FailInput(ctx, moviePath, exporter.LastError());
+    }
     ctx.out << exporter.m_folder << '\n';
     for (const std::string& file : exporter.m_asFiles)
         ctx.out << exporter.m_root << file << '\n';
     if (!exporter.m_projectFile.empty())
         ctx.out << exporter.m_projectFile << '\n';
-    return kExitOk;
+    for (const FLAClassFile& f : exporter.m_classFailures)
+        FailInput(ctx, moviePath, "class " + f.className + " could not be written: " + f.error);
+    return exporter.m_classFailures.empty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace vex::app

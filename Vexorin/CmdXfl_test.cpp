@@ -90,8 +90,9 @@ TEST(CmdXfl, DocumentFolderInPlace)
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string folder = dir.file("Movie");
     EXPECT_EQ(r.out, folder + "\n");
-    // Nothing but the folder is left beside the movie: no temporary names.
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"Movie", "movie.swf"}));
+    // Nothing but the folder and the list of the files written is left beside
+    // the movie: no temporary names.
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{".vexorin-written", "Movie", "movie.swf"}));
     EXPECT_EQ(Text(folder + "/Movie.xfl"), "PROXY-CS5");
     const std::string dom = Text(folder + "/DOMDocument.xml");
     EXPECT_EQ(dom.rfind("<DOMDocument backgroundColor=\"#0000FF\" currentTimeline=\"1\" frameRate=\"12.00\" "
@@ -132,6 +133,33 @@ TEST(CmdXfl, ReplacesOnlyAnEarlierExport)
         EXPECT_EQ(Text(mine + "/keep.txt"), "mine");
         EXPECT_EQ(Entries(other.path()), std::vector<std::string>{"Mine"});
     }
+}
+
+// Files of the user's where an export writes stop it, named, before it writes:
+// inside an earlier export's folder, or where a class file goes.
+TEST(CmdXfl, StopsAtFilesItDidNotWrite)
+{
+    ScratchDir dir;
+    const std::string movie = WriteMovie(dir, 1);
+    const std::string out = dir.file("Doc.xfl");
+    ASSERT_EQ(Cli({"xfl", movie, "--out", out}).status, 0);
+    const std::string mine = dir.file("Doc/mine.txt");
+    std::ofstream(mine) << "mine";
+    CliResult r = Cli({"xfl", movie, "--out", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(mine + ": is in the way"), std::string::npos) << r.err;
+    EXPECT_EQ(Text(mine), "mine");
+    fs::remove(mine);
+    EXPECT_EQ(Cli({"xfl", movie, "--out", out}).status, 0);
+
+    if (FixturesDir().empty()) return;
+    const std::string classes = FixturesDir() + "/corpus/avm1/as2_oop/test.swf";
+    std::ofstream(dir.file("MyObject.as")) << "mine";
+    r = Cli({"xfl", classes, "--out", dir.file("Classes.xfl")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir.file("MyObject.as") + ": is in the way"), std::string::npos) << r.err;
+    EXPECT_EQ(Text(dir.file("MyObject.as")), "mine");
+    EXPECT_FALSE(fs::exists(dir.file("Classes")));
 }
 
 TEST(CmdXfl, UnreadableMovie)

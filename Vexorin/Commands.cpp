@@ -1,11 +1,15 @@
 #include "Vexorin/Commands.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <exception>
 #include <new>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
+#include "SWFBase/SWFParse/SWFBitmapBytes.h"
 #include "Vexorin/ResourceTree.h"
 
 #ifndef VEX_VERSION
@@ -134,6 +138,48 @@ void PrintHelp(std::ostream& out)
         << "\nExit status: 0 success, 1 the input could not be processed, 2 usage error.\n";
 }
 
+// The files a command reads: its positional words (except for prefs, whose
+// words are keys and values) and the files named by options.
+std::vector<std::string> InputFiles(const CommandInfo& cmd, const CommandArgs& args)
+{
+    std::vector<std::string> files;
+    if (std::string_view(cmd.name) != "prefs")
+        files = args.positional;
+    for (const char* name : {"map", "read"})
+        if (args.HasOption(name))
+            files.push_back(args.Option(name));
+    for (const auto& [name, words] : args.repeated)
+        if (name == "set" && words.size() == 2)
+            files.push_back(words[1]);
+    return files;
+}
+
+// A FIFO or device would make the read wait forever, and --out naming an input
+// would replace it: both are refused before anything is opened or written.
+int CheckFiles(CommandContext& ctx, const CommandInfo& cmd)
+{
+    const std::string out = ctx.args.Option("out");
+    struct stat so {};
+    const bool outExists = !out.empty() && ::stat(out.c_str(), &so) == 0;
+    const std::vector<std::string> files = InputFiles(cmd, ctx.args);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        struct stat si {};
+        if (file.empty() || ::stat(file.c_str(), &si) != 0)
+            continue;
+        if (!S_ISREG(si.st_mode) && !S_ISDIR(si.st_mode))
+            return FailInput(ctx, file, "is not a regular file");
+        // replace and urls save over their movie on purpose, once the rewritten movie is whole.
+        const std::string_view name = cmd.name;
+        const bool inPlace = (name == "replace" || name == "urls") && i < ctx.args.positional.size();
+        if (outExists && !inPlace && S_ISREG(si.st_mode) && si.st_dev == so.st_dev && si.st_ino == so.st_ino)
+            return FailInput(ctx, out, std::string(i < ctx.args.positional.size() ? "is the movie being read"
+                                                                                  : "is a file being read") +
+                                           "; choose another output file");
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 std::span<const CommandInfo> Commands() { return kCommands; }
@@ -249,7 +295,14 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (!ParseCommandArgs(*cmd, {args.begin() + 1, args.end()}, ctx.args, error))
         return FailUsage(ctx, *cmd, error);
     try {
-        return cmd->run(ctx);
+        if (int status = CheckFiles(ctx, *cmd); status != kExitOk)
+            return status;
+        swfbitmap::RefusedImages() = 0;
+        const int status = cmd->run(ctx);
+        if (const uint64_t refused = swfbitmap::RefusedImages())
+            err << "vexorin: warning: " << refused << " image(s) left out: a movie's images would pass "
+                << swfbitmap::kMaxDecodedPixels << " decoded pixels\n";
+        return status;
     } catch (const std::bad_alloc&) {
         err << "vexorin: " << cmd->name << ": out of memory\n";
     } catch (const std::exception& e) {

@@ -134,6 +134,9 @@ std::string CSWFResExport::FileFor(const std::string& folder, const std::string&
 template <typename Write>
 bool CSWFResExport::Protocol(const std::string& file, const std::string& shown, Write&& write)
 {
+    // A run that has written its budget stops; what it wrote stays.
+    if (OutputBudget::Spent())
+        return false;
     if (file.empty())
         return true;
     if (!PathFileExists(file)) {
@@ -155,6 +158,8 @@ template <typename Write>
 bool CSWFResExport::ProtocolCandidates(const std::vector<std::string>& files, const std::vector<std::string>& shown,
                                        Write&& write)
 {
+    if (OutputBudget::Spent())
+        return false;
     for (size_t i = 0; i < files.size(); ++i) {
         if (!PathFileExists(files[i]))
             continue;

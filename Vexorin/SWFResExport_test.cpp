@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KMCommon/MacCommon/FileUtil.h"
 #include "Platform/testsupport/SwfBytes.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "Vexorin/CliRun_test.h"
@@ -99,6 +100,43 @@ TEST(ResExport, OneItemWritesOnlyThatFile)
     auto one = Cli({"export", kSample, "--out", dir.file("one"), "--item", "Image/" + name});
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(FilesUnder(dir.file("one")), std::vector<std::string>{images[0]});
+}
+
+// An export that could not write exits 1 with the reason, as batch does.
+TEST(ResExport, NothingWrittenFails)
+{
+    ScratchDir dir;
+    Spit(dir.file("file"), "x");
+    fs::create_directories(dir.file("blocked"));
+    for (const char* kind : {"shape", "sprite", "frame", "text", "font", "image", "sound", "action", "misc tags",
+                             "button", "morph shape", "video"})
+        Spit(dir.file("blocked/") + kind, "x");
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.file("file"), "the output folder could not be created"},
+        {dir.file("file/sub"), "the output folder could not be created"},
+        {dir.file("blocked"), "could not be written"},
+    };
+    for (const auto& [out, reason] : cases) {
+        auto r = Cli({"export", kSample, "--out", out});
+        EXPECT_EQ(r.status, 1) << out;
+        EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+    }
+}
+
+// A run that reaches its output budget stops with the reason and keeps what
+// it wrote (the budget set here is smaller than the command's own).
+TEST(ResExport, StopsAtTheOutputBudget)
+{
+    ScratchDir dir;
+    ASSERT_EQ(Cli({"export", kSample, "--out", dir.file("all")}).status, 0);
+    const size_t all = FilesUnder(dir.file("all")).size();
+    OutputBudget budget(4000);
+    auto r = Cli({"export", kSample, "--out", dir.file("out")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("stopped at its output budget"), std::string::npos) << r.err;
+    const size_t kept = FilesUnder(dir.file("out")).size();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, all);
 }
 
 TEST(ResExport, ExistingFilesFollowTheChosenAnswer)

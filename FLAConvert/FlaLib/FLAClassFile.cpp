@@ -1,5 +1,8 @@
 #include "FLAConvert/FlaLib/FLAClassFile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <sstream>
 
 #include "FLAConvert/FlaLib/FLAProjectFile.h"
@@ -74,29 +77,71 @@ std::vector<std::string> FLAClassPathSegments(const std::string& className)
     return parts;
 }
 
-FLAClassFile FLAWriteClassFile(const std::string& folder, const std::string& className, const std::string& text,
-                               CProjectFile* project, std::ostream* console)
+FLAClassFile FLANameClassFile(const std::string& folder, const std::string& className, const std::string& text,
+                              std::ostream* console, FLAClassFileNames* taken)
 {
     FLAClassFile result;
     result.className = className;
     const std::vector<std::string> parts = FLAClassPathSegments(className);
-    std::string dir = folder + "/";
-    std::string listed = "./";
+    std::string relative;
     for (size_t i = 0; i < parts.size(); ++i) {
         result.written += (i ? "." : "") + parts[i];
-        listed += (i ? "/" : "") + parts[i];
-        if (i + 1 < parts.size()) dir += parts[i] + "/";
+        if (i + 1 < parts.size()) relative += parts[i] + "/";
     }
-    result.path = dir + parts.back() + ".as";
+    std::string leaf = parts.back();
+    if (taken)
+        for (int n = 2; !taken->insert(relative + leaf + ".as").second; ++n)
+            leaf = parts.back() + "#" + std::to_string(n);
+    result.path = folder + "/" + relative + leaf + ".as";
+    result.listed = "./" + relative + leaf;
     if (result.written != className && console)
         *console << "class " << AsUtf8(className) << " written as " << result.written << "\n";
-    if (folder.empty()) return result;
-    if (!UA_PathFileExists(dir)) CreateDirectory(dir);
-    // A folder on the way may be a link that leads elsewhere.
-    if (!IsPathUnder(folder, dir) || !IsPathUnder(folder, result.path)) return result;
-    const std::string content = "\xEF\xBB\xBF" + AsUtf8(text);
-    result.ok = WriteFileAtomic(result.path, content.data(), content.size());
-    if (result.ok && project) project->AddASFile(listed.c_str());
+    if (leaf != parts.back() && console)
+        *console << "class " << AsUtf8(className) << " written to " << relative << leaf << ".as"
+                 << ": another class has that file name\n";
+    result.content = "\xEF\xBB\xBF" + AsUtf8(text);
+    return result;
+}
+
+void FLAWriteNamedClassFile(const std::string& folder, FLAClassFile& file, CProjectFile* project)
+{
+    if (folder.empty()) return;
+    // Each package folder is checked before it is made: a link or a file on the
+    // way would lead the class elsewhere.
+    size_t from = folder.size() + 1;
+    for (size_t slash = file.path.find('/', from); slash != std::string::npos; slash = file.path.find('/', from)) {
+        const std::string dir = file.path.substr(0, slash);
+        from = slash + 1;
+        struct stat st;
+        if (::lstat(dir.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) continue;
+            file.error = dir + " is in the way of its package folder";
+            return;
+        }
+        if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+            file.error = "its package folder " + dir + " cannot be made";
+            return;
+        }
+    }
+    struct stat st;
+    if (::lstat(file.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        file.error = file.path + " is not a regular file";
+        return;
+    }
+    file.ok = WriteFileAtomic(file.path, file.content.data(), file.content.size());
+    if (!file.ok) {
+        file.error = file.path + " cannot be written";
+        return;
+    }
+    file.content.clear();
+    if (project) project->AddASFile(file.listed.c_str());
+}
+
+FLAClassFile FLAWriteClassFile(const std::string& folder, const std::string& className, const std::string& text,
+                               CProjectFile* project, std::ostream* console, FLAClassFileNames* taken)
+{
+    FLAClassFile result = FLANameClassFile(folder, className, text, console, taken);
+    FLAWriteNamedClassFile(folder, result, project);
     return result;
 }
 
@@ -114,8 +159,8 @@ std::string FLAAS2ClassText(const std::string& source)
     return text;
 }
 
-std::vector<FLAClassFile> FLAWriteAS3ClassFiles(CSWFParse& movie, const std::string& folder, CProjectFile* project,
-                                                std::ostream* console)
+std::vector<FLAClassFile> FLANameAS3ClassFiles(CSWFParse& movie, const std::string& folder, std::ostream* console,
+                                               FLAClassFileNames* taken)
 {
     PlainCode plain;
     std::vector<FLAClassFile> files;
@@ -128,8 +173,16 @@ std::vector<FLAClassFile> FLAWriteAS3ClassFiles(CSWFParse& movie, const std::str
             const std::string full = package.empty() ? cls.GetClassQName() : package + "." + cls.GetClassQName();
             std::ostringstream text;
             cls.Dump(text, 1, 1, true, 0, 4);
-            files.push_back(FLAWriteClassFile(folder, full, text.str(), project, console));
+            files.push_back(FLANameClassFile(folder, full, text.str(), console, taken));
         }
     }
+    return files;
+}
+
+std::vector<FLAClassFile> FLAWriteAS3ClassFiles(CSWFParse& movie, const std::string& folder, CProjectFile* project,
+                                                std::ostream* console, FLAClassFileNames* taken)
+{
+    std::vector<FLAClassFile> files = FLANameAS3ClassFiles(movie, folder, console, taken);
+    for (FLAClassFile& f : files) FLAWriteNamedClassFile(folder, f, project);
     return files;
 }

@@ -67,6 +67,41 @@ TEST(ClassFile, NamesBecomeFilesUnderTheFolder)
     }
 }
 
+// Names that reduce to one file are numbered, so no class's code is lost.
+TEST(ClassFile, NamesOfOneFileAreNumbered)
+{
+    vex::test::ScratchDir dir;
+    FLAClassFileNames taken;
+    const std::pair<std::string, std::string> cases[] = {
+        {"a<b", "a_b.as"}, {"a>b", "a_b#2.as"}, {"a_b", "a_b#3.as"}, {"p.a<b", "p/a_b.as"}, {"p.a_b", "p/a_b#2.as"},
+    };
+    for (const auto& [name, relative] : cases) {
+        std::ostringstream console;
+        const FLAClassFile f = FLAWriteClassFile(Folder(dir), name, name, nullptr, &console, &taken);
+        ASSERT_TRUE(f.ok) << name;
+        EXPECT_EQ(f.path, dir.file(relative));
+    }
+    for (const auto& [name, relative] : cases) EXPECT_EQ(Read(dir.file(relative)), "\xEF\xBB\xBF" + name);
+}
+
+// A package folder on the way that is a link or a file: nothing is made through
+// it and the class is reported as not written.
+TEST(ClassFile, PackageFoldersAreNeverMadeThroughLinks)
+{
+    vex::test::ScratchDir outside;
+    for (const bool asLink : {true, false}) {
+        vex::test::ScratchDir dir;
+        if (asLink)
+            ASSERT_EQ(::symlink(Folder(outside).c_str(), dir.file("a").c_str()), 0);
+        else
+            ASSERT_EQ(UA_WriteFile(dir.file("a"), std::string("x"), false), 1);
+        const FLAClassFile f = FLAWriteClassFile(Folder(dir), "a.b.C", "class C {}", nullptr, nullptr);
+        EXPECT_FALSE(f.ok);
+        EXPECT_NE(f.error.find(dir.file("a") + " is in the way"), std::string::npos) << f.error;
+        EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+    }
+}
+
 TEST(ClassFile, ExistingFileIsReplacedAndLegacyTextConverted)
 {
     vex::test::ScratchDir dir;

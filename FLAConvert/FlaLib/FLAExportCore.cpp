@@ -15,6 +15,7 @@
 #include "FLAConvert/FlaLib/FLAScript.h"
 #include "FLAConvert/FlaLib/FLASoundMedia.h"
 #include "FLAConvert/FlaLib/FLASymbol.h"
+#include "FLAConvert/FlaLib/FLAWrittenFiles.h"
 #include "KMCommon/MacCommon/FileUtil.h"
 #include "KMCommon/common/AppHooks.h"
 #include "SWFBase/SWFParse/SWFParse.h"
@@ -183,6 +184,7 @@ bool CFLAExportCore::ExportFla(CSWFParse* movie, const char* path)
     m_classFiles.clear();
     m_projectFilePath.clear();
     m_projectFileWritten = false;
+    m_inTheWay.clear();
     // Every record made from here on, the Contents stream's too, reads it.
     CFLAContents::m_flaVersion = static_cast<int>(m_flaVersion);
     control::b_Exit = false;
@@ -237,6 +239,9 @@ bool CFLAExportCore::ExportFla(CSWFParse* movie, const char* path)
     }
     CProjectFile project;
     CFLAFile file;
+    // Class files are named as they are met and written once nothing is in their way.
+    FLAClassFileNames classNames;
+    std::vector<FLAClassFile> classFiles;
     file.Contents().m_useFolders = m_createFolder;
     library->ClearAllObjID();
 
@@ -323,8 +328,8 @@ bool CFLAExportCore::ExportFla(CSWFParse* movie, const char* path)
                           link.flags);
         } else if (obj->IsGObjInstanceOf(kroTypeSprite) && HoldsAS2Class(*obj)) {
             const kroAction& action = *static_cast<kroSprite*>(obj)->m_pMovieClip->m_pAction;
-            m_classFiles.push_back(FLAWriteClassFile(m_outputFolder, action.GetAS20ClassName(),
-                                                     FLAAS2ClassText(action.m_sourceCode), &project, m_console));
+            classFiles.push_back(FLANameClassFile(m_outputFolder, action.GetAS20ClassName(),
+                                                  FLAAS2ClassText(action.m_sourceCode), m_console, &classNames));
         } else if (obj->IsGObjInstanceOf(kroTypeSprite)) {
             ComponentParamList params = ComponentParamsOf(obj, mainClip, walk, k);
             CFLASymbolCreator::CreateSprite(static_cast<kroSprite*>(obj), os);
@@ -356,9 +361,26 @@ bool CFLAExportCore::ExportFla(CSWFParse* movie, const char* path)
     }
 
     // ActionScript 3 classes beside the document.
-    for (FLAClassFile& f : FLAWriteAS3ClassFiles(*movie, m_outputFolder, &project, m_console))
-        m_classFiles.push_back(std::move(f));
+    for (FLAClassFile& f : FLANameAS3ClassFiles(*movie, m_outputFolder, m_console, &classNames))
+        classFiles.push_back(std::move(f));
     if (m_abort) return false;
+
+    // Only files that an earlier export into this folder wrote are replaced.
+    FLAWrittenFiles written(m_outputFolder, m_outputFolder + "/" + kWrittenFilesName);
+    std::vector<std::string> sideFiles;
+    for (const FLAClassFile& f : classFiles) sideFiles.push_back(f.path);
+    if (!classFiles.empty() && m_flaVersion > 6)
+        sideFiles.push_back(m_outputFolder + "/" + (m_flaVersion == 10 ? std::string(".flashProjectProperties") : m_outputName + ".flp"));
+    m_inTheWay = written.FirstInTheWay(sideFiles);
+    if (!m_inTheWay.empty()) {
+        m_lastError = "is in the way and was not written by an export; move it away first";
+        return false;
+    }
+    for (FLAClassFile& f : classFiles) {
+        FLAWriteNamedClassFile(m_outputFolder, f, &project);
+        if (f.ok) written.Add(f.path);
+        m_classFiles.push_back(std::move(f));
+    }
 
     if (!file.WriteFLAFile(path)) {
         m_lastError = "the document cannot be written";
@@ -370,8 +392,11 @@ bool CFLAExportCore::ExportFla(CSWFParse* movie, const char* path)
         if (project.GetASFileCount() > 0 && project.CreateProjectFile()) {
             m_projectFileWritten = true;
             m_projectFilePath = project.FilePath();
+            written.Add(m_projectFilePath);
         }
     }
+    written.Add(path);
+    written.Save();
     Hook(2, 0);
     return true;
 }

@@ -46,6 +46,8 @@ public:
     // What the last export wrote.
     const std::vector<FLAClassFile>& ClassFiles() const { return m_classFiles; }
     const std::string& ProjectFilePath() const { return m_projectFilePath; }
+    // The file that stopped the last export: in the way of one it writes.
+    const std::string& InTheWay() const { return m_inTheWay; }
 
     ExportHook m_exportHook = nullptr;
     uint32_t m_motionPrecision = 4;
@@ -72,6 +74,7 @@ private:
     std::string m_lastError;
     std::vector<FLAClassFile> m_classFiles;
     std::string m_projectFilePath;
+    std::string m_inTheWay;
 };
 
 // A text's bounds before export: the right edge grows by a tenth of the

@@ -9,6 +9,7 @@
 
 #include "FLAConvert/FlaLib/FLAClassFile.h"
 #include "FLAConvert/FlaLib/FLAProjectFile.h"
+#include "FLAConvert/FlaLib/FLAWrittenFiles.h"
 #include "FLAConvert/XFLLib/XFLBitmap.h"
 #include "FLAConvert/XFLLib/XFLDOMDocument.h"
 #include "FLAConvert/XFLLib/XFLFont.h"
@@ -152,23 +153,50 @@ std::string XFLExport::ClassFolder() const
 
 std::string XFLExport::WriteClassFile(const std::string& name, const std::string& text)
 {
-    m_as2Classes.emplace_back(name, text);
-    // Without a folder the class-file writer only names the file ("/a/b/C.as").
-    return FLAWriteClassFile({}, name, text, nullptr, nullptr).path.substr(1);
+    m_classFiles.push_back(FLANameClassFile(ClassFolder(), name, text, m_console, &m_classNames));
+    return m_classFiles.back().path.substr(ClassFolder().size() + 1);
 }
 
-void XFLExport::ExportActionScript(CSWFParse* swf)
+bool XFLExport::NothingInTheWay(const std::string& target)
 {
     const std::string folder = ClassFolder();
-    std::vector<FLAClassFile> files;
-    for (const auto& [name, text] : m_as2Classes)
-        files.push_back(FLAWriteClassFile(folder, name, text, m_project.get(), m_console));
-    m_as2Classes.clear();
-    for (FLAClassFile& f : FLAWriteAS3ClassFiles(*swf, folder, m_project.get(), m_console))
-        files.push_back(std::move(f));
-    for (const FLAClassFile& f : files)
-        if (f.ok)
+    FLAWrittenFiles written(folder, folder + "/" + kWrittenFilesName);
+    std::vector<std::string> sideFiles;
+    for (const FLAClassFile& f : m_classFiles)
+        sideFiles.push_back(f.path);
+    if (!m_classFiles.empty())
+        sideFiles.push_back(m_root + ".flashProjectProperties");
+    m_inTheWay = written.FirstInTheWay(sideFiles);
+    std::error_code ec;
+    if (m_inTheWay.empty() && std::filesystem::is_directory(std::filesystem::symlink_status(target, ec)) &&
+        IsEarlierExport(target, m_name))
+        m_inTheWay = written.FirstUnknownBelow(target);
+    return m_inTheWay.empty() || Fail(m_inTheWay + " is in the way and was not written by an export; move it away first");
+}
+
+void XFLExport::ExportActionScript(CSWFParse*)
+{
+    const std::string folder = ClassFolder();
+    FLAWrittenFiles written(folder, folder + "/" + kWrittenFilesName);
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec))
+        if (!it->is_directory(ec))
+            written.Add(it->path().string());
+    for (FLAClassFile& f : m_classFiles) {
+        FLAWriteNamedClassFile(folder, f, m_project.get());
+        if (f.ok) {
             m_asFiles.push_back(f.path.substr(folder.size() + 1));
+            written.Add(f.path);
+        } else {
+            m_classFailures.push_back(f);
+        }
+    }
+    m_classFiles.clear();
+    if (m_project->GetASFileCount() > 0 && m_project->CreateProjectFile()) {
+        m_projectFile = m_project->FilePath();
+        written.Add(m_projectFile);
+    }
+    written.Save();
 }
 
 XFLExport::~XFLExport()
@@ -322,7 +350,10 @@ bool XFLExport::ExportXFL(CSWFParse* swf, const std::string& path)
 {
     m_error.clear();
     m_asFiles.clear();
-    m_as2Classes.clear();
+    m_classFailures.clear();
+    m_classFiles.clear();
+    m_classNames.clear();
+    m_inTheWay.clear();
     m_folder.clear();
     m_projectFile.clear();
     m_hasAS2Class = false;
@@ -383,10 +414,15 @@ bool XFLExport::ExportXFL(CSWFParse* swf, const std::string& path)
                                static_cast<unsigned long>(swf->m_nFrameHeight), swf->m_fFrameRate,
                                swf->m_nBackColor);
         m_domContent = dom.BuildDocument(movie.m_pMovieClip.get(), m_pLibrary.get());
+        for (FLAClassFile& f : FLANameAS3ClassFiles(*swf, ClassFolder(), m_console, &m_classNames))
+            m_classFiles.push_back(std::move(f));
         m_progress = 75;
         Progress(1, 75);
         built = m_root + "." + m_name + ".XXXXXX";
-        if (!mkdtemp(built.data())) {
+        if (!NothingInTheWay(m_root + m_name)) {
+            built.clear();
+            ok = false;
+        } else if (!mkdtemp(built.data())) {
             built.clear();
             ok = Fail("no folder can be made in " + m_root);
         } else {
@@ -403,8 +439,6 @@ bool XFLExport::ExportXFL(CSWFParse* swf, const std::string& path)
         std::error_code ec;
         std::filesystem::remove_all(built, ec);
     }
-    if (ok && m_project->GetASFileCount() > 0 && m_project->CreateProjectFile())
-        m_projectFile = m_project->FilePath();
     m_progress = 100;
     Progress(1, 100);
     Progress(2, 0);

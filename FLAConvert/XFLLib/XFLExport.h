@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "FLAConvert/FlaLib/FLAClassFile.h"
 #include "KMCommon/common/Subject.h"
 
 class CProjectFile;
@@ -74,6 +75,10 @@ public:
     std::string m_root;
     // Files written beside the folder, relative to the root: the class files.
     std::vector<std::string> m_asFiles;
+    // Class files that could not be written, with the reason.
+    std::vector<FLAClassFile> m_classFailures;
+    // The file that stopped the export: in the way of one it writes.
+    std::string m_inTheWay;
     // The document folder once in place.
     std::string m_folder;
     // The project file beside the folder, written when there are class
@@ -98,6 +103,9 @@ private:
 
     std::string m_error;
     std::unique_ptr<CProjectFile> m_project;
-    // ActionScript 2 classes to write: name and text.
-    std::vector<std::pair<std::string, std::string>> m_as2Classes;
+    // Checks that no file of the user's is where the export writes; names it.
+    bool NothingInTheWay(const std::string& target);
+    // The class files, named; written by ExportActionScript.
+    std::vector<FLAClassFile> m_classFiles;
+    FLAClassFileNames m_classNames;
 };

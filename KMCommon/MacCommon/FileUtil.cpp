@@ -4,12 +4,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -290,6 +293,119 @@ bool WriteToStream(const std::string& path, const struct stat& st, const void* d
 
 }  // namespace
 
+namespace {
+
+std::atomic<uint64_t> g_budgetLimit{0};  // 0: no budget
+std::atomic<uint64_t> g_budgetUsed{0};
+std::atomic<bool> g_budgetSpent{false};
+
+// Takes `size` bytes from the budget; false (and spent) when they do not fit.
+bool TakeOutput(uint64_t size)
+{
+    const uint64_t limit = g_budgetLimit.load();
+    if (limit == 0)
+        return true;
+    if (g_budgetSpent.load())
+        return false;
+    const uint64_t used = g_budgetUsed.fetch_add(size) + size;
+    if (used <= limit)
+        return true;
+    g_budgetSpent = true;
+    return false;
+}
+
+}  // namespace
+
+OutputBudget::OutputBudget(uint64_t bytes) : m_outer(g_budgetLimit.load() != 0)
+{
+    // Within a budget already set (a caller's smaller one), that one holds.
+    if (m_outer)
+        return;
+    g_budgetUsed = 0;
+    g_budgetSpent = false;
+    g_budgetLimit = bytes;
+}
+
+OutputBudget::~OutputBudget()
+{
+    if (!m_outer)
+        g_budgetLimit = 0;
+}
+
+uint64_t OutputBudget::ForMovies(uint64_t movieBytes)
+{
+    constexpr uint64_t kFloor = uint64_t(1) << 30;
+    return movieBytes > kFloor / 256 ? std::max(kFloor, movieBytes * 256) : kFloor;
+}
+
+bool OutputBudget::Spent() { return g_budgetSpent.load(); }
+
+uint64_t OutputBudget::Limit() { return g_budgetLimit.load(); }
+
+void HoldTempFile(int fd)
+{
+    static std::mutex mutex;
+    static std::vector<int> held;
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    held.push_back(fd);
+}
+
+namespace {
+
+bool IsStaleTempName(const std::string& name, bool cacheNames)
+{
+    if (name.size() == 14 && name.rfind(".vextmp-", 0) == 0) return true;
+    if (!cacheNames || name.rfind("Temp~", 0) != 0) return false;
+    // "Temp~" prefix, a number, "." and an extension of letters.
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 1 >= name.size() || !std::isdigit(static_cast<unsigned char>(name[dot - 1])))
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dot) + 1, name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// True when the file is ours to remove: a regular file, not written in the last
+// minute and locked by no running process (a live one holds its lock).
+bool IsAbandoned(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool abandoned = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime + 60 < std::time(nullptr) &&
+                     ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return abandoned;
+}
+
+}  // namespace
+
+size_t RemoveStaleTempFiles(const std::string& folder, int depth, bool cacheNames)
+{
+    // Bounded: a folder of the user's may be large.
+    constexpr size_t kMaxEntries = 100000;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    size_t removed = 0, seen = 0;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec), end;
+    for (; !ec && it != end && ++seen <= kMaxEntries; it.increment(ec)) {
+        const fs::file_status st = it->symlink_status(ec);
+        if (ec) break;
+        if (fs::is_directory(st)) {
+            if (it.depth() >= depth) it.disable_recursion_pending();
+            continue;
+        }
+        const std::string path = it->path().string();
+        if (fs::is_regular_file(st) && IsStaleTempName(it->path().filename().string(), cacheNames) &&
+            IsAbandoned(path) && ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 bool ReadFileBounded(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out)
 {
     out.clear();
@@ -323,7 +439,7 @@ bool WriteFileAtomic(const std::string& requested, const void* data, size_t size
         return WriteToStream(requested, st, data, size);
     // A symbolic link stays; the file it leads to is replaced.
     const std::string path = FollowLinks(requested);
-    if (path.empty() || path.back() == '/')
+    if (path.empty() || path.back() == '/' || !TakeOutput(size))
         return false;
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -331,6 +447,8 @@ bool WriteFileAtomic(const std::string& requested, const void* data, size_t size
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
+    // Locked while written, so a cleanup of another run leaves it.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     // A file that is replaced keeps its permission bits.
     mode_t mode = (newMode & 0777) & ~ProcessUmask();
     struct stat old;
@@ -349,12 +467,13 @@ std::string WriteNewSideFile(const std::string& dir, const std::string& prefix, 
 {
     constexpr int kAttempts = 64;
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    if (!data && size > 0)
+    if ((!data && size > 0) || !TakeOutput(size))
         return std::string();
     std::vector<char> tmp = Template(dir + ".vextmp-XXXXXX");
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return std::string();
+    ::flock(fd, LOCK_EX | LOCK_NB);
     const mode_t mode = 0666 & ~ProcessUmask();
     bool ok = WriteAllToDescriptor(fd, data, size) && ::fchmod(fd, mode) == 0;
     ok = ::close(fd) == 0 && ok;

@@ -70,6 +70,36 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size,
 // hidden temporary name first). Empty on failure, with nothing left behind.
 std::string WriteNewSideFile(const std::string& dir, const std::string& prefix, const std::string& suffix,
                              const void* data, size_t size);
+// Bytes the atomic writes of this process may still put out in one export
+// run: while an OutputBudget lives, a write that would pass it fails and marks
+// the budget spent, so a movie cannot make a run write without end.
+class OutputBudget {
+public:
+    explicit OutputBudget(uint64_t bytes);
+    ~OutputBudget();
+    OutputBudget(const OutputBudget&) = delete;
+    OutputBudget& operator=(const OutputBudget&) = delete;
+    // The budget for a run over movies of `movieBytes` in all: 256 times
+    // that, and at least 1 GiB.
+    static uint64_t ForMovies(uint64_t movieBytes);
+    // True once a write was refused for the budget.
+    static bool Spent();
+    static uint64_t Limit();
+
+private:
+    bool m_outer;
+};
+
+// Marks a temporary file of this process as in use while the process lives:
+// `fd` stays open with an advisory lock, so RemoveStaleTempFiles elsewhere
+// leaves the file.
+void HoldTempFile(int fd);
+// Removes temporary files of ours whose process has ended from `folder` and
+// its subfolders down to `depth` levels: hidden ".vextmp-XXXXXX" files and,
+// with `cacheNames` (for the cache folder only), "Temp~<name><number>.<ext>".
+// A file that a running process holds, or written in the last minute, stays.
+// Answers how many were removed.
+size_t RemoveStaleTempFiles(const std::string& folder, int depth, bool cacheNames);
 // Reads a whole file into `out`; false (out empty) when it cannot be opened
 // or read, or holds more than `maxBytes`.
 bool ReadFileBounded(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out);

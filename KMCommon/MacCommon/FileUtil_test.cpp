@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -234,6 +235,60 @@ TEST_F(FileUtilTest, SideFilesAreNewAndWhole)
         EXPECT_EQ(WriteNewSideFile(dir, "p", ".as", "x", 1), "");
         ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
     }
+}
+
+// Leftovers of ended runs go; files of the user's, recent ones and ones a
+// running process holds stay.
+TEST_F(FileUtilTest, StaleTemporaryFilesOfEndedRunsAreRemoved)
+{
+    ASSERT_TRUE(CheckPathAndCreate(Path("a/b/c/")));
+    struct Case {
+        std::string rel;
+        bool old, held;
+        bool removed, removedInCache;  // by a plain cleanup, by one of the cache folder
+    } cases[] = {
+        {".vextmp-Ab3xYz", true, false, true, true},
+        {"a/b/.vextmp-Ab3xYz", true, false, true, true},
+        {"a/b/c/.vextmp-Ab3xYz", true, false, false, false},  // deeper than asked
+        {".vextmp-Qq1111", false, false, false, false},        // just written
+        {".vextmp-Held11", true, true, false, false},
+        {".vextmp-toolong", true, false, false, false},
+        {"user.txt", true, false, false, false},
+        {"Temp~replace_0.swf", true, false, false, true},
+        {"Temp~notes.txt", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Touch(c.rel);
+        if (c.old) {
+            const struct timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, Path(c.rel).c_str(), times, 0), 0);
+        }
+        if (c.held) HoldTempFile(::open(Path(c.rel).c_str(), O_RDONLY | O_CLOEXEC));
+    }
+    for (const bool cache : {false, true}) {
+        RemoveStaleTempFiles(m_dir.path(), 2, cache);
+        for (const Case& c : cases) EXPECT_EQ(fs::exists(Path(c.rel)), !(cache ? c.removedInCache : c.removed)) << c.rel;
+    }
+}
+
+// Writes stop at the budget of a run and go on once it ends.
+TEST_F(FileUtilTest, OutputBudgetStopsWrites)
+{
+    EXPECT_EQ(OutputBudget::ForMovies(0), uint64_t(1) << 30);
+    EXPECT_EQ(OutputBudget::ForMovies(uint64_t(8) << 20), uint64_t(2) << 30);
+    {
+        OutputBudget budget(10);
+        OutputBudget inner(uint64_t(1) << 40);  // the outer, smaller one holds
+        EXPECT_TRUE(WriteFileAtomic(Path("a"), "123456", 6));
+        EXPECT_FALSE(OutputBudget::Spent());
+        EXPECT_FALSE(WriteFileAtomic(Path("b"), "123456", 6));
+        EXPECT_TRUE(OutputBudget::Spent());
+        EXPECT_FALSE(WriteFileAtomic(Path("c"), "1", 1));
+        EXPECT_EQ(WriteNewSideFile(m_dir.path(), "s", ".as", "1", 1), "");
+        EXPECT_TRUE(fs::exists(Path("a")));
+        EXPECT_FALSE(fs::exists(Path("b")));
+    }
+    EXPECT_TRUE(WriteFileAtomic(Path("b"), "123456", 6));
 }
 
 TEST_F(FileUtilTest, Deletes)

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <json/json.h>
 
@@ -85,9 +87,21 @@ std::string WriteJson(const Json::Value& v, const char* indentation)
 // ENOENT) or cannot be read whole.
 std::optional<std::string> ReadSmallFile(const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    // Only a regular file: a FIFO would keep the read waiting forever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string text;
     char buf[65536];
     size_t n;
@@ -182,8 +196,13 @@ void UserDefaults::LoadLocked()
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(text->data(), text->data() + text->size(), &root, &errors) ||
-        !root.isObject()) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text->data(), text->data() + text->size(), &root, &errors);
+    } catch (const std::exception&) {
+        // Nesting past the reader's stack limit throws; such a file is broken too.
+    }
+    if (!parsed || !root.isObject()) {
         m_broken = true;
         return;
     }

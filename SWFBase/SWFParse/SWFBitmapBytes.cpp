@@ -11,6 +11,12 @@
 
 namespace swfbitmap {
 
+std::atomic<uint64_t>& RefusedImages()
+{
+    static std::atomic<uint64_t> refused{0};
+    return refused;
+}
+
 bool InflateParts(const uint8_t* data, size_t size, std::span<const std::span<uint8_t>> parts,
                   InflateEnd end)
 {

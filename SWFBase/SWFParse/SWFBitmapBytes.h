@@ -2,6 +2,7 @@
 // buffers, the pixel cap, and inflating SWF bitmap data into fixed buffers.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,6 +13,13 @@ namespace swfbitmap {
 // Largest picture any codec decodes or builds: 8192 x 8192 pixels. Bigger sizes
 // read from a file are refused before anything is allocated.
 inline constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
+// Pixels of all the images one movie has decoded (for one command run over
+// it); the images past it are refused, so a movie of many big images costs
+// bounded time and memory.
+inline constexpr uint64_t kMaxDecodedPixels = uint64_t(1) << 30;
+// Images refused for that budget, process-wide, since last cleared.
+std::atomic<uint64_t>& RefusedImages();
+
 // Largest width or height of any picture.
 inline constexpr uint64_t kMaxSide = 65535;
 

@@ -2,6 +2,7 @@
 #include "SWFBase/SWFParse/BMPInfo.h"
 #include "SWFBase/SWFParse/JPEGInfo.h"
 #include "SWFBase/SWFParse/PNGInfo.h"
+#include "SWFBase/SWFParse/SWFBitmapBytes.h"
 #include "SWFBase/SWFParse/SWFBitmapTagSupport.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
@@ -179,6 +180,17 @@ void CSWFParse::ParseDefineBitsLossless(char*, bool lossless2)
     SetBounds(node, h.width, h.height);
 }
 
+bool CSWFParse::TakeDecodedPixels(uint64_t width, uint64_t height)
+{
+    const uint64_t pixels = std::max<uint64_t>(width * height, 1);
+    if (pixels > swfbitmap::kMaxDecodedPixels - m_decodedPixels) {
+        ++swfbitmap::RefusedImages();
+        return false;
+    }
+    m_decodedPixels += pixels;
+    return true;
+}
+
 bool CSWFParse::ExportImageData(unsigned char** out, unsigned long* size, CSWFTag* tag)
 {
     if (!out || !size || !tag)
@@ -213,6 +225,10 @@ bool CSWFParse::ExportImageData(unsigned char** out, unsigned long* size, CSWFTa
             swfmedia::HandBack(std::vector<uint8_t>(picture.Here(), picture.Here() + picture.Left()), out, size);
             return true;
         }
+        unsigned long width = 0, height = 0;
+        EmbeddedSize(picture.Here(), picture.Left(), &width, &height);
+        if (!TakeDecodedPixels(width, height))
+            return false;
         const uint32_t jpegSize = body.U32();
         if (tag->m_tagPair.type == kTagDefineBitsJPEG4)
             body.U16();  // deblocking
@@ -227,6 +243,8 @@ bool CSWFParse::ExportImageData(unsigned char** out, unsigned long* size, CSWFTa
     case kTagDefineBitsLossless:
     case kTagDefineBitsLossless2: {
         const LosslessHeader h = ReadLossless(body);
+        if (!TakeDecodedPixels(h.width, h.height))
+            return false;
         // A Lossless2 node of 15-bit data carries type 20 but Lossless2 bytes, the same layout.
         const unsigned long tableSize = h.format == 3 ? h.colorTableSize : 0;
         uint8_t* zlib = const_cast<uint8_t*>(body.Here());

@@ -366,6 +366,9 @@ public:
     void ParseDefineBitsLossless(char* indent, bool lossless2);
     void ParseDefineBitsLossless2(char* indent) { ParseDefineBitsLossless(indent, true); }
     bool ExportImageData(unsigned char** out, unsigned long* size, CSWFTag* tag);
+    // Counts the pixels of an image about to be decoded against the movie's
+    // budget; false (the image refused and counted) when they do not fit.
+    bool TakeDecodedPixels(uint64_t width, uint64_t height);
     bool ExportImage(char const* dir, CSWFTag* tag, std::string* name = nullptr,
                      std::string* path = nullptr);
     bool ExportJPEG3AlphaTable(unsigned char** out, unsigned long* size, CSWFTag* tag);
@@ -403,4 +406,6 @@ protected:
 private:
     void DependencyFixup();
     bool FailTimeline(bool inSprite);
+
+    uint64_t m_decodedPixels = 0;
 };

@@ -47,6 +47,38 @@ FT_Library FtLibrary()
 
 int32_t Out(FT_Pos c) { return kroFont::ToOutputUnits(c); }
 
+// The faces open now, by file and synthetic slant: fonts of one face name and
+// style share one (a movie may hold thousands of fonts of one name).
+std::shared_ptr<FT_FaceRec_> SharedFace(const std::string& path, bool slanted)
+{
+    static std::map<std::pair<std::string, bool>, std::weak_ptr<FT_FaceRec_>> open;
+    kroConversionGuard lock;
+    const auto key = std::make_pair(path, slanted);
+    if (auto it = open.find(key); it != open.end()) {
+        if (std::shared_ptr<FT_FaceRec_> face = it->second.lock()) return face;
+        open.erase(it);
+    }
+    FT_Library lib = FtLibrary();
+    if (!lib || path.empty()) return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib, path.c_str(), 0, &face) != 0) return nullptr;
+    // A face without glyphs or without a character map can answer nothing.
+    if (face->num_glyphs < 1 || face->num_charmaps < 1 || FT_Set_Pixel_Sizes(face, kPixelsPerEm, kPixelsPerEm) != 0) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    if (slanted) {
+        FT_Matrix shear{0x10000, 0x8000, 0, 0x10000};
+        FT_Set_Transform(face, &shear, nullptr);
+    }
+    std::shared_ptr<FT_FaceRec_> shared(face, [](FT_Face f) {
+        kroConversionGuard closing;
+        FT_Done_Face(f);
+    });
+    open[key] = shared;
+    return shared;
+}
+
 }  // namespace
 
 // The outline builder's callbacks (friend of kroFont for the pen).
@@ -148,10 +180,19 @@ kroFont::~kroFont()
 
 void kroFont::CloseFace()
 {
-    if (!m_ftface) return;
     kroConversionGuard lock;
-    FT_Done_Face(m_ftface);
-    m_ftface = nullptr;
+    m_face.reset();
+    m_faceOpened = false;
+}
+
+FT_FaceRec_* kroFont::Face() const
+{
+    kroConversionGuard lock;
+    if (!m_faceOpened) {
+        m_faceOpened = true;
+        m_face = SharedFace(m_facePath, m_bItalic && !m_bHasItalicFace);
+    }
+    return m_face.get();
 }
 
 void kroFont::Clear()
@@ -167,13 +208,8 @@ void kroFont::Clear()
 int kroFont::ReleaseFreeType2()
 {
     Clear();
-    int result = 0;
-    if (m_ftface) {
-        kroConversionGuard lock;
-        result = FT_Done_Face(m_ftface);
-        m_ftface = nullptr;
-    }
-    return result;
+    CloseFace();
+    return 0;
 }
 
 void kroFont::InitWithFreeType2()
@@ -185,22 +221,7 @@ void kroFont::InitWithFreeType2()
         GF_GetFontPathByScriptName(m_fontName.c_str(), m_bBold, m_bItalic, &boldFound, &italicFound);
     m_bHasBoldFace = boldFound;
     m_bHasItalicFace = italicFound;
-
-    kroConversionGuard lock;
-    FT_Library lib = FtLibrary();
-    if (!lib || path.empty()) return;
-    FT_Face face = nullptr;
-    if (FT_New_Face(lib, path.c_str(), 0, &face) != 0) return;
-    // A face without glyphs or without a character map can answer nothing.
-    if (face->num_glyphs < 1 || face->num_charmaps < 1 || FT_Set_Pixel_Sizes(face, kPixelsPerEm, kPixelsPerEm) != 0) {
-        FT_Done_Face(face);
-        return;
-    }
-    if (m_bItalic && !m_bHasItalicFace) {
-        FT_Matrix shear{0x10000, 0x8000, 0, 0x10000};
-        FT_Set_Transform(face, &shear, nullptr);
-    }
-    m_ftface = face;
+    m_facePath = path;
 }
 
 void kroFont::SetFont(const char* name, bool bold, bool italic, bool wideCodes)
@@ -222,11 +243,12 @@ void kroFont::CreateUnnamedFontInfo()
 
 bool kroFont::CreateWinCharShape(kroShape* shape, uint16_t code)
 {
-    if (!m_ftface || !shape) return false;
+    FT_Face face = Face();
+    if (!face || !shape) return false;
     kroConversionGuard lock;
-    const FT_UInt index = FT_Get_Char_Index(m_ftface, code);
-    if (FT_Load_Glyph(m_ftface, index, FT_LOAD_DEFAULT) != 0) return false;
-    FT_GlyphSlot slot = m_ftface->glyph;
+    const FT_UInt index = FT_Get_Char_Index(face, code);
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return false;
+    FT_GlyphSlot slot = face->glyph;
     if (m_bBold && !m_bHasBoldFace && slot->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_Outline_Embolden(&slot->outline, kEmboldenStrength);
     FT_Glyph glyph = nullptr;
@@ -270,13 +292,14 @@ uint16_t kroFont::FindCodeIndex(uint16_t code) const
 
 int kroFont::GetKerning(uint32_t left, uint32_t right)
 {
-    if (!m_ftface) return 0;
+    FT_Face face = Face();
+    if (!face) return 0;
     const uint64_t key = (static_cast<uint64_t>(left) << 32) | right;
     if (auto it = m_kerningCache.find(key); it != m_kerningCache.end()) return it->second;
     kroConversionGuard lock;
     FT_Vector kern{0, 0};
     int result = 0;
-    if (FT_Get_Kerning(m_ftface, FT_Get_Char_Index(m_ftface, left), FT_Get_Char_Index(m_ftface, right),
+    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right),
                        FT_KERNING_DEFAULT, &kern) == 0)
         result = Out(kern.x);
     m_kerningCache.emplace(key, result);
@@ -285,15 +308,16 @@ int kroFont::GetKerning(uint32_t left, uint32_t right)
 
 int kroFont::GetAdvance(uint32_t code, uint32_t next)
 {
-    if (!m_ftface) return 0;
+    FT_Face face = Face();
+    if (!face) return 0;
     int advance = 0;
     if (auto it = m_advanceCache.find(code); it != m_advanceCache.end()) {
         advance = it->second;
     } else {
         kroConversionGuard lock;
         FT_Glyph glyph = nullptr;
-        if (FT_Load_Glyph(m_ftface, FT_Get_Char_Index(m_ftface, code), FT_LOAD_DEFAULT) == 0 &&
-            FT_Get_Glyph(m_ftface->glyph, &glyph) == 0) {
+        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_DEFAULT) == 0 &&
+            FT_Get_Glyph(face->glyph, &glyph) == 0) {
             advance = static_cast<int>(static_cast<double>(glyph->advance.x) * kAdvanceScale);
             FT_Done_Glyph(glyph);
             m_advanceCache.emplace(code, advance);
@@ -305,8 +329,9 @@ int kroFont::GetAdvance(uint32_t code, uint32_t next)
 
 uint8_t kroFont::GetLangCode()
 {
-    if (!m_ftface || m_ftface->num_charmaps < 1) return 0;
-    switch (m_ftface->charmaps[0]->encoding) {
+    FT_Face face = Face();
+    if (!face || face->num_charmaps < 1) return 0;
+    switch (face->charmaps[0]->encoding) {
     case FT_ENCODING_NONE: return 1;
     case FT_ENCODING_SJIS: return 2;
     case FT_ENCODING_JOHAB: return 3;
@@ -319,9 +344,10 @@ uint8_t kroFont::GetLangCode()
 bool kroFont::GetSizeMetrics(long& height, long& ascender) const
 {
     height = ascender = 0;
-    if (!m_ftface || !m_ftface->size) return false;
-    height = m_ftface->size->metrics.height;
-    ascender = m_ftface->size->metrics.ascender;
+    FT_Face face = Face();
+    if (!face || !face->size) return false;
+    height = face->size->metrics.height;
+    ascender = face->size->metrics.ascender;
     return true;
 }
 

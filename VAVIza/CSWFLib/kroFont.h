@@ -4,8 +4,9 @@
 // from a movie's font tag also keeps the movie's character codes and, when
 // static texts become shapes, the movie's own glyph outlines.
 //
-// FreeType's library handle is shared by every font: each call into FreeType
-// runs under the conversion lock, and each font keeps its own face.
+// FreeType's library handle is shared by every font, and so is one face per
+// installed file and style, opened when a font first needs it: each call into
+// FreeType runs under the conversion lock.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,8 @@ public:
     kroFont(const char* name, bool bold, bool italic);
     ~kroFont() override;
 
-    // (Re)opens the face for the name and style; the caches start empty.
+    // Finds the face for the name and style again (opened at first use); the
+    // caches start empty.
     void InitWithFreeType2();
     // Clears the caches and closes the face; FreeType's result of closing.
     int ReleaseFreeType2();
@@ -53,7 +55,10 @@ public:
     void Clear();
     void SetFont(const char* name, bool bold, bool italic, bool wideCodes);
     void CreateUnnamedFontInfo();
-    bool HasFace() const { return m_ftface != nullptr; }
+    bool HasFace() const { return Face() != nullptr; }
+    // The face, opened (or shared with another font of the same file and
+    // style) at the first call; null when none can be opened.
+    FT_FaceRec_* Face() const;
     // A 26.6 coordinate in output units (20/64), truncated toward zero.
     static int32_t ToOutputUnits(long c);
 
@@ -107,7 +112,6 @@ public:
     int32_t m_penY = 0;
     int32_t m_offsetX = 0;
     int32_t m_offsetY = 0;
-    FT_FaceRec_* m_ftface = nullptr;  // owned
     std::vector<uint16_t> m_swfCodes;
     std::vector<std::unique_ptr<FontShape>> m_swfGlyphs;
     int32_t m_glyphScale = 1;
@@ -124,6 +128,10 @@ private:
     uint32_t BodyEnd() const { return m_nTagEnd < m_nDataLen ? m_nTagEnd : m_nDataLen; }
     bool ParseDefineFont23(bool unicode);
 
+    // The installed file of the name and style; its face once opened.
+    std::string m_facePath;
+    mutable std::shared_ptr<FT_FaceRec_> m_face;
+    mutable bool m_faceOpened = false;
     std::unique_ptr<kroShape> m_failedShape;
     // Metrics asked for again and again by text layout; emptied with the face.
     std::unordered_map<uint32_t, int> m_advanceCache;

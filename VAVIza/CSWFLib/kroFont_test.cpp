@@ -122,6 +122,30 @@ TEST_F(FontTest, UnnamedFontGetsAFaceThroughTheDefaultLookup)
     EXPECT_TRUE(f.HasFace());
 }
 
+// Fonts of one file and style share one face, opened at first need: a movie of
+// thousands of fonts of one name holds one face, and a font never asked for a
+// glyph opens none.
+TEST_F(FontTest, FacesAreSharedAndOpenedWhenNeeded)
+{
+    kroFont a("One", false, false), b("Two", false, false), slanted("One", false, true);
+    EXPECT_NE(a.Face(), nullptr);
+    EXPECT_EQ(a.Face(), b.Face());
+    EXPECT_NE(a.Face(), slanted.Face());
+
+    vex::test::ScratchDir dir;
+    const std::string copy = dir.file("copy.ttf");
+    std::filesystem::copy_file(kro_test::PinnedFontPath(), copy);
+    LibHooks hooks;
+    hooks.fontPathByName = [copy](const char*, bool, bool, bool*, bool*) { return copy; };
+    RegisterLibHooks(hooks);
+    kroFont never("Never", false, false);
+    std::filesystem::remove(copy);
+    EXPECT_FALSE(never.HasFace());  // the file went before a glyph was needed
+    std::filesystem::copy_file(kro_test::PinnedFontPath(), copy);
+    kroFont again("Again", false, false);
+    EXPECT_TRUE(again.HasFace());
+}
+
 // A path that is no font, and a file that is not a face, leave no face; the
 // font still answers with zeros and still streams.
 TEST_F(FontTest, NoFaceAnswersZero)

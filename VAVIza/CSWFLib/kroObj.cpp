@@ -18,6 +18,7 @@ kroObj::~kroObj()
     FreeData();
     for (kroCharacterKey* key : m_characterKeys) key->ClearObj();
     m_characterKeys.clear();
+    m_keyAt.clear();
 }
 
 void kroObj::SetData(const uint8_t* data, uint32_t len)
@@ -77,12 +78,24 @@ void kroObj::UpdateLibId()
     if (kroLibrary* lib = kroDataKeeper::Instance()->GetLibrary()) lib->UpdateLibId(this);
 }
 
-void kroObj::AddCharacter(kroCharacterKey* key) { m_characterKeys.push_back(key); }
+void kroObj::AddCharacter(kroCharacterKey* key)
+{
+    m_characterKeys.push_back(key);
+    // A key listed twice keeps its first place, as a walk finds it; the sizes
+    // then differ and the next removal rebuilds the index.
+    m_keyAt.emplace(key, std::prev(m_characterKeys.end()));
+}
 
 void kroObj::RemoveCharacter(kroCharacterKey* key)
 {
-    auto it = std::find(m_characterKeys.begin(), m_characterKeys.end(), key);
-    if (it != m_characterKeys.end()) m_characterKeys.erase(it);
+    if (m_keyAt.size() != m_characterKeys.size()) {
+        m_keyAt.clear();
+        for (auto it = m_characterKeys.begin(); it != m_characterKeys.end(); ++it) m_keyAt.emplace(*it, it);
+    }
+    auto at = m_keyAt.find(key);
+    if (at == m_keyAt.end()) return;
+    m_characterKeys.erase(at->second);
+    m_keyAt.erase(at);
 }
 
 bool kroObj::IsGObjInstanceOf(unsigned short code) const

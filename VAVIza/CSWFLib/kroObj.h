@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <list>
+#include <unordered_map>
 #include <string>
 
 #include "VAVIza/CSWFLib/kroBitReader.h"
@@ -140,6 +141,11 @@ protected:
 
 private:
     bool ReadCommonHead(iBinStream& s);
+
+    // Where each key stands in m_characterKeys, so removing one costs no walk
+    // (a movie may place one shape at every depth); rebuilt when the list was
+    // changed past AddCharacter and RemoveCharacter.
+    std::unordered_map<kroCharacterKey*, std::list<kroCharacterKey*>::iterator> m_keyAt;
 };
 
 // Base of the non-visual library members.

@@ -41,8 +41,10 @@ kroPlayObj* kroSpritePlayList::At(uint32_t frame)
 bool kroSpritePlayList::Create(kroMovieClip& clip)
 {
     m_frames.clear();
+    m_removals.clear();
     m_maxTime = clip.GetMaxTime();
     m_frames.resize(m_maxTime);
+    m_removals.resize(m_maxTime);
 
     for (const auto& layer : clip.m_layerList) {
         for (const auto& fc : layer->m_frameClips) {
@@ -122,14 +124,15 @@ void kroSpritePlayList::AddLayer(kroLayer* layer, int& depth)
 
             std::vector<kroPlayObj>& list = m_frames[start];
             size_t index = list.size();
-            for (size_t i = 0; i < list.size(); ++i) {
-                const kroPlayObj& p = list[i];
-                if (p.m_bRemove && p.m_character && p.m_character->m_key &&
-                    SameInstanceAt(p.m_character->m_key, key)) {
-                    index = i;
-                    break;
+            if (auto at = m_removals[start].find(key->m_depth); at != m_removals[start].end())
+                for (size_t i : at->second) {
+                    const kroPlayObj& p = list[i];
+                    if (p.m_bRemove && p.m_character && p.m_character->m_key &&
+                        SameInstanceAt(p.m_character->m_key, key)) {
+                        index = i;
+                        break;
+                    }
                 }
-            }
             if (index == list.size()) {
                 list.emplace_back().m_bPlace = true;
             } else {
@@ -184,6 +187,7 @@ void kroSpritePlayList::AddLayer(kroLayer* layer, int& depth)
                 if (kroPlayObj* p = At(start + length)) {
                     p->m_character = placed;
                     p->m_bRemove = true;
+                    m_removals[start + length][key->m_depth].push_back(m_frames[start + length].size() - 1);
                 }
             if (tween) {
                 for (uint32_t k = 1; k < length; ++k) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ private:
     kroPlayObj* At(uint32_t frame);
 
     std::vector<std::vector<kroPlayObj>> m_frames;
+    // Per frame, the removal entries by the depth of their key, in list order,
+    // so a placement finds the removal it turns into a move without a scan.
+    std::vector<std::map<uint16_t, std::vector<size_t>>> m_removals;
     uint32_t m_maxTime = 0;
 };
 

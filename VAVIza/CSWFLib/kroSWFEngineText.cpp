@@ -57,8 +57,8 @@ unsigned short kroSWFEngine::CreateSWFFont2(FObjCollection* col, kroFont* font)
 {
     if (!col || !font) return 0;
     short ascent = 0, descent = 0;
-    if (font->m_ftface && font->m_ftface->size) {
-        const FT_Size_Metrics& m = font->m_ftface->size->metrics;
+    if (font->Face() && font->Face()->size) {
+        const FT_Size_Metrics& m = font->Face()->size->metrics;
         ascent = Short(static_cast<long long>(std::trunc(m.ascender * 0.3125)));
         descent = Short(static_cast<long long>(std::trunc(m.descender * 0.3125)));
     }

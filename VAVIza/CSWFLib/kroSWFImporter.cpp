@@ -170,7 +170,7 @@ bool kroSWFImporter::ImportSWFMovie(CSWFSpriteTag* root, kroSprite* movie, bool 
         // away after adding its stream sounds and dependencies twice.
         // Fonts may share an id (a DefineFont and its DefineFontInfo), but a
         // font tag already imported for a text is not entered twice.
-        const kroObj* same = t->ID() != 0 ? m_pLibrary->FindObjByID(t->ID()) : nullptr;
+        const kroObj* same = t->ID() != 0 ? LibraryObj(t->ID()) : nullptr;
         const bool known = same && (!IsFontCode(t->Code()) || same->m_tagCode == t->Code());
         if (kroObj* obj = known || (t->ID() == 0 && m_zeroIdObj) ? nullptr : ImportSWFTag(t)) {
             if (obj->m_id == 0 && (m_zeroIdObj || t->ID() != 0 || obj->m_objType == kroTypeFont)) {
@@ -221,7 +221,28 @@ kroObj* kroSWFImporter::ImportSWFTag(CSWFTag* tag)
 
 kroObj* kroSWFImporter::FindCharacter(unsigned short id) const
 {
-    return id == 0 ? m_zeroIdObj : m_pLibrary->FindObjByID(id);
+    return id == 0 ? m_zeroIdObj : LibraryObj(id);
+}
+
+kroObj* kroSWFImporter::LibraryObj(int id) const
+{
+    if (id == 0 || !m_pLibrary) return nullptr;
+    const kroLibrary::ObjList& list = m_pLibrary->m_objList;
+    if (list.size() < m_indexed) {
+        m_byId.clear();
+        m_indexed = 0;
+    }
+    if (list.size() > m_indexed) {
+        auto it = list.end();
+        for (size_t n = list.size() - m_indexed; n > 0; --n) --it;
+        for (; it != list.end(); ++it)
+            if (*it && (*it)->m_id != 0) m_byId.emplace((*it)->m_id, it->get());
+        m_indexed = list.size();
+    }
+    const auto found = m_byId.find(id);
+    if (found == m_byId.end()) return nullptr;
+    // An object renumbered since it was indexed: the library decides.
+    return found->second->m_id == id ? found->second : m_pLibrary->FindObjByID(id);
 }
 
 kroObj* kroSWFImporter::ImportById(unsigned short id)
@@ -312,7 +333,7 @@ void kroSWFImporter::ImportDependencies(CSWFTag* tag)
 {
     const std::vector<CSWFTag*> children = tag->m_childList;
     for (CSWFTag* c : children)
-        if (c && c != tag && c->ID() != 0 && !m_pLibrary->FindObjByID(c->ID()))
+        if (c && c != tag && c->ID() != 0 && !LibraryObj(c->ID()))
             if (kroObj* dep = ImportSWFTag(c)) AddToLibrary(dep, c);
 }
 
@@ -438,7 +459,7 @@ kroObj* kroSWFImporter::ImportText(CSWFTag* tag)
         const unsigned short code = c->Code();
         if (code != kTagDefineFont && code != kTagDefineFont2 && code != kTagDefineFont3 && !c->m_childList.empty())
             dep = c->m_childList.front();
-        if (dep && dep->ID() != 0 && !m_pLibrary->FindObjByID(dep->ID()))
+        if (dep && dep->ID() != 0 && !LibraryObj(dep->ID()))
             if (kroObj* obj = ImportSWFTag(dep)) AddToLibrary(obj, dep);
     }
     const bool unicode = m_pParse->m_nSWFVersion > 5;
@@ -557,7 +578,7 @@ void kroSWFImporter::ImportImportAssets(CSWFTag* tag)
         const std::string name = m_pParse->GetTrueString(ReadString(c));
         // The reader makes one node per entry over the same record: each
         // entry stands for one placeholder, made once.
-        if (m_pLibrary->FindObjByID(id)) continue;
+        if (LibraryObj(id)) continue;
         auto* sprite = new kroSprite();
         auto* layer = new kroLayer("", 1);
         sprite->m_pMovieClip->AddLayer(layer);
@@ -584,7 +605,7 @@ void kroSWFImporter::ImportSymbolClass(CSWFTag* tag)
     for (uint32_t i = 0; i < count && c.Left() >= 2; ++i) {
         const uint16_t id = c.U16();
         const std::string name = m_pParse->GetTrueString(ReadString(c));
-        kroObj* obj = id == 0 ? m_pCurSprite : m_pLibrary->FindObjByID(id);
+        kroObj* obj = id == 0 ? m_pCurSprite : LibraryObj(id);
         if (!obj) continue;
         obj->m_linkType = 1;
         obj->m_bExportInFirstFrame = true;

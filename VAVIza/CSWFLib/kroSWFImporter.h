@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <list>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -136,7 +137,15 @@ private:
     // False once the instance budget is spent.
     bool CountInstance();
 
+    // The library's first object of that id, as FindObjByID answers it, from
+    // an index of the library: objects are only appended while a movie is
+    // imported, so the index grows by the new ones (a movie may define tens of
+    // thousands of characters).
+    kroObj* LibraryObj(int id) const;
+
     kroObj* m_zeroIdObj = nullptr;
+    mutable std::unordered_map<int, kroObj*> m_byId;
+    mutable size_t m_indexed = 0;
     std::set<unsigned short> m_inProgress;  // sprites whose timelines are being built
     int m_nesting = 0;
     uint64_t m_instances = 0;

@@ -217,19 +217,27 @@ bool ASSegmentModifier::CheckActionLength() const
     return static_cast<uint64_t>(m_pos) + 3 + m_actionLength <= m_in.size();
 }
 
+size_t& ASSegmentModifier::RefusedReplacements()
+{
+    thread_local size_t refused = 0;
+    return refused;
+}
+
 void ASSegmentModifier::Modify()
 {
     m_out.clear();
     m_modified = false;
     const uint32_t n = static_cast<uint32_t>(m_in.size());
-    const auto keepAsItWas = [this] {
+    bool replaced = false;
+    const auto keepAsItWas = [this, &replaced] {
+        if (replaced)
+            ++RefusedReplacements();
         m_out = m_in;
         m_modified = false;
     };
 
     std::map<int64_t, int64_t> newOffset;  // old action start -> new
     std::vector<FieldAt> fields;
-    bool replaced = false;
     m_pos = 0;
     while (m_pos < n) {
         newOffset[m_pos] = static_cast<int64_t>(m_out.size());
@@ -271,8 +279,11 @@ void ASSegmentModifier::Modify()
                 const uint32_t copy = p.length + (p.kind == Piece::kString ? 1 : 0);
                 newBody.insert(newBody.end(), body + p.start, body + p.start + copy);
             }
-            if (newBody.size() > 0xFFFF)
+            if (newBody.size() > 0xFFFF) {
+                if (any)
+                    ++RefusedReplacements();
                 continue;
+            }
             m_out.push_back(code);
             m_out.push_back(static_cast<uint8_t>(newBody.size()));
             m_out.push_back(static_cast<uint8_t>(newBody.size() >> 8));

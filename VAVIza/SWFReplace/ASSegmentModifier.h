@@ -31,6 +31,9 @@ public:
     static std::string StrRemoveQuotation(const std::string& text);
     // Whether the action at the read position fits in the rest of the block.
     bool CheckActionLength() const;
+    // Replacements this thread's modifiers refused since the count was last
+    // cleared: an action or a block that would no longer fit its fields.
+    static size_t& RefusedReplacements();
 
 private:
     uint32_t m_actionLength = 0;

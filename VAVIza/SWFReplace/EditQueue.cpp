@@ -49,7 +49,8 @@ std::string GetTempFile(const std::string& folder, const char* prefix, const cha
         // given the same name and nobody can plant a file under it.
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
-            close(fd);
+            // Held while this process lives; a later run removes it only after.
+            HoldTempFile(fd);
             return path;
         }
         if (errno != EEXIST)

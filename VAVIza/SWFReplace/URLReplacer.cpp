@@ -4,6 +4,7 @@
 
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/SWFReplace/ASSegmentModifier.h"
 #include "VAVIza/SWFReplace/CSWFTagFinder.h"
 #include "VAVIza/SWFReplace/CSWFTagReplacer.h"
 #include "VAVIza/SWFReplace/SWFBufferModifier.h"
@@ -73,8 +74,9 @@ void URLReplacer::GetURLList(CSWFParse* movie, std::vector<std::string>& list)
 }
 
 URLReplacer::Result URLReplacer::ReplaceURLMap(CSWFParse* movie, std::map<std::string, std::string>& map,
-                                               const char* output)
+                                               const char* output, size_t* refused)
 {
+    ASSegmentModifier::RefusedReplacements() = 0;
     if (!movie || !output)
         return kNothingMatched;
     kroConversionGuard lock;
@@ -88,6 +90,8 @@ URLReplacer::Result URLReplacer::ReplaceURLMap(CSWFParse* movie, std::map<std::s
         else if (movie->m_nScriptType == 1)
             replacer.GetAS12RepTag(reps, true);
     }
+    if (refused)
+        *refused = ASSegmentModifier::RefusedReplacements();
     if (reps.empty())
         return kNothingMatched;
     CSWFModifier rewriter;

@@ -17,8 +17,10 @@ public:
     static void GetURLList(CSWFParse* movie, std::vector<std::string>& list);
     // Writes the movie (read again from its path) to `output` with every
     // script string that equals a key replaced by its value; nothing is
-    // written when no string matches.
-    static Result ReplaceURLMap(CSWFParse* movie, std::map<std::string, std::string>& map, const char* output);
+    // written when no string matches. `refused` (when given) counts the
+    // replacements left out because their script would no longer fit.
+    static Result ReplaceURLMap(CSWFParse* movie, std::map<std::string, std::string>& map, const char* output,
+                                size_t* refused = nullptr);
 
     static char* CheckURLCallBack(void** context, int index, char* text);
     static char* ReplaceURLCallBack(void** context, int index, char* text);
