@@ -60,6 +60,7 @@ private:
 
     std::vector<std::vector<kroPlayObj>> m_frames;
     uint32_t m_maxTime = 0;
+    bool m_sourceDepths = false;  // every key keeps the depth it was read at
 };
 
 class kroButtonPlayList {

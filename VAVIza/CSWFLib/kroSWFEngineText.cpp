@@ -60,11 +60,15 @@ unsigned short kroSWFEngine::CreateSWFFont2(FObjCollection* col, kroFont* font)
     if (font->m_ftface && font->m_ftface->size) {
         const FT_Size_Metrics& m = font->m_ftface->size->metrics;
         ascent = Short(static_cast<long long>(std::trunc(m.ascender * 0.3125)));
-        descent = Short(static_cast<long long>(std::trunc(m.descender * 0.3125)));
+        // FreeType counts the descender downwards (negative); the record
+        // keeps its size.
+        descent = Short(-static_cast<long long>(std::trunc(m.descender * 0.3125)));
     }
     const short leading = Short(static_cast<long long>(ascent) + descent - kroFont::kUnitsPerEm);
     auto tag = std::make_unique<FDTDefineFont2>(font->m_fontName.c_str(), 0, font->m_bItalic, font->m_bBold, ascent,
                                                 descent, leading, font->GetLangCode());
+    // Players of version 6 on expect 16-bit codes; older ones read them too.
+    tag->SetWideCodes();
     // Sorted once, each code once: a text's glyph index is the code's place
     // among the used codes (kroFont::FindCodeIndex).
     std::sort(font->m_glyphCodes.begin(), font->m_glyphCodes.end());
