@@ -117,7 +117,8 @@ int RunExport(CommandContext& ctx)
     CParseFlex::ReleaseInstance();
     if (!done)
         return FailInput(ctx, path, "the export was cancelled at an existing file");
-    return kExitOk;
+    // As batch: a file not written is a failure.
+    return ex->m_failed.empty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace vex::app

@@ -580,6 +580,26 @@ TEST_F(BatchTest, SameNamedMoviesGetFoldersOfTheirOwn)
         EXPECT_EQ(Files(dir.file(folder)), shapes) << folder;
 }
 
+// A sound no file can be made of (Nellymoser): export and batch both say
+// so and exit 1.
+TEST_F(BatchTest, UnwritableResourceFailsExportAndBatchAlike)
+{
+    const std::string movie = dir.file("n.swf");
+    MovieBytes m(10);
+    Bytes sound = MovieBytes::Id(4, {0x62, 100, 0, 0, 0});
+    sound.resize(sound.size() + 64, 0x11);
+    m.Tag(14, sound).ShowFrame().Write(movie);
+    const std::vector<std::vector<std::string>> runs = {
+        {"export", movie, "--out", dir.file("e")},
+        {"batch", "--out", dir.file("b"), "--resources", "--kinds", "sound", movie},
+    };
+    for (const auto& args : runs) {
+        CliResult r = Cli(args);
+        EXPECT_EQ(r.status, vex::app::kExitFailed) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("could not be written"), std::string::npos) << args[0] << ": " << r.err;
+    }
+}
+
 // SIGINT to the program converting many small movies: it stops after the
 // movie in hand, counts the rest as not converted, leaves no half-written
 // file and exits 1.

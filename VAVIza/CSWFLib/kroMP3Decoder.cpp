@@ -17,26 +17,32 @@ thread_local uint64_t t_complaints = 0;
 
 // The decoding library's own messages go to the run log, never to the
 // terminal: the command says in its own words what became of the file.
-void ToRunLog(const char* format, va_list ap)
+void Log(const char* format, va_list ap)
 {
     char text[512];
     const int n = std::vsnprintf(text, sizeof text, format, ap);
     if (n <= 0)
         return;
-    ++t_complaints;
     std::string line(text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1));
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
     CLogWriter::Instance()->WriteLog("MP3 decoder: " + line);
 }
 
+// Errors and warnings count as complaints; debugging notes only go to the log.
+void Complain(const char* format, va_list ap)
+{
+    ++t_complaints;
+    Log(format, ap);
+}
+
 hip_t QuietDecoder()
 {
     hip_t hip = hip_decode_init();
     if (hip) {
-        hip_set_errorf(hip, ToRunLog);
-        hip_set_msgf(hip, ToRunLog);
-        hip_set_debugf(hip, ToRunLog);
+        hip_set_errorf(hip, Complain);
+        hip_set_msgf(hip, Complain);
+        hip_set_debugf(hip, Log);
     }
     return hip;
 }
