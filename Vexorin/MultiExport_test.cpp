@@ -606,6 +606,7 @@ TEST_F(BatchTest, UnwritableResourceFailsExportAndBatchAlike)
 TEST_F(BatchTest, InterruptStopsTheRunBetweenMovies)
 {
     constexpr int kMovies = 300;
+    fs::create_directories(dir.file("in"));
     KindsMovie(dir.file("in/0.swf"));
     for (int i = 1; i < kMovies; ++i)
         fs::copy_file(dir.file("in/0.swf"), dir.file("in/" + std::to_string(i) + ".swf"));

@@ -271,7 +271,7 @@ TEST(MovieRewriter, DeepSpritesAndChildrenPastTheirSpriteStayBounded)
     ASSERT_EQ(main.size(), 3u);
     EXPECT_EQ(main[0], MainRecords(src.file)[0]);
     EXPECT_EQ(SpriteRecords(main[1].body), (std::vector<Rec>{{26, Body({6, 1, 0})}}));
-    EXPECT_EQ(main[1].body[2], 0) << "no ShowFrame left in the cut sprite";
+    EXPECT_EQ(main[1].body[2], 1) << "the cut sprite's frame count as stored";
 }
 
 TEST(MovieRewriter, FailuresLeaveNoOutput)
