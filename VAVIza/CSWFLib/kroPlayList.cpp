@@ -84,7 +84,7 @@ bool kroSpritePlayList::Create(kroMovieClip& clip)
         for (const auto& layer : clip.m_layerList)
             for (const auto& fc : layer->m_frameClips)
                 for (const auto& key : fc->m_keys) {
-                    if (key->m_sourceDepth == 0) return false;
+                    if (key->m_sourceDepth < 0) return false;
                     any = true;
                 }
         return any;
@@ -133,7 +133,7 @@ void kroSpritePlayList::AddLayer(kroLayer* layer, int& depth)
         int d = d0;
         for (const auto& keyPtr : fc.m_keys) {
             kroCharacterKey* key = keyPtr.get();
-            key->m_depth = m_sourceDepths ? key->m_sourceDepth : static_cast<uint16_t>(d);
+            key->m_depth = static_cast<uint16_t>(m_sourceDepths ? key->m_sourceDepth : d);
             kroCharacter* first = key->GetCharacter(0);
             ++d;
             if (!first || !key->m_obj || start >= m_frames.size()) continue;

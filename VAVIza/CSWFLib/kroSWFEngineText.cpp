@@ -10,6 +10,7 @@
 
 #include "KMCommon/common/CodePage.h"
 #include "KMCommon/common/UTF8.h"
+#include "SWFBase/SWFSDK/FCT.h"
 #include "SWFBase/SWFSDK/FDTFonts.h"
 #include "SWFBase/SWFSDK/FDTShapes.h"
 #include "SWFBase/SWFSDK/FObj.h"
@@ -120,7 +121,12 @@ unsigned short kroSWFEngine::CreateText(FObjCollection* col, kroText* text)
 static unsigned short FontId(kroSWFEngine& engine, FObjCollection* col, kroFont* font)
 {
     if (!font) return 0;
-    if (font->m_id == 0) font->m_id = engine.CreateSWFFont2(col, font);
+    if (font->m_id == 0) {
+        font->m_id = engine.CreateSWFFont2(col, font);
+        // A whole movie keeps the font's export, which scripts name it by.
+        if (font->m_id && engine.m_bWholeMovie && font->m_linkType == 1 && !font->m_linkName.empty())
+            col->AddFObj(new FDTDefineExportAssets(font->m_id, font->m_linkName));
+    }
     return font->m_id;
 }
 
