@@ -113,14 +113,17 @@ std::vector<uint16_t> RebuiltCodes(const MovieBytes& movie)
 TEST(Rebuild, ItemsScriptsUseWithoutPlacementsStay)
 {
     MovieBytes m(8);
-    // DefineFont2 "Box": one empty glyph for 'A', no layout.
+    // DefineFont2 "Box": one empty glyph for 'A', no layout; exported as "box"
+    // after the first frame.
     m.Tag(48, {1, 0, 0, 0, 3, 'B', 'o', 'x', 1, 0, 4, 0, 6, 0, 0x10, 0x00, 'A'});
     // A sprite of one empty frame, with init actions (Stop), placed nowhere.
     m.Tag(39, {2, 0, 1, 0, 0x40, 0x00, 0x00, 0x00});
     m.Tag(59, {2, 0, 0x07, 0x00});
     m.ShowFrame();
+    m.Tag(56, {1, 0, 1, 0, 'b', 'o', 'x', 0});
     const std::vector<uint16_t> codes = RebuiltCodes(m);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 48), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 56), 1);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 39), 1);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 59), 1);
 }
@@ -145,8 +148,8 @@ std::vector<std::set<int>> DepthsByFrame(const Bytes& file)
     return frames;
 }
 
-// Depths stay as the source has them (scripts see them), and a depth emptied
-// and filled again in one frame is filled afterwards.
+// Depths stay as the source has them (scripts see them; 0 is one too), and a
+// depth emptied and filled again in one frame is filled afterwards.
 TEST(Rebuild, DepthsStayAsTheSourceHasThem)
 {
     auto place = [](uint16_t depth, uint16_t id) {
@@ -158,12 +161,12 @@ TEST(Rebuild, DepthsStayAsTheSourceHasThem)
         m.Tag(2, MovieBytes::Id(id, {0x00, 0x00, 0x00, 0x00, 0x00}));
     m.Tag(26, place(5, 1)).Tag(26, place(900, 2)).ShowFrame();
     m.Tag(28, {5, 0}).Tag(26, place(5, 2)).ShowFrame();
-    m.Tag(26, place(7, 1)).ShowFrame();
+    m.Tag(26, place(7, 1)).Tag(26, place(0, 1)).ShowFrame();
     ScratchDir dir;
     m.Write(dir.file("in.swf"));
     CliResult r = Cli({"rebuild", dir.file("in.swf"), "--out", dir.file("out.swf")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<std::set<int>> expected = {{5, 900}, {5, 900}, {5, 7, 900}};
+    const std::vector<std::set<int>> expected = {{5, 900}, {5, 900}, {0, 5, 7, 900}};
     EXPECT_EQ(DepthsByFrame(ReadFile(dir.file("in.swf"))), expected);
     EXPECT_EQ(DepthsByFrame(ReadFile(dir.file("out.swf"))), expected);
 }
