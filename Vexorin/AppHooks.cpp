@@ -70,6 +70,8 @@ const std::vector<std::pair<std::string, std::string>> kControlsLocal = {
     {"Multi-Export : Export Uncompleted", " interrupted, "},
     {"Multi-Export : Export Crashed", "failed"},
     {"Multi-Export : Files Not Written", "files could not be written"},
+    {"Multi-Export : Not Converted", "not converted: the run was cancelled"},
+    {"Multi-Export : Into Folder", "into the folder"},
     {"Multi-Export : Write Failed", "could not be written"},
     {"Multi-Export : Parsing file", "Parsing file "},
     {"Multi-Export : Crashed", " could not be read"},

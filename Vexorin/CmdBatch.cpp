@@ -202,14 +202,13 @@ int RunBatch(CommandContext& ctx)
         return FailInput(ctx, args.Option("out"),
                          "the conversion thread could not be started (error " + std::to_string(rc) + ")");
     for (;;) {
-        if (OutputBudget::Spent())
+        // Checked at every update too: small movies keep them coming faster
+        // than any wait runs out.
+        if (g_stopRequested || OutputBudget::Spent())
             run.Cancel();
         MultiExportUpdate update;
-        if (!run.TakeUpdate(update, std::chrono::milliseconds(100))) {
-            if (g_stopRequested)
-                run.Cancel();
+        if (!run.TakeUpdate(update, std::chrono::milliseconds(100)))
             continue;
-        }
         switch (update.kind) {
         case MultiExportUpdate::kTips:
             ctx.out << EscapeControls(update.text) << '\n' << std::flush;

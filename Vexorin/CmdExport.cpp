@@ -127,6 +127,7 @@ int RunExport(CommandContext& ctx)
                                         " bytes; the files written so far are kept");
     if (!done)
         return FailInput(ctx, path, "the export was cancelled at an existing file");
+    // As batch: a file not written is a failure.
     return ex->m_failed.empty() ? kExitOk : kExitFailed;
 }
 

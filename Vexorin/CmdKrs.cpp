@@ -4,6 +4,7 @@
 #include <memory>
 #include <ostream>
 
+#include "KMCommon/MacCommon/FileUtil.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "VAVIza/CSWFLib/KRSFileFormat.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
@@ -80,6 +81,9 @@ int RunKrs(CommandContext& ctx)
     auto* tag = item->Kind() == kItemTag ? static_cast<CSWFTag*>(item->Data()) : nullptr;
     if (!tag || tag->GetKroType() != kKindShape)
         return FailInput(ctx, path, TreePath(item) + " is not a shape");
+    // Created like the folders of export and batch.
+    if (dir.empty() || !CheckPathAndCreate(dir.back() == '/' ? dir : dir + "/"))
+        return FailInput(ctx, dir, "the output folder could not be created");
     const std::string name = ctx.args.Option("name");
     std::string written;
     kroConversionGuard guard;

@@ -95,7 +95,8 @@ TEST(KrsCommand, RefusalsAndUsage)
     } cases[] = {
         {{"krs", m.path, "--item", "Image/image 1", "--out", m.out}, 1},
         {{"krs", m.path, "--item", "Shape/nothing", "--out", m.out}, 1},
-        {{"krs", m.path, "--item", "Shape/shape 3", "--out", m.dir.file("missing/deeper")}, 1},
+        {{"krs", m.path, "--item", "Shape/shape 3", "--out", m.dir.file("missing/deeper")}, 0},
+        {{"krs", m.path, "--item", "Shape/shape 3", "--out", bad}, 1},
         {{"krs", "--read", bad}, 1},
         {{"krs", "--read", huge}, 1},
         {{"krs", "--read", m.dir.file("none.krs")}, 1},
@@ -110,6 +111,8 @@ TEST(KrsCommand, RefusalsAndUsage)
             EXPECT_FALSE(r.err.empty());
         }
     }
+    // A missing output folder is created, as export and batch do.
+    EXPECT_TRUE(PathIsDirectory(m.dir.file("missing/deeper"))) << m.dir.path();
 }
 
 }  // namespace

@@ -238,10 +238,10 @@ MovieBytes StreamRuns()
     return m;
 }
 
-MovieBytes EventSound()
+MovieBytes EventSound(uint8_t format = kPcmFormat)
 {
     MovieBytes m;
-    B sound{0x05, 0x00, kPcmFormat};
+    B sound{0x05, 0x00, format};
     PutU32(sound, 10);
     sound.insert(sound.end(), 20, 0x22);
     m.Tag(14, sound).Tag(15, {0x05, 0x00, 0x00}).ShowFrame();
@@ -274,7 +274,12 @@ const TimelineCase kTimelines[] = {
     {"stream sound runs", StreamRuns,
      "  timeline \"MainMovie\" 7 frames\n    layer \"Stream Sound Layer\"\n"
      "      span 0+5 empty stream-sound=\"streamsound 0\"\n      span 5+2 empty stream-sound=\"streamsound 0\"\n"},
-    {"event sound", EventSound,
+    {"event sound", [] { return EventSound(); },
+     "  timeline \"MainMovie\" 1 frames\n    layer \"Event Sound Layer\"\n      span 0+1 empty event-sound=\"sound 5\"\n"},
+    // G.711 sounds are decoded to samples the model keeps.
+    {"A-law event sound", [] { return EventSound(0x72); },
+     "  timeline \"MainMovie\" 1 frames\n    layer \"Event Sound Layer\"\n      span 0+1 empty event-sound=\"sound 5\"\n"},
+    {"mu-law event sound", [] { return EventSound(0x82); },
      "  timeline \"MainMovie\" 1 frames\n    layer \"Event Sound Layer\"\n      span 0+1 empty event-sound=\"sound 5\"\n"},
 };
 

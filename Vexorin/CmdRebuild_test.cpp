@@ -8,15 +8,18 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Platform/testsupport/SwfBytes.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "Vexorin/CliRun_test.h"
 #include "Vexorin/ModelWalk_test.h"
+#include "Vexorin/MovieBytes_test.h"
 
 namespace vex::test {
 namespace {
@@ -87,6 +90,85 @@ TEST(Rebuild, FixturesReadBackWithTheirFramesAndRate)
         EXPECT_EQ(to.rate, from.rate) << source;
         EXPECT_TRUE(to.undefined.empty()) << source << " uses " << to.undefined.front() << " undefined";
     }
+}
+
+// A hand-made movie rebuilt: the tag codes of the new movie's main timeline
+// (sprites' own tags left out).
+std::vector<uint16_t> RebuiltCodes(const MovieBytes& movie)
+{
+    ScratchDir dir;
+    movie.Write(dir.file("in.swf"));
+    CliResult r = Cli({"rebuild", dir.file("in.swf"), "--out", dir.file("out.swf")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const Bytes out = UncompressedMovie(ReadFile(dir.file("out.swf")));
+    std::vector<uint16_t> codes;
+    if (!out.empty())
+        for (const TagRef& t : WalkTags(out, FirstTagOffset(out)).tags)
+            codes.push_back(t.code);
+    return codes;
+}
+
+// What scripts use though nothing places it stays: a font no text draws
+// (HTML text and embedded fonts name it) and a sprite's init actions.
+TEST(Rebuild, ItemsScriptsUseWithoutPlacementsStay)
+{
+    MovieBytes m(8);
+    // DefineFont2 "Box": one empty glyph for 'A', no layout; exported as "box"
+    // after the first frame.
+    m.Tag(48, {1, 0, 0, 0, 3, 'B', 'o', 'x', 1, 0, 4, 0, 6, 0, 0x10, 0x00, 'A'});
+    // A sprite of one empty frame, with init actions (Stop), placed nowhere.
+    m.Tag(39, {2, 0, 1, 0, 0x40, 0x00, 0x00, 0x00});
+    m.Tag(59, {2, 0, 0x07, 0x00});
+    m.ShowFrame();
+    m.Tag(56, {1, 0, 1, 0, 'b', 'o', 'x', 0});
+    const std::vector<uint16_t> codes = RebuiltCodes(m);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 48), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 56), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 39), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 59), 1);
+}
+
+// The depths in use after each frame of a movie's main timeline.
+std::vector<std::set<int>> DepthsByFrame(const Bytes& file)
+{
+    const Bytes m = UncompressedMovie(file);
+    std::vector<std::set<int>> frames;
+    std::set<int> shown;
+    if (m.empty())
+        return frames;
+    for (const TagRef& t : WalkTags(m, FirstTagOffset(m)).tags) {
+        if (t.code == 1)
+            frames.push_back(shown);
+        if (t.code == 28 && t.length >= 2)
+            shown.erase(m[t.body] | m[t.body + 1] << 8);
+        const size_t depthAt = t.code == 26 ? 1 : t.code == 70 ? 2 : 0;
+        if (depthAt && t.length >= depthAt + 2 && (m[t.body] & 2))
+            shown.insert(m[t.body + depthAt] | m[t.body + depthAt + 1] << 8);
+    }
+    return frames;
+}
+
+// Depths stay as the source has them (scripts see them; 0 is one too), and a
+// depth emptied and filled again in one frame is filled afterwards.
+TEST(Rebuild, DepthsStayAsTheSourceHasThem)
+{
+    auto place = [](uint16_t depth, uint16_t id) {
+        return Bytes{0x06, static_cast<uint8_t>(depth), static_cast<uint8_t>(depth >> 8), static_cast<uint8_t>(id),
+                     static_cast<uint8_t>(id >> 8), 0x00};
+    };
+    MovieBytes m(8);
+    for (uint16_t id : {1, 2})
+        m.Tag(2, MovieBytes::Id(id, {0x00, 0x00, 0x00, 0x00, 0x00}));
+    m.Tag(26, place(5, 1)).Tag(26, place(900, 2)).ShowFrame();
+    m.Tag(28, {5, 0}).Tag(26, place(5, 2)).ShowFrame();
+    m.Tag(26, place(7, 1)).Tag(26, place(0, 1)).ShowFrame();
+    ScratchDir dir;
+    m.Write(dir.file("in.swf"));
+    CliResult r = Cli({"rebuild", dir.file("in.swf"), "--out", dir.file("out.swf")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::set<int>> expected = {{5, 900}, {5, 900}, {0, 5, 7, 900}};
+    EXPECT_EQ(DepthsByFrame(ReadFile(dir.file("in.swf"))), expected);
+    EXPECT_EQ(DepthsByFrame(ReadFile(dir.file("out.swf"))), expected);
 }
 
 double DecodedSeconds(const std::string& input, const std::string& wav)

@@ -139,6 +139,41 @@ TEST(ReplaceCommand, RewritesTexts)
     }
 }
 
+// An MP3 file of damaged frames: the decoding library's messages go to the
+// run log, and the command says once, itself, that the file is no use.
+TEST(ReplaceCommand, DamagedMp3SaysSoOnce)
+{
+    vex::test::ScratchHome home;
+    vex::test::ScratchDir dir;
+    Bytes sound = {5, 0, 0x32, 100, 0, 0, 0};
+    sound.resize(sound.size() + 200, 0);
+    Bytes tags = vex::test::TagRecord(14, sound);
+    vex::test::AppendTag(tags, 1, {});
+    tags.insert(tags.end(), {0, 0});
+    const Bytes rect{0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00};
+    const Bytes movie = vex::test::MovieFile(tags, 8, rect, 12 << 8, 1);
+    WriteFileAtomic(dir.file("m.swf"), movie.data(), movie.size());
+    // MPEG-1 layer III frame headers, bodies of noise.
+    Bytes mp3;
+    uint32_t seed = 7;
+    for (int f = 0; f < 40; ++f) {
+        mp3.insert(mp3.end(), {0xFF, 0xFB, 0x90, 0x00});
+        for (int i = 4; i < 417; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            mp3.push_back(static_cast<uint8_t>(seed >> 16));
+        }
+    }
+    WriteFileAtomic(dir.file("bad.mp3"), mp3.data(), mp3.size());
+    testing::internal::CaptureStderr();
+    const auto r = Cli({"replace", dir.file("m.swf"), "--out", dir.file("out.swf"), "--set", "Sound/sound 5",
+                        dir.file("bad.mp3")});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("could not be used"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(PathFileExists(dir.file("out.swf")));
+}
+
 TEST(ReplaceCommand, StreamSoundsAndUnreadableMoviesAreRefused)
 {
     VEX_REQUIRE_FIXTURES();

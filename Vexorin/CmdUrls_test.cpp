@@ -126,3 +126,29 @@ TEST(UrlsCommand, EscapesControlBytesInListedAddresses)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, want);
 }
+
+// ActionScript 3: a string-pool entry that names a namespace is no address
+// to list or map; the plain string beside it is.
+TEST(UrlsCommand, NamespaceNamesAreNotAddresses)
+{
+    vex::test::ScratchHome home;
+    vex::test::ScratchDir dir;
+    const std::string ns = "http://adobe.com/AS3/2006/builtin", plain = "http://a.example/";
+    Bytes abc = {16, 0, 46, 0, 0, 0, 0, 3, static_cast<uint8_t>(ns.size())};
+    abc.insert(abc.end(), ns.begin(), ns.end());
+    abc.push_back(static_cast<uint8_t>(plain.size()));
+    abc.insert(abc.end(), plain.begin(), plain.end());
+    // One namespace named by string 1; no sets, names, methods, classes or scripts.
+    abc.insert(abc.end(), {2, 0x08, 1, 0, 0, 0, 0, 0, 0, 0});
+    Bytes tags = vex::test::TagRecord(69, {0x08, 0, 0, 0});
+    vex::test::AppendTag(tags, 82, Cat({{1, 0, 0, 0, 0}, abc}));
+    vex::test::AppendTag(tags, 1, {});
+    tags.insert(tags.end(), {0, 0});
+    const Bytes rect{0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00};
+    const std::string movie = dir.file("m.swf");
+    Write(movie, vex::test::MovieFile(tags, 10, rect, 12 << 8, 1));
+    EXPECT_EQ(Cli({"urls", movie}).out, plain + "\n");
+    Write(dir.file("map"), "\"" + ns + "\" \"http://b.example/\"\n");
+    EXPECT_EQ(Cli({"urls", movie, "--map", dir.file("map"), "--out", dir.file("o.swf")}).status, 1);
+    EXPECT_FALSE(PathFileExists(dir.file("o.swf")));
+}

@@ -132,6 +132,14 @@ void CMultiExportPolicy::SetPara(const _MultiExportPara_& para, std::string fold
     m_root = std::move(root);
     m_failed.clear();
     m_written = 0;
+    m_interrupted = false;
+}
+
+bool CMultiExportPolicy::Stopped()
+{
+    if (m_going && !m_going->load())
+        m_interrupted = true;
+    return m_interrupted;
 }
 
 ScriptCodeStyle CMultiExportPolicy::Style() const
@@ -168,6 +176,8 @@ void CMultiExportPolicy::ExportResource(CSWFParse* movie)
     }
     auto* root = dynamic_cast<CSWFSpriteTag*>(movie->m_pRootTag);
     for (CSWFTag* tag : movie->m_pRootTag->m_childList) {
+        if (Stopped())
+            return;
         if (!tag)
             continue;
         const KindRow& kind = KindOf(tag->GetKroType());
@@ -200,6 +210,8 @@ void CMultiExportPolicy::ExportResource(CSWFParse* movie)
     if (m_para.bExportFrame && root) {
         const std::string folder = m_path + "frame/";
         for (CSWFFrame* frame : root->m_frameList) {
+            if (Stopped())
+                return;
             if (!frame)
                 continue;
             const std::string file = folder + Numbered("frame", frame->m_nFrameIndex + 1) + ".swf";
@@ -207,7 +219,7 @@ void CMultiExportPolicy::ExportResource(CSWFParse* movie)
         }
     }
 
-    if (m_para.bExportAction) {
+    if (m_para.bExportAction && !Stopped()) {
         CHTMLTag::Instance()->SetUseHTML(m_para.typeAction != 0 ? 1 : 0);
         ExportAction(movie, m_path + "action/");
     }
@@ -281,6 +293,8 @@ bool CMultiExportPolicy::ExportSpriteFrame(CSWFParse* movie, CSWFTag* tag, const
         return false;
     const std::string inner = folder + DisplayName(sprite) + "/";
     for (CSWFFrame* frame : sprite->m_frameList) {
+        if (Stopped())
+            return false;
         if (!frame)
             continue;
         const std::string file = inner + Numbered("frame", frame->m_nFrameIndex + 1) + ".swf";
@@ -302,6 +316,8 @@ bool CMultiExportPolicy::ExportFrame(CSWFParse* movie, CSWFFrame* frame, const s
 
 bool CMultiExportPolicy::SaveText(const std::string& text, const std::string& path, bool page)
 {
+    if (Stopped())
+        return false;
     if (path.empty() || !Inside(path) || !CheckPathAndCreate(path))
         return Count(false, path);
     std::string bytes = kBOM;
@@ -347,6 +363,8 @@ bool CMultiExportPolicy::ExportAction(CSWFParse* movie, const std::string& folde
             continue;
         block->ParseStructure(false);
         for (AS3Class& cls : block->GetClasses()) {
+            if (Stopped())
+                return true;
             if (cls.IsPrivate())
                 continue;
             std::string dir = folder;
@@ -487,6 +505,7 @@ bool CMultiExportCenter::GetFileNameAndPath(const std::string& path)
     const std::string part = path.substr(slash + 1);
     const size_t dot = part.rfind('.');
     m_fileName = dot == std::string::npos || dot == 0 ? part : part.substr(0, dot);
+    m_folderName.clear();
     return true;
 }
 
@@ -512,13 +531,17 @@ bool CMultiExportCenter::ParseTheFile(const std::string& path)
         return false;
     }
     m_bFlex = false;
+    const std::string base = SafePathComponent(m_fileName);
+    m_folderName = base;
+    for (unsigned long n = 2; !m_folderNames.insert(m_folderName).second; ++n)
+        m_folderName = base + " " + std::to_string(n);
     return true;
 }
 
 std::string CMultiExportCenter::MovieFolder() const
 {
     // The movie's name is one component: a name of dots never climbs out.
-    return m_exportPath + SafePathComponent(m_fileName) + "/";
+    return m_exportPath + (m_folderName.empty() ? SafePathComponent(m_fileName) : m_folderName) + "/";
 }
 
 bool CMultiExportCenter::ExportResource()

@@ -3,7 +3,9 @@
 // scripts into kind folders, and the engine that parses and exports each movie.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,11 @@ public:
     void SetPara(const _MultiExportPara_& para, std::string folder, std::string root);
     // The code form of the run (0 source, 1 P-code, 2 raw data).
     void SetCodeForm(int form) { m_codeForm = form; }
+    // The run goes on while `going` holds; once it turns false no further
+    // resource is written. Null: never stopped.
+    void SetGoing(const std::atomic<bool>* going) { m_going = going; }
+    // The last export stopped before its end because the run was cancelled.
+    bool Interrupted() const { return m_interrupted; }
 
     void ExportResource(CSWFParse* movie);
 
@@ -132,7 +139,11 @@ private:
     // False when the path would leave the output folder.
     bool Inside(const std::string& path) const;
     bool WriteMiscTag(CSWFParse* movie, CSWFTag* tag, const std::string& path);
+    // True, and remembered, once the run has been cancelled.
+    bool Stopped();
 
+    const std::atomic<bool>* m_going = nullptr;
+    bool m_interrupted = false;
     std::string m_root;
     int m_codeForm = 0;
     std::vector<std::string> m_failed;
@@ -150,6 +161,7 @@ public:
     void SetFlexFullName(std::string path) { m_flexFullName = std::move(path); }
     void SetMultiExportParam(_MultiExportPara_ para) { m_multiExportPara = para; }
     void SetCodeForm(int form) { m_policy.SetCodeForm(form); }
+    void SetGoing(const std::atomic<bool>* going) { m_policy.SetGoing(going); }
 
     // The movie's file name without its extension and its folder (ending
     // with "/"); false, changing nothing, for a path without "/".
@@ -164,6 +176,9 @@ public:
     const CMultiExportPolicy& Policy() const { return m_policy; }
     // The folder the movie's resources go into.
     std::string MovieFolder() const;
+    // Its name: the movie's name, or for a later movie of the same name in
+    // this run "name 2", "name 3", ... so that none writes over another.
+    const std::string& MovieFolderName() const { return m_folderName; }
 
     std::string m_exportPath;
     std::string m_flexFullName;
@@ -175,4 +190,6 @@ public:
 
 private:
     std::string m_lastError;
+    std::string m_folderName;
+    std::set<std::string> m_folderNames;  // taken in this run
 };

@@ -134,6 +134,8 @@ std::string MultiExportSummaryText(const MultiExportSummary& s)
     // GCC 12 false positive (-Wrestrict) inside std::string: a literal put before a temporary string.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
+    if (s.notConverted > 0)
+        text += " " + std::to_string(s.notConverted) + " " + Local("Multi-Export : Not Converted") + ".";
     if (s.filesNotWritten > 0)
         text += " " + std::to_string(s.filesNotWritten) + " " +
                 Local("Multi-Export : Files Not Written") + ".";
@@ -232,17 +234,22 @@ void CMultiExportRun::MultExportFunction()
         engine->SetExportPath(out);
         engine->SetMultiExportParam(m_inputs.para);
         engine->SetCodeForm(m_inputs.codeForm);
+        engine->SetGoing(&m_bExporting);
         int done = 0;
         for (const std::string& movie : m_inputs.movies) {
             engine->SetFlexFullName(movie);
             Log(Local("Multi-Export : Parsing file") + movie);
             bool ok = false;
+            bool cut = false;  // cancelled halfway through its resources
             {
                 // One conversion at a time in the process: the writers keep statics.
                 kroConversionGuard guard;
                 ok = engine->ParseTheFile(movie);
                 if (ok) {
-                    const std::string tips = Local("Multi-Export : Export Resources") + " : " + movie;
+                    std::string tips = Local("Multi-Export : Export Resources") + " : " + movie;
+                    const std::string& folder = engine->MovieFolderName();
+                    if (folder != SafePathComponent(engine->m_fileName))
+                        tips += " (" + Local("Multi-Export : Into Folder") + " \"" + folder + "\")";
                     Post({MultiExportUpdate::kTips, tips, {}, 0});
                     Log(tips);
                     if (m_inputs.onResourceStep)
@@ -253,10 +260,13 @@ void CMultiExportRun::MultExportFunction()
                         Post({MultiExportUpdate::kFileFailed, file, {}, 0});
                         Log(file + " : " + Local("Multi-Export : Write Failed"));
                     }
+                    cut = engine->Policy().Interrupted();
                 }
                 CMultiSWFParse::ReleaseInstance();
             }
-            if (ok) {
+            if (cut) {
+                ++summary.interrupted;
+            } else if (ok) {
                 ++summary.converted;
             } else {
                 Post({MultiExportUpdate::kMovieFailed, movie, engine->LastError(), 0});
@@ -268,7 +278,8 @@ void CMultiExportRun::MultExportFunction()
             if (!m_bExporting.load())
                 break;
         }
-        summary.failed = done - summary.converted;
+        summary.failed = done - summary.converted - summary.interrupted;
+        summary.notConverted = static_cast<int>(m_inputs.movies.size()) - done;
         CMultiExportCenter::ReleaseInstance();
     }
     summary.cancelled = m_bCanceling.load();

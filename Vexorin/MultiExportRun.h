@@ -62,6 +62,7 @@ struct MultiExportSummary {
     int converted = 0;
     int interrupted = 0;
     int failed = 0;
+    int notConverted = 0;  // not begun: the run was cancelled first
     int filesNotWritten = 0;
     bool cancelled = false;
     std::string text;

@@ -6,10 +6,12 @@
 
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -545,12 +547,106 @@ TEST_F(BatchTest, CancelDuringTheFirstMovieStopsAfterIt)
     run.Join();
     using U = MultiExportUpdate;
     EXPECT_EQ(kinds, (std::vector<U::Kind>{U::kModal, U::kTips, U::kProgress, U::kModal, U::kFinished}));
-    EXPECT_EQ(update.text, "1 converted, 0 interrupted, 0 failed.");
+    // The cancel came before its first resource: none was written.
+    EXPECT_EQ(update.text, "0 converted, 1 interrupted, 0 failed. 2 not converted: the run was cancelled.");
+    EXPECT_TRUE(Files(dir.file("out")).empty());
     EXPECT_TRUE(run.Summary().cancelled);
     EXPECT_FALSE(run.Exporting());
     EXPECT_FALSE(run.Canceling());
     EXPECT_TRUE(fs::exists(dir.file("out/a")));
     EXPECT_FALSE(fs::exists(dir.file("out/b")));
+}
+
+// Movies of one name from different folders each get a folder of their own,
+// named in their step lines; a folder there before the run is written into.
+TEST_F(BatchTest, SameNamedMoviesGetFoldersOfTheirOwn)
+{
+    std::vector<std::string> movies;
+    for (const char* sub : {"a", "b", "c"}) {
+        fs::create_directories(dir.file(sub));
+        movies.push_back(dir.file(std::string(sub) + "/test.swf"));
+        KindsMovie(movies.back());
+    }
+    fs::create_directories(dir.file("out/test"));
+    CliResult r;
+    std::vector<std::string> args = {"--kinds", "shape"};
+    args.insert(args.end(), movies.begin(), movies.end());
+    Batch(dir.file("out"), args, &r);
+    EXPECT_EQ(r.status, vex::app::kExitOk) << r.err;
+    EXPECT_EQ(r.out, "Export Resources : " + movies[0] + "\nExport Resources : " + movies[1] +
+                         " (into the folder \"test 2\")\nExport Resources : " + movies[2] +
+                         " (into the folder \"test 3\")\n3 converted, 0 interrupted, 0 failed.\n");
+    const std::set<std::string> shapes = {"shape/shape 1.swf", "shape/shape 2.swf"};
+    for (const char* folder : {"out/test", "out/test 2", "out/test 3"})
+        EXPECT_EQ(Files(dir.file(folder)), shapes) << folder;
+}
+
+// A sound no file can be made of (Nellymoser): export and batch both say
+// so and exit 1.
+TEST_F(BatchTest, UnwritableResourceFailsExportAndBatchAlike)
+{
+    const std::string movie = dir.file("n.swf");
+    MovieBytes m(10);
+    Bytes sound = MovieBytes::Id(4, {0x62, 100, 0, 0, 0});
+    sound.resize(sound.size() + 64, 0x11);
+    m.Tag(14, sound).ShowFrame().Write(movie);
+    const std::vector<std::vector<std::string>> runs = {
+        {"export", movie, "--out", dir.file("e")},
+        {"batch", "--out", dir.file("b"), "--resources", "--kinds", "sound", movie},
+    };
+    for (const auto& args : runs) {
+        CliResult r = Cli(args);
+        EXPECT_EQ(r.status, vex::app::kExitFailed) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("could not be written"), std::string::npos) << args[0] << ": " << r.err;
+    }
+}
+
+// SIGINT to the program converting many small movies: it stops after the
+// movie in hand, counts the rest as not converted, leaves no half-written
+// file and exits 1.
+TEST_F(BatchTest, InterruptStopsTheRunBetweenMovies)
+{
+    constexpr int kMovies = 300;
+    fs::create_directories(dir.file("in"));
+    KindsMovie(dir.file("in/0.swf"));
+    for (int i = 1; i < kMovies; ++i)
+        fs::copy_file(dir.file("in/0.swf"), dir.file("in/" + std::to_string(i) + ".swf"));
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const std::string out = dir.file("out");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[0]);
+        execl(VEXORIN_PROGRAM, VEXORIN_PROGRAM, "batch", "--out", out.c_str(), "--resources", "--kinds", "shape",
+              dir.file("in").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string text;
+    char buf[4096];
+    bool sent = false;
+    for (ssize_t n; (n = read(pipeEnds[0], buf, sizeof buf)) > 0;) {
+        text.append(buf, static_cast<size_t>(n));
+        // Once the second movie is under way.
+        if (!sent && std::count(text.begin(), text.end(), '\n') >= 2) {
+            kill(child, SIGINT);
+            sent = true;
+        }
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(sent) << text;
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+    const size_t steps = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
+    EXPECT_LT(steps, kMovies / 2u) << text;
+    EXPECT_NE(text.find(" not converted: the run was cancelled."), std::string::npos) << text;
+    for (const auto& e : fs::recursive_directory_iterator(out))
+        EXPECT_EQ(e.path().filename().string().find(".vextmp"), std::string::npos) << e.path();
+    EXPECT_LE(static_cast<size_t>(std::distance(fs::directory_iterator(out), fs::directory_iterator())), steps);
 }
 
 TEST(BatchFiles, FolderWalkAndAddingRules)

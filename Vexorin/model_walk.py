@@ -5,8 +5,10 @@ count, the frame rate, the frame labels frame for frame, the VideoFrame
 bodies, and the ids that placements and sounds use before a tag defines
 them (in sprites too). Prints lines (see main); movies it does not read
 (LZMA) are skipped. With --compare SOURCE REBUILT it says how a movie
-written anew from the source's model differs in frames and rate, and which
-characters it uses before defining them. With --stream FILE the payloads of the top-level
+written anew from the source's model differs in frames and rate, which
+characters it uses before defining them, and what of the source it lost:
+depths, filters and bitmap caching, video frames written more than once,
+exported names, init actions. With --stream FILE the payloads of the top-level
 SoundStreamBlocks (after their 4 header bytes) of the one movie named
 are written to FILE, joined."""
 import os
@@ -78,15 +80,46 @@ def undefined_uses(data, pos, end, defined, out, depth=0):
             undefined_uses(data, record.body + 4, record.end, defined, out, depth + 1)
 
 
+def exported_names(code, body):
+    """The names ExportAssets and SymbolClass give (the main timeline's class
+    left out)."""
+    names, pos = [], 2
+    count = int.from_bytes(body[:2], "little") if len(body) >= 2 else 0
+    for _ in range(count):
+        if pos + 2 > len(body):
+            break
+        ident = int.from_bytes(body[pos:pos + 2], "little")
+        end = body.find(b"\0", pos + 2)
+        if end < 0:
+            break
+        if ident or code == 56:
+            names.append(body[pos + 2:end].decode("utf-8", "replace"))
+        pos = end + 1
+    return names
+
+
 def walk(data):
     if data[:3] not in (b"FWS", b"CWS"):
         return {"skip": "not an FWS or CWS movie"}
     data = inflate(data)
     first = first_record(data)
     ids, frames, labels, videos, streams = {}, 0, [], {}, []
+    # Main timeline: depths placed at, depths of PlaceObject3 records with
+    # filters or bitmap caching, exported names, sprites with init actions.
+    depths, effects, exported, inits = set(), set(), set(), set()
     tags = Records(data, first)
     for record in tags:
         code, body = record.code, data[record.body:record.end]
+        if code in (26, 70) and len(body) >= (3 if code == 26 else 4):
+            depth = int.from_bytes(body[1:3] if code == 26 else body[2:4], "little")
+            if body[0] & 0x02:
+                depths.add(depth)
+            if code == 70 and body[1] & 0x05:
+                effects.add(depth)
+        elif code in (56, 76):
+            exported.update(exported_names(code, body))
+        elif code == 59 and len(body) >= 2:
+            inits.add(int.from_bytes(body[:2], "little"))
         if code == 1:
             frames += 1
         elif code == 43:
@@ -102,7 +135,8 @@ def walk(data):
     undefined_uses(data, first, len(data), set(), undefined)
     rate = int.from_bytes(data[first - 4:first - 2], "little")
     return {"ids": sorted(ids.items()), "frames": frames, "labels": labels, "videos": videos,
-            "rate": rate, "undefined": undefined, "streams": streams, "ended": tags.ended}
+            "rate": rate, "undefined": undefined, "streams": streams, "ended": tags.ended,
+            "version": data[3], "depths": depths, "effects": effects, "exported": exported, "inits": inits}
 
 
 def read_walk(path):
@@ -132,6 +166,18 @@ def compare(source, rebuilt):
         if a[key] != b[key]:
             problems.append("%s %d became %d" % (key, a[key], b[key]))
     problems += ["character %d used before it is defined" % used for used in b["undefined"]]
+    # Scripts see depths: no placement moves to a depth the source never used.
+    problems += ["a placement at depth %d, which the source never used" % d for d in sorted(b["depths"] - a["depths"])]
+    if a["version"] >= 8 and b["version"] >= 8:
+        problems += ["the filters or bitmap caching at depth %d are lost" % d
+                     for d in sorted(a["effects"] - b["effects"])]
+    source_frames = sum(len(v) for v in a["videos"].values())
+    rebuilt_frames = sum(len(v) for v in b["videos"].values())
+    if rebuilt_frames > source_frames:
+        problems.append("%d video frames became %d" % (source_frames, rebuilt_frames))
+    problems += ["exported item %r is lost" % name for name in sorted(a["exported"] - b["exported"])]
+    if len(b["inits"]) < len(a["inits"]):
+        problems.append("%d sprites with init actions became %d" % (len(a["inits"]), len(b["inits"])))
     return problems
 
 

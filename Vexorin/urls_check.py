@@ -7,8 +7,8 @@
 The scan walks the movie's records (sprites included) and the action blocks
 in them (DoAction, DoInitAction of a defined sprite, buttons, clip events),
 and collects the string operands of every action; or, for an ActionScript 3
-movie (one with a DoABC record), the string pools of its DoABC records. The
-addresses among them (strings beginning with "http://" or "https://") must
+movie (one with a DoABC record), the string pools of its DoABC records, less
+the entries that name namespaces. The addresses among them (strings beginning with "http://" or "https://") must
 equal, as a multiset, what `vexorin urls MOVIE` lists.
 
 With --map, every address (but those holding a line break or a double quote,
@@ -317,6 +317,30 @@ def abc_pool(body, code):
     return strings, start, end
 
 
+def namespace_names(body, end):
+    """The string indices that the namespace pool (right after the string
+    pool, which ends at `end`) names: no addresses, though they may read as
+    ones."""
+    names = set()
+    if end is None:
+        return names
+    r = Reader(body, end)
+    try:
+        count = u30(r)
+        for _ in range(max(count - 1, 0)):
+            r.u8()
+            names.add(u30(r))
+    except OutOfData:
+        pass
+    return names
+
+
+def abc_addresses(body, code):
+    strings, _, end = abc_pool(body, code)
+    names = namespace_names(body, end)
+    return [s for i, s in enumerate(strings, 1) if i not in names]
+
+
 def is_url(s):
     return s.startswith(b'http://') or s.startswith(b'https://')
 
@@ -347,7 +371,7 @@ def scan(path):
     tags = tag_bodies(data, pos, len(data))
     abc = [(code, body) for code, body in tags if code in (DO_ABC, DO_ABC_DEFINE)]
     if abc:
-        strings = [s for code, body in abc for s in abc_pool(body, code)[0]]
+        strings = [s for code, body in abc for s in abc_addresses(body, code)]
     else:
         strings = [s for block in action_blocks(tags, version) for s in action_strings(block)]
     return [s for s in strings if is_url(s)], abc

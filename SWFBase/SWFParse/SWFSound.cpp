@@ -134,6 +134,49 @@ void WrapWave(const SoundFormat& f, int sixteenBit, std::vector<uint8_t>& sample
     samples = CSoundFormatChunk(f.type, sixteenBit, f.rate).WaveFile(samples.data(), samples.size());
 }
 
+// G.711 sample values, one table per law.
+struct G711Tables {
+    int16_t alaw[256], mulaw[256];
+    G711Tables()
+    {
+        for (int i = 0; i < 256; ++i) {
+            const int a = i ^ 0x55;
+            const int seg = (a & 0x70) >> 4;
+            int t = (a & 0x0F) << 4;
+            t = seg == 0 ? t + 8 : (t + 0x108) << (seg - 1);
+            alaw[i] = static_cast<int16_t>(a & 0x80 ? t : -t);
+            const int u = ~i & 0xFF;
+            const int m = (((u & 0x0F) << 3) + 0x84) << ((u & 0x70) >> 4);
+            mulaw[i] = static_cast<int16_t>(u & 0x80 ? 0x84 - m : m - 0x84);
+        }
+    }
+};
+
+// G.711 (A-law 7, mu-law 8) is sampled at 8 kHz, a rate SWF sounds cannot
+// name: decoded to 16-bit samples at 11025 Hz, with linear interpolation.
+void AppendG711(const uint8_t* data, size_t n, int format, int channels, std::vector<uint8_t>& out)
+{
+    static const G711Tables tables;
+    const int16_t* table = format == 7 ? tables.alaw : tables.mulaw;
+    const uint64_t frames = n / channels;
+    if (frames == 0)
+        return;
+    const uint64_t outFrames = frames * 11025 / 8000;
+    out.reserve(outFrames * channels * 2);
+    for (uint64_t k = 0; k < outFrames; ++k) {
+        const uint64_t num = k * 8000;
+        const uint64_t i = num / 11025;
+        const uint64_t frac = num % 11025;
+        const uint64_t j = std::min(i + 1, frames - 1);
+        for (int c = 0; c < channels; ++c) {
+            const int64_t a = table[data[i * channels + c]], b = table[data[j * channels + c]];
+            const auto v = static_cast<int16_t>(a + (b - a) * static_cast<int64_t>(frac) / 11025);
+            out.push_back(static_cast<uint8_t>(v & 0xFF));
+            out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+        }
+    }
+}
+
 }  // namespace
 
 bool DefineSoundFile(const uint8_t* body, size_t size, std::vector<uint8_t>& out)
@@ -165,6 +208,14 @@ bool DefineSoundFile(const uint8_t* body, size_t size, std::vector<uint8_t>& out
             return false;
         out.assign(data + 2, data + n);
         return true;
+    case 7:
+    case 8: {
+        AppendG711(data, n, f.format, f.type + 1, out);
+        SoundFormat at11k = f;
+        at11k.rate = 1;
+        WrapWave(at11k, 1, out);
+        return true;
+    }
     default:
         return false;
     }

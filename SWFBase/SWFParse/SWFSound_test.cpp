@@ -117,6 +117,22 @@ TEST(SWFSound, DefineSoundFiles)
     ASSERT_TRUE(swfsound::DefineSoundFile(adpcm.data(), adpcm.size(), out));
     EXPECT_EQ(Le16(out, 34), 16);
     EXPECT_EQ(out.size(), 44u + 95 * 2);
+    // G.711 A-law (7) and mu-law (8), 8 kHz: 16-bit samples at 11025 Hz from
+    // the standard tables; 8 bytes give 11 samples.
+    struct G711 {
+        uint8_t format, code;
+        int16_t value;
+    } laws[] = {{0x70, 0xD5, 8}, {0x70, 0x55, -8}, {0x70, 0xAA, 32256}, {0x70, 0x2A, -32256},
+                {0x80, 0xFF, 0}, {0x80, 0x00, -32124}, {0x80, 0x80, 32124}, {0x80, 0xF0, 120}};
+    for (const G711& g : laws) {
+        Bytes b = {g.format, 8, 0, 0, 0};
+        b.resize(13, g.code);
+        ASSERT_TRUE(swfsound::DefineSoundFile(b.data(), b.size(), out)) << int(g.code);
+        ASSERT_EQ(out.size(), 44u + 11 * 2) << int(g.code);
+        EXPECT_EQ(Le16(out, 34), 16);
+        EXPECT_EQ(out[24] | out[25] << 8, 11025);
+        EXPECT_EQ(static_cast<int16_t>(Le16(out, 44)), g.value) << int(g.code);
+    }
     // Formats that cannot be exported, and bodies too short.
     for (Bytes b : {Bytes{0x40, 0, 0, 0, 0, 1}, Bytes{0xB0, 0, 0, 0, 0, 1}, Bytes{0xF0, 0, 0, 0, 0}, Bytes{0x20, 0, 0, 0, 0, 1},
                     Bytes{0x00, 1}})

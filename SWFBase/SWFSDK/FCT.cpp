@@ -240,7 +240,8 @@ void FCTPlaceObject3::AddFilter(FFilter* filter) {
 void FCTPlaceObject3::WriteToSWFStream(FSWFStream* out) {
     FSWFStream body;
     body.WriteByte(FirstFlags());
-    body.WriteByte((m_hasClassName ? 0x08 : 0) | (m_hasBlendMode ? 0x02 : 0) | (m_filters.empty() ? 0 : 0x01));
+    body.WriteByte((m_hasClassName ? 0x08 : 0) | (m_cacheAsBitmap ? 0x04 : 0) | (m_hasBlendMode ? 0x02 : 0) |
+                   (m_filters.empty() ? 0 : 0x01));
     body.WriteWord(m_depth);
     if (m_hasClassName) {
         if (m_className != nullptr)
@@ -258,6 +259,8 @@ void FCTPlaceObject3::WriteToSWFStream(FSWFStream* out) {
     }
     if (m_hasBlendMode)
         body.WriteByte(m_blendMode);
+    if (m_cacheAsBitmap && m_cacheByte)
+        body.WriteByte(1);
     WriteClipActions(&body);
     out->AppendTag(kTagPlaceObject3, body.Size(), &body);
 }

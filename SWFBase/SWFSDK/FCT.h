@@ -114,9 +114,17 @@ public:
                     unsigned char blendMode);
     ~FCTPlaceObject3() override;
     void AddFilter(FFilter* filter);
+    // Cache as bitmap; `withByte`: movies from version 10 on follow the flag
+    // with a BitmapCache byte.
+    void SetCacheAsBitmap(bool withByte)
+    {
+        m_cacheAsBitmap = true;
+        m_cacheByte = withByte;
+    }
     void WriteToSWFStream(FSWFStream* out) override;
 
 private:
+    bool m_cacheAsBitmap = false, m_cacheByte = false;
     unsigned short m_hasBlendMode, m_hasClassName;
     FString* m_className;
     unsigned char m_blendMode;

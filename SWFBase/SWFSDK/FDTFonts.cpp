@@ -147,7 +147,8 @@ unsigned long FDTDefineFont2::nIndexBits() const {
 
 void FDTDefineFont2::WriteToSWFStream(FSWFStream* out) {
     const unsigned long n = m_glyphs.size();
-    const bool wideCodes = std::any_of(m_glyphs.begin(), m_glyphs.end(), [](const Glyph& g) { return g.code >= 256; });
+    const bool wideCodes =
+        m_wideCodes || std::any_of(m_glyphs.begin(), m_glyphs.end(), [](const Glyph& g) { return g.code >= 256; });
 
     FSWFStream shapes;
     std::vector<unsigned long> starts;

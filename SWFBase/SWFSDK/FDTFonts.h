@@ -79,11 +79,15 @@ public:
     void AddKerningRec(FKerningRec* record);
     unsigned long nIndexBits() const;
     size_t KerningCount() const { return m_kerning.size(); }
+    // Codes as 16-bit values even when all are below 256 (what movies from
+    // version 6 on expect).
+    void SetWideCodes() { m_wideCodes = true; }
     unsigned short ID() override { return m_id; }
     void WriteToSWFStream(FSWFStream* out) override;
 
 private:
     unsigned short m_id;
+    bool m_wideCodes = false;
     uint32_t m_hasLayout;
     unsigned short m_encoding;
     uint32_t m_italic, m_bold;

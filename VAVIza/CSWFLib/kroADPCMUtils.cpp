@@ -40,8 +40,11 @@ bool ScanWav(const uint8_t* data, uint32_t len, DataChunk& out)
     uint64_t pos = 0;
     if (kroADPCMUtils::read32(data, len, pos) != FourCC("RIFF"))
         return false;
-    if (len < 8 || kroADPCMUtils::read32(data, len, pos) != len - 8)
+    // The RIFF size is often wrong (streamed, cut or padded files): the
+    // chunks are read up to the real end, as players do.
+    if (len < 12)
         return false;
+    kroADPCMUtils::read32(data, len, pos);
     if (kroADPCMUtils::read32(data, len, pos) != FourCC("WAVE"))
         return false;
     bool haveFormat = false;

@@ -253,6 +253,7 @@ kroCharacterKey* kroCharacterKey::BreakApart(unsigned long at)
         else m_cList.resize(at);
     }
     key->m_clipDepth = m_clipDepth;
+    key->m_sourceDepth = m_sourceDepth;
     key->m_name = m_name;
     key->m_tintColor = m_tintColor;
     key->m_ptAnchor = m_ptAnchor;
@@ -270,6 +271,7 @@ kroCharacterKey* kroCharacterKey::Clone() const
     key->m_depth = m_depth;
     key->m_name = m_name;
     key->m_clipDepth = m_clipDepth;
+    key->m_sourceDepth = m_sourceDepth;
     key->m_ptAnchor = m_ptAnchor;
     key->m_cxStyle = m_cxStyle;
     key->m_tintColor = m_tintColor;

@@ -122,6 +122,9 @@ public:
     uint16_t m_depth = 0;
     std::string m_name;
     uint16_t m_clipDepth = 0;
+    // The depth the key had in the movie it was read from (-1: none; 0 is
+    // a depth too); scripts see depths, so a movie written anew keeps them.
+    int32_t m_sourceDepth = -1;
     std::unique_ptr<kroAction> m_action;  // clip-event actions
     tPoint m_ptAnchor;  // transformation point, object coordinates
     kroFrameClip* m_frameClip = nullptr;  // owning span

@@ -3,11 +3,49 @@
 #include <lame/lame.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "KMCommon/common/LogWriter.h"
 #include "VAVIza/CSWFLib/kroMP3Utils.h"
 
 namespace {
+
+thread_local uint64_t t_complaints = 0;
+
+// The decoding library's own messages go to the run log, never to the
+// terminal: the command says in its own words what became of the file.
+void Log(const char* format, va_list ap)
+{
+    char text[512];
+    const int n = std::vsnprintf(text, sizeof text, format, ap);
+    if (n <= 0)
+        return;
+    std::string line(text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    CLogWriter::Instance()->WriteLog("MP3 decoder: " + line);
+}
+
+// Errors and warnings count as complaints; debugging notes only go to the log.
+void Complain(const char* format, va_list ap)
+{
+    ++t_complaints;
+    Log(format, ap);
+}
+
+hip_t QuietDecoder()
+{
+    hip_t hip = hip_decode_init();
+    if (hip) {
+        hip_set_errorf(hip, Complain);
+        hip_set_msgf(hip, Complain);
+        hip_set_debugf(hip, Log);
+    }
+    return hip;
+}
 
 // Layer III main data may start up to 511 bytes before its frame: restart
 // that many bytes early (and at least one frame) so the target decodes.
@@ -39,7 +77,12 @@ kroMP3Decoder::kroMP3Decoder(const uint8_t* data, uint32_t len) : m_data(data)
         m_lengths.push_back(static_cast<uint16_t>(length + 4));
         pos += 4 + length;
     }
-    m_hip = hip_decode_init();
+    m_hip = QuietDecoder();
+}
+
+uint64_t kroMP3Decoder::Complaints()
+{
+    return t_complaints;
 }
 
 kroMP3Decoder::~kroMP3Decoder()
@@ -52,7 +95,7 @@ void kroMP3Decoder::Restart(uint32_t first)
 {
     if (m_hip)
         hip_decode_exit(m_hip);
-    m_hip = hip_decode_init();
+    m_hip = QuietDecoder();
     m_fed = m_syncFrame = first;
     m_syncBytes = 0;
     m_started = false;

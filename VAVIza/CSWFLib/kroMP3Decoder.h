@@ -41,6 +41,10 @@ public:
     // every frame comes back from its own DecodeFrame).
     uint32_t Flush(short* left, short* right);
 
+    // How many messages the decoding library gave on this thread so far
+    // (each went to the run log): a rise tells that a file is damaged.
+    static uint64_t Complaints();
+
 private:
     uint32_t Feed(uint32_t index, short* left, short* right);
     // Gives the decoder the bytes of frame `index`, or none when they went in

@@ -116,3 +116,32 @@ TEST(kroMP3Decoder, AnyFrameDecodesAlone)
 }
 
 }  // namespace
+
+// Frames with good headers and damaged bodies: the library's complaints go
+// to the run log and are counted, none reaches the terminal.
+TEST(kroMP3Decoder, DamagedFramesComplainToTheRunLogOnly)
+{
+    vex::test::ScratchHome home;
+    // MPEG-1 layer III, 128 kbit/s, 44.1 kHz, no padding: 417-byte frames.
+    std::vector<uint8_t> bytes;
+    uint32_t seed = 12345;
+    for (int f = 0; f < 24; ++f) {
+        bytes.insert(bytes.end(), {0xFF, 0xFB, 0x90, 0x00});
+        for (int i = 4; i < 417; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes.push_back(static_cast<uint8_t>(seed >> 16));
+        }
+    }
+    const uint64_t before = kroMP3Decoder::Complaints();
+    testing::internal::CaptureStderr();
+    {
+        kroMP3Decoder d(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        ASSERT_EQ(d.FrameCount(), 24u);
+        short l[kroMP3Decoder::kMaxFrameSamples], r[kroMP3Decoder::kMaxFrameSamples];
+        for (uint32_t f = 0; f < d.FrameCount(); ++f)
+            d.DecodeFrame(f, l, r);
+        d.Flush(l, r);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_GT(kroMP3Decoder::Complaints(), before);
+}

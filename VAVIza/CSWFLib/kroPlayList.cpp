@@ -79,6 +79,19 @@ bool kroSpritePlayList::Create(kroMovieClip& clip)
         }
     }
 
+    // A timeline read from a movie keeps its depths (and masks their clip
+    // depths) when every key has one; else depths follow the layers.
+    m_sourceDepths = [&clip] {
+        bool any = false;
+        for (const auto& layer : clip.m_layerList)
+            for (const auto& fc : layer->m_frameClips)
+                for (const auto& key : fc->m_keys) {
+                    if (key->m_sourceDepth < 0) return false;
+                    any = true;
+                }
+        return any;
+    }();
+
     int depth = 1;
     const kroLayer* lastMask = nullptr;
     for (auto it = clip.m_layerList.rbegin(); it != clip.m_layerList.rend(); ++it) {
@@ -88,7 +101,7 @@ bool kroSpritePlayList::Create(kroMovieClip& clip)
                 AddLayer(layer, depth);
                 lastMask = layer;
             }
-            layer->SetClipDepth(depth);
+            if (!m_sourceDepths) layer->SetClipDepth(depth);
             ++depth;
             continue;
         }
@@ -101,7 +114,12 @@ bool kroSpritePlayList::Create(kroMovieClip& clip)
         }
         AddLayer(layer, depth);
     }
-    return depth - 1 <= kMaxDepth;
+    // At one depth in one frame a removal goes before the placement that
+    // follows it (keys of one depth may sit on different layers).
+    if (m_sourceDepths)
+        for (auto& list : m_frames)
+            std::stable_partition(list.begin(), list.end(), [](const kroPlayObj& p) { return p.m_bRemove; });
+    return m_sourceDepths || depth - 1 <= kMaxDepth;
 }
 
 void kroSpritePlayList::AddLayer(kroLayer* layer, int& depth)
@@ -117,7 +135,7 @@ void kroSpritePlayList::AddLayer(kroLayer* layer, int& depth)
         int d = d0;
         for (const auto& keyPtr : fc.m_keys) {
             kroCharacterKey* key = keyPtr.get();
-            key->m_depth = static_cast<uint16_t>(d);
+            key->m_depth = static_cast<uint16_t>(m_sourceDepths ? key->m_sourceDepth : d);
             kroCharacter* first = key->GetCharacter(0);
             ++d;
             if (!first || !key->m_obj || start >= m_frames.size()) continue;

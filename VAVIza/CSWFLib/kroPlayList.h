@@ -64,6 +64,7 @@ private:
     // so a placement finds the removal it turns into a move without a scan.
     std::vector<std::map<uint16_t, std::vector<size_t>>> m_removals;
     uint32_t m_maxTime = 0;
+    bool m_sourceDepths = false;  // every key keeps the depth it was read at
 };
 
 class kroButtonPlayList {

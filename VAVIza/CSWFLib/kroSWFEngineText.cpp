@@ -10,6 +10,7 @@
 
 #include "KMCommon/common/CodePage.h"
 #include "KMCommon/common/UTF8.h"
+#include "SWFBase/SWFSDK/FCT.h"
 #include "SWFBase/SWFSDK/FDTFonts.h"
 #include "SWFBase/SWFSDK/FDTShapes.h"
 #include "SWFBase/SWFSDK/FObj.h"
@@ -60,11 +61,15 @@ unsigned short kroSWFEngine::CreateSWFFont2(FObjCollection* col, kroFont* font)
     if (font->Face() && font->Face()->size) {
         const FT_Size_Metrics& m = font->Face()->size->metrics;
         ascent = Short(static_cast<long long>(std::trunc(m.ascender * 0.3125)));
-        descent = Short(static_cast<long long>(std::trunc(m.descender * 0.3125)));
+        // FreeType counts the descender downwards (negative); the record
+        // keeps its size.
+        descent = Short(-static_cast<long long>(std::trunc(m.descender * 0.3125)));
     }
     const short leading = Short(static_cast<long long>(ascent) + descent - kroFont::kUnitsPerEm);
     auto tag = std::make_unique<FDTDefineFont2>(font->m_fontName.c_str(), 0, font->m_bItalic, font->m_bBold, ascent,
                                                 descent, leading, font->GetLangCode());
+    // Players of version 6 on expect 16-bit codes; older ones read them too.
+    tag->SetWideCodes();
     // Sorted once, each code once: a text's glyph index is the code's place
     // among the used codes (kroFont::FindCodeIndex).
     std::sort(font->m_glyphCodes.begin(), font->m_glyphCodes.end());
@@ -116,7 +121,12 @@ unsigned short kroSWFEngine::CreateText(FObjCollection* col, kroText* text)
 static unsigned short FontId(kroSWFEngine& engine, FObjCollection* col, kroFont* font)
 {
     if (!font) return 0;
-    if (font->m_id == 0) font->m_id = engine.CreateSWFFont2(col, font);
+    if (font->m_id == 0) {
+        font->m_id = engine.CreateSWFFont2(col, font);
+        // A whole movie keeps the font's export, which scripts name it by.
+        if (font->m_id && engine.m_bWholeMovie && font->m_linkType == 1 && !font->m_linkName.empty())
+            col->AddFObj(new FDTDefineExportAssets(font->m_id, font->m_linkName));
+    }
     return font->m_id;
 }
 

@@ -106,6 +106,28 @@ TEST_F(TextEngineTest, FontHoldsTheUsedGlyphsSorted)
     ASSERT_TRUE(back.ParseFont(true));
     EXPECT_EQ(back.m_swfCodes, (std::vector<uint16_t>{0x41, 0x42}));
     EXPECT_EQ(back.m_fontName, "Arial");
+
+    // Read apart from the model: codes are 16-bit although all are below
+    // 256, and ascent and descent are both sizes (positive).
+    size_t p = (rec[0] & 0x3F) == 0x3F ? 6 : 2;
+    const uint8_t flags = rec[p + 2];
+    EXPECT_EQ(flags & 0x04, 0x04) << "wide codes";
+    const bool wideOffsets = flags & 0x08;
+    p += 4;                // id, flags, language
+    p += 1 + rec[p];       // name
+    const size_t glyphs = rec[p] | rec[p + 1] << 8;
+    p += 2;
+    ASSERT_EQ(glyphs, 2u);
+    const size_t table = p;
+    const size_t w = wideOffsets ? 4 : 2;
+    size_t codeOffset = rec[p + w * glyphs] | rec[p + w * glyphs + 1] << 8;
+    if (wideOffsets) codeOffset |= size_t{rec[p + w * glyphs + 2]} << 16;
+    p = table + codeOffset + 2 * glyphs;
+    ASSERT_LE(p + 4, rec.size());
+    const auto ascent = static_cast<int16_t>(rec[p] | rec[p + 1] << 8);
+    const auto descent = static_cast<int16_t>(rec[p + 2] | rec[p + 3] << 8);
+    EXPECT_GT(ascent, 0);
+    EXPECT_GT(descent, 0);
 }
 
 TEST_F(TextEngineTest, DynamicTexts)

@@ -358,6 +358,7 @@ kroFrameClip* kroSWFImporter::CreateNewFC(kroLayer* layer, unsigned short frame,
     kroCharacterKey* key = fc->AddCharacter(obj, m, cx, v->m_nRatio, &v->m_filters);
     key->m_name = v->m_strName;
     key->m_clipDepth = v->m_nClipDepth;
+    key->m_sourceDepth = v->m_nDepth;
     key->m_bCacheAsBitmap = v->m_nCacheAsBitmap;
     key->m_blendMode = v->m_nBlendMode;
     if (v->m_pActions && v->m_nActionLength && v->m_nActionLength <= UINT32_MAX) {

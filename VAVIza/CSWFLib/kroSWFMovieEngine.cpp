@@ -1,15 +1,18 @@
 #include "VAVIza/CSWFLib/kroSWFMovieEngine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <vector>
 
+#include "SWFBase/SWFParse/SWFFilter.h"
 #include "SWFBase/SWFSDK/FCT.h"
 #include "SWFBase/SWFSDK/FDTBitmaps.h"
 #include "SWFBase/SWFSDK/FDTButtons.h"
 #include "SWFBase/SWFSDK/FDTShapes.h"
 #include "SWFBase/SWFSDK/FDTSounds.h"
+#include "SWFBase/SWFSDK/FFilter.h"
 #include "SWFBase/SWFSDK/FObj.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
 #include "SWFBase/SWFSDK/FWriterSupport.h"
@@ -18,6 +21,7 @@
 #include "VAVIza/CSWFLib/kroAction.h"
 #include "VAVIza/CSWFLib/kroButton.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "VAVIza/CSWFLib/kroFont.h"
 #include "VAVIza/CSWFLib/kroImage.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroMorphShape.h"
@@ -72,6 +76,60 @@ private:
     kroCharacterKey* m_key;
 };
 
+// One filter of a placement written back as the record it was read from.
+class FilterRecord : public FFilter {
+public:
+    explicit FilterRecord(const CSWFFilter& f) : FFilter(f.m_nFilterID) {}
+    void WriteToSWFStream(FSWFStream* out) override { out->WriteLargeData(m_bytes.data(), m_bytes.size()); }
+    // False for a filter of no known layout.
+    bool Take(const CSWFFilter& f);
+
+private:
+    void U8(uint32_t v) { m_bytes.push_back(static_cast<uint8_t>(v)); }
+    void U16(uint32_t v) { U8(v), U8(v >> 8); }
+    void U32(uint32_t v) { U16(v), U16(v >> 16); }
+    void F32(float v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        U32(bits);
+    }
+    std::vector<uint8_t> m_bytes;
+};
+
+bool FilterRecord::Take(const CSWFFilter& f)
+{
+    if (const auto* s = dynamic_cast<const CSWFFilterShadow*>(&f)) {
+        U32(s->m_color), U32(s->m_blurX), U32(s->m_blurY), U32(s->m_angle), U32(s->m_distance);
+        U16(s->m_strength), U8(s->m_flags);
+    } else if (const auto* b = dynamic_cast<const CSWFFilterBlur*>(&f)) {
+        U32(b->m_blurX), U32(b->m_blurY), U8(b->m_passes);
+    } else if (const auto* g = dynamic_cast<const CSWFFilterGlow*>(&f)) {
+        U32(g->m_color), U32(g->m_blurX), U32(g->m_blurY), U16(g->m_strength), U8(g->m_flags);
+    } else if (const auto* v = dynamic_cast<const CSWFFilterBevel*>(&f)) {
+        U32(v->m_color1), U32(v->m_color2), U32(v->m_blurX), U32(v->m_blurY), U32(v->m_angle);
+        U32(v->m_distance), U16(v->m_strength), U8(v->m_flags);
+    } else if (const auto* gg = dynamic_cast<const CSWFFilterGradientGlow*>(&f)) {
+        const size_t n = std::min<size_t>({gg->m_colors.size(), gg->m_ratios.size(), 255});
+        U8(static_cast<uint32_t>(n));
+        for (size_t i = 0; i < n; ++i) U32(gg->m_colors[i]);
+        for (size_t i = 0; i < n; ++i) U8(gg->m_ratios[i]);
+        U32(gg->m_blurX), U32(gg->m_blurY), U32(gg->m_angle), U32(gg->m_distance), U16(gg->m_strength);
+        U8(gg->m_flags);
+    } else if (const auto* c = dynamic_cast<const CSWFConvolutionFilter*>(&f)) {
+        const bool whole = c->m_matrix.size() == size_t{c->m_matrixX} * c->m_matrixY;
+        U8(whole ? c->m_matrixX : 0), U8(whole ? c->m_matrixY : 0), F32(c->m_divisor), F32(c->m_bias);
+        if (whole)
+            for (float x : c->m_matrix) F32(x);
+        U32(c->m_defaultColor), U8(c->m_flags);
+    } else if (const auto* a = dynamic_cast<const CSWFFilterAdjustColor*>(&f)) {
+        for (float x : a->m_matrix) F32(x);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void PutU16(std::vector<uint8_t>& out, size_t v)
 {
     out.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -86,6 +144,50 @@ void PushString(std::vector<uint8_t>& out, const std::string& s)
     out.insert(out.end(), s.begin(), s.end());
     out.push_back(0);
 }
+
+void ScriptsOf(const kroMovieClip& clip, std::vector<const kroAction*>& out)
+{
+    if (clip.m_pAction) out.push_back(clip.m_pAction.get());
+    for (const auto& layer : clip.m_layerList)
+        for (const auto& fc : layer->m_frameClips)
+            if (fc->m_action) out.push_back(fc->m_action.get());
+}
+
+// Whether the movie's own scripts define the class: an ActionScript 2 class
+// of that name, or a function given to the name (`Name = function`,
+// `_global.Name = ...`). Registering anything else would name a class that
+// does not exist.
+class DefinedClasses {
+public:
+    DefinedClasses(const kroLibrary& library, const kroMovieClip* main)
+    {
+        std::vector<const kroAction*> scripts;
+        if (main) ScriptsOf(*main, scripts);
+        for (const auto& obj : library.m_objList)
+            if (const auto* sprite = dynamic_cast<const kroSprite*>(obj.get()); sprite && sprite->m_pMovieClip)
+                ScriptsOf(*sprite->m_pMovieClip, scripts);
+        for (const kroAction* action : scripts)
+            for (const BinActionSeg& block : action->ActiveBlocks()) {
+                kroAction one;
+                one.m_swfVersion = action->m_swfVersion;
+                one.m_type = action->m_type;
+                one.m_codeBlocks.push_back(block);
+                one.DecompileImportAction();
+                if (one.IsAS20Class()) m_classes.insert(one.GetAS20ClassName());
+                m_text += one.m_sourceCode;
+                m_text += '\n';
+            }
+    }
+    bool Has(const std::string& name) const
+    {
+        return m_classes.count(name) || m_text.find(name + " = function") != std::string::npos ||
+               m_text.find("_global." + name + " =") != std::string::npos;
+    }
+
+private:
+    std::set<std::string> m_classes;
+    std::string m_text;
+};
 
 }  // namespace
 
@@ -225,7 +327,10 @@ std::unique_ptr<FCT> kroSWFMovieEngine::CreatePlaceObject(FObjCollection* col, c
     if (play.m_bPlace && obj->m_id == 0 && !CreateGObj(col, obj)) return nullptr;
     if (play.m_bPlace && obj->m_linkType == 1 && !obj->m_bExportInFirstFrame)
         col->AddFObj(new FDTDefineExportAssets(obj->m_id, obj->m_linkName));
-    if (auto* video = dynamic_cast<kroVideo*>(obj); video && video->m_frameCount) {
+    // Each frame number of a stream once: placements that show it again
+    // (another span, a move back) find it there.
+    if (auto* video = dynamic_cast<kroVideo*>(obj);
+        video && video->m_frameCount && m_videoFrames.insert({obj->m_id, ch->m_ratio}).second) {
         const size_t frame = ch->m_ratio % video->m_frameCount;
         if (frame < video->m_frames.size()) {
             const std::vector<uint8_t>& data = video->m_frames[frame].data;
@@ -235,9 +340,27 @@ std::unique_ptr<FCT> kroSWFMovieEngine::CreatePlaceObject(FObjCollection* col, c
         }
     }
     FString* name = play.m_bPlace && !key->m_name.empty() ? new FString(key->m_name) : nullptr;
-    auto place = std::make_unique<FCTPlaceObject2>(play.m_bClip, play.m_bRatio, play.m_bPlace, play.m_bMove,
-                                                   key->m_depth, obj->m_id, CreateMatrix(&ch->m_matrix),
-                                                   CreateCXForm(&ch->m_cxform), ch->m_ratio, name, key->m_clipDepth);
+    // Filters, blend modes and bitmap caching need PlaceObject3, which movies
+    // from version 8 on read.
+    const bool blend = key->m_blendMode > 1;
+    std::unique_ptr<FCTPlaceObject2> place;
+    if (m_version >= 8 && (blend || key->m_bCacheAsBitmap || !ch->m_filters.empty())) {
+        auto three = std::make_unique<FCTPlaceObject3>(
+            play.m_bClip, play.m_bRatio, play.m_bPlace, play.m_bMove, blend, false, key->m_depth, nullptr, obj->m_id,
+            CreateMatrix(&ch->m_matrix), CreateCXForm(&ch->m_cxform), ch->m_ratio, name, key->m_clipDepth,
+            key->m_blendMode);
+        for (const auto& filter : ch->m_filters) {
+            if (!filter) continue;
+            auto record = std::make_unique<FilterRecord>(*filter);
+            if (record->Take(*filter)) three->AddFilter(record.release());
+        }
+        if (key->m_bCacheAsBitmap) three->SetCacheAsBitmap(m_version >= 10);
+        place = std::move(three);
+    } else {
+        place = std::make_unique<FCTPlaceObject2>(play.m_bClip, play.m_bRatio, play.m_bPlace, play.m_bMove,
+                                                  key->m_depth, obj->m_id, CreateMatrix(&ch->m_matrix),
+                                                  CreateCXForm(&ch->m_cxform), ch->m_ratio, name, key->m_clipDepth);
+    }
     if (obj->IsGObjInstanceOf(kroFamilySprite) && key->m_action && play.m_bPlace) {
         if (key->m_action->m_type != actionSegSprite) {
             Fail("clip actions of the wrong kind");
@@ -497,6 +620,8 @@ bool kroSWFMovieEngine::CreateMovieTwips(const char* path, kroMovieClip* clip, f
     m_error.clear();
     m_inProgress.clear();
     m_nesting = 0;
+    m_version = version;
+    m_videoFrames.clear();
     vex::swfsdk::ReportCreateMovieProgress(0);
     m_bWholeMovie = true;
     kroLibrary* library = kroDataKeeper::Instance()->GetLibrary();
@@ -519,6 +644,7 @@ bool kroSWFMovieEngine::CreateMovieTwips(const char* path, kroMovieClip* clip, f
             if (cls->m_id == 0 && !CreateGObj(&col, cls.get())) return false;
         }
         std::vector<kroObj*> first;
+        std::unique_ptr<DefinedClasses> defined;
         auto initKey = [](const kroObj* o) -> int {
             const auto* sprite = dynamic_cast<const kroSprite*>(o);
             const BinActionSeg* seg = sprite ? sprite->GetDoInitActionSeg() : nullptr;
@@ -528,7 +654,9 @@ bool kroSWFMovieEngine::CreateMovieTwips(const char* path, kroMovieClip* clip, f
             kroObj* obj = objPtr.get();
             if (obj->m_linkType != 1 || !obj->m_bExportInFirstFrame) continue;
             auto* sprite = dynamic_cast<kroSprite*>(obj);
-            if (sprite && sprite->m_pMovieClip && !sprite->m_linkClass.empty()) {
+            if (sprite && sprite->m_pMovieClip && !sprite->m_linkClass.empty() &&
+                (defined ? *defined : *(defined = std::make_unique<DefinedClasses>(*library, clip)))
+                    .Has(sprite->m_linkClass)) {
                 const std::vector<uint8_t> code = RegisterClassCode(sprite->m_linkClass, sprite->m_linkName);
                 if (code.empty()) return Fail("a class or linkage name too long to register");
                 kroMovieClip& mc = *sprite->m_pMovieClip;
@@ -563,6 +691,21 @@ bool kroSWFMovieEngine::CreateMovieTwips(const char* path, kroMovieClip* clip, f
         }
         for (kroObj* obj : first)
             if (obj->m_id == 0 && !CreateGObj(&col, obj)) return false;
+        // What scripts reach without a placement: the init actions of a
+        // sprite nothing places, and fonts that texts name (HTML, embedded
+        // fonts) but draw no glyph of, kept whole as read.
+        for (const auto& objPtr : library->m_objList) {
+            kroObj* obj = objPtr.get();
+            if (obj->m_id != 0) continue;
+            const auto* sprite = dynamic_cast<const kroSprite*>(obj);
+            const auto* font = obj->m_objType == kroTypeFont ? dynamic_cast<const kroFont*>(obj) : nullptr;
+            const bool initActions = sprite && sprite->m_pMovieClip && sprite->GetDoInitActionSeg();
+            const bool unusedFont =
+                font && font->m_pData && font->m_nDataLen > 0 &&
+                std::none_of(font->m_glyphCache.begin(), font->m_glyphCache.end(),
+                             [](const auto& glyph) { return glyph.second && glyph.second->m_bUsed; });
+            if ((initActions || unusedFont) && !CreateGObj(&col, obj)) return false;
+        }
     }
     if (!CreateMovieImpl(&col, clip, frameRate)) return false;
     if (!m_error.empty()) return false;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VAVIza/CSWFLib/kroSWFEngine.h"
@@ -112,5 +113,7 @@ private:
 
     std::set<const kroObj*> m_inProgress;
     int m_nesting = 0;
+    unsigned char m_version = 0;  // of the movie being written
+    std::set<std::pair<unsigned short, unsigned short>> m_videoFrames;  // stream id, frame number written
     std::string m_error;
 };

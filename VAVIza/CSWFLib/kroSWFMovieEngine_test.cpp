@@ -7,6 +7,7 @@
 
 #include "KMCommon/common/Subject.h"
 #include "Platform/testsupport/SwfBytes.h"
+#include "SWFBase/SWFParse/SWFFilter.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFSDK/FDTSounds.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
@@ -424,9 +425,21 @@ TEST_F(MovieEngineTest, ExportedClassesAreRegistered)
     own.isInitAction = true;
     sprite->m_pMovieClip->m_pAction->m_codeBlocks.push_back(own);
     kroMovieClip clip;
-    NewLayer(clip, 1);
+    kroLayer* layer = NewLayer(clip, 1);
     vex::test::ScratchDir dir;
     kroSWFMovieEngine engine;
+    // Until a script defines the class, nothing registers it.
+    ASSERT_TRUE(engine.CreateMovie(dir.file("c.swf").c_str(), &clip, 12.0f, 0, 10, 10, false, 7, false))
+        << engine.LastError();
+    EXPECT_EQ(LoadMovie(dir.file("c.swf")).Count(59), 1);
+    // Cla = function () {};
+    BinActionSeg define;
+    define.data = {0x96, 5, 0, 0, 'C', 'l', 'a', 0, 0x9B, 5, 0, 0, 0, 0, 0, 0, 0x1D, 0x00};
+    kroFrameClip* fc = layer->GetFrameClip(0);
+    fc->m_action = std::make_unique<kroAction>();
+    fc->m_action->m_useSourceCode = false;
+    fc->m_action->m_swfVersion = 7;
+    fc->m_action->m_codeBlocks.push_back(define);
     ASSERT_TRUE(engine.CreateMovie(dir.file("c.swf").c_str(), &clip, 12.0f, 0, 10, 10, false, 7, false))
         << engine.LastError();
     const Movie m = LoadMovie(dir.file("c.swf"));
@@ -441,7 +454,7 @@ TEST_F(MovieEngineTest, ExportedClassesAreRegistered)
     ASSERT_TRUE(engine.CreateMovie(dir.file("c.swf").c_str(), &clip, 12.0f, 0, 10, 10, false, 7, false));
     EXPECT_EQ(LoadMovie(dir.file("c.swf")).Count(59), 2);
 
-    sprite->m_linkClass = std::string(65534, 'c');
+    sprite->m_linkName = std::string(65534, 'c');
     EXPECT_FALSE(engine.CreateMovie(dir.file("d.swf").c_str(), &clip, 12.0f, 0, 10, 10, false, 7, false));
     EXPECT_FALSE(std::ifstream(dir.file("d.swf")).good());
 }
@@ -678,7 +691,88 @@ TEST_F(MovieEngineTest, ButtonsWithClipActionsAndVideoFrames)
         if (t.code == 61) videoFrames.push_back(std::to_string(U16(m.bytes, t.body + 2)) + ":" +
                                                 std::to_string(m.bytes[t.body + 4]));
     EXPECT_EQ(videoFrames.front(), "7:3");  // ratio 7 of 5 frames shows frame 2
-    EXPECT_EQ(videoFrames.size(), 8u);
+    // Ratios 7, 1, ..., 7: the last shows frame 7 again, already written.
+    EXPECT_EQ(videoFrames.size(), 7u);
+}
+
+// Filters, blend modes and bitmap caching come back in PlaceObject3 from
+// version 8 on (bitmap caching with its byte from 10 on); earlier movies
+// and plain placements keep PlaceObject2.
+TEST_F(MovieEngineTest, PlacementEffectsNeedPlaceObject3)
+{
+    kroShape* shape = Add(NewShape(10));
+    struct Case {
+        unsigned char version;
+        uint8_t blend, cache;
+        bool filter;
+        uint16_t code;
+        Bytes tail;  // the second flags byte, then what follows the matrix and colour transform
+    } cases[] = {
+        {8, 3, 0, true, 70, {0x03, 1, 1, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x10, 3}},
+        {10, 0, 1, false, 70, {0x04, 1}},
+        {9, 2, 1, false, 70, {0x06, 2}},
+        {8, 1, 0, false, 26, {}},
+        {7, 3, 1, true, 26, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.version));
+        kroMovieClip clip;
+        kroCharacterKey* key = PlaceAt(NewLayer(clip, 1), shape, 0);
+        key->m_blendMode = c.blend;
+        key->m_bCacheAsBitmap = c.cache;
+        if (c.filter) {
+            auto* blur = new CSWFFilterBlur();
+            blur->m_blurX = 0x10000;
+            blur->m_blurY = 0x10000;
+            blur->m_passes = 0x10;  // the byte as stored: two passes
+            key->GetCharacter(0)->m_filters.emplace_back(blur);
+        }
+        vex::test::ScratchDir dir;
+        const std::string path = dir.file("p.swf");
+        kroSWFMovieEngine engine;
+        ASSERT_TRUE(engine.CreateMovie(path.c_str(), &clip, 12.0f, 0, 10, 10, false, c.version, false))
+            << engine.LastError();
+        const Movie m = LoadMovie(path);
+        int places = 0;
+        for (const auto& t : m.tags) {
+            if (t.code != 26 && t.code != 70) continue;
+            ++places;
+            EXPECT_EQ(t.code, c.code);
+            if (t.code != 70) continue;
+            // flags, flags, depth, id, matrix, colour transform.
+            BitIn in(m.bytes, t.body + 6);
+            in.Matrix();
+            in.CxformWithAlpha();
+            const size_t at = in.Align();
+            Bytes tail{m.bytes[t.body + 1]};
+            tail.insert(tail.end(), m.bytes.begin() + static_cast<long>(at), m.bytes.begin() + static_cast<long>(t.End()));
+            EXPECT_EQ(tail, c.tail);
+        }
+        EXPECT_EQ(places, 1);
+    }
+}
+
+// A video shown by two spans, each from frame 0: every frame number is
+// written once, as the stream header counts them.
+TEST_F(MovieEngineTest, VideoFramesAreWrittenOnce)
+{
+    auto* video = Add(new kroVideo());
+    video->m_frameCount = 3;
+    video->m_codec = 2;
+    for (int i = 0; i < 3; ++i) video->m_frames.push_back({Bytes(3, static_cast<uint8_t>(i + 1))});
+    kroMovieClip clip;
+    kroLayer* layer = NewLayer(clip, 6);
+    for (unsigned short start : {0, 3}) PlaceAt(layer, video, start)->m_frameClip->m_flags |= kroFrameStatic;
+    vex::test::ScratchDir dir;
+    const std::string path = dir.file("v.swf");
+    kroSWFMovieEngine engine;
+    ASSERT_TRUE(engine.CreateMovie(path.c_str(), &clip, 12.0f, 0, 10, 10, false, 6, false)) << engine.LastError();
+    const Movie m = LoadMovie(path);
+    std::vector<int> numbers;
+    for (const auto& t : m.tags)
+        if (t.code == 61) numbers.push_back(U16(m.bytes, t.body + 2));
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(m.Count(1), 6);
 }
 
 TEST_F(MovieEngineTest, Previews)

@@ -199,9 +199,17 @@ TEST(kroADPCMUtils, WavFormats)
 
 TEST(kroADPCMUtils, DamagedImages)
 {
-    auto wrongSize = WavImage(22050, 1, 16, 100);
-    wrongSize.push_back(0);
-    EXPECT_FALSE(ParseWav(wrongSize).ok);
+    // A RIFF size that disagrees with the file's length (a byte more, a
+    // streamed file's 0 or 0xFFFFFFFF): the data chunk is read to its end.
+    for (uint32_t riff : {0u, 0xFFFFFFFFu, 137u, 1u}) {
+        auto wrongSize = WavImage(22050, 1, 16, 100);
+        wrongSize.push_back(0);
+        for (int i = 0; i < 4; ++i) wrongSize[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+        const WavParams w = ParseWav(wrongSize);
+        ASSERT_TRUE(w.ok) << riff;
+        EXPECT_EQ(w.sound.sampleCount, 50u) << riff;
+        EXPECT_EQ(w.dataOffset, 44u) << riff;
+    }
 
     // A data chunk longer than the file has only the bytes present.
     auto cut = WavImage(22050, 1, 16, 100);

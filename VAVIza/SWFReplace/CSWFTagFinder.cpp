@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "KMCommon/common/CodePage.h"
@@ -167,7 +168,14 @@ int CSWFTagFinder::FindInAbcodeSegCP(CSWFParse* movie, StringReplaceFunc func, A
         block->ParseStructure(true);
         std::vector<Replacement> list;
         const AS3ConstantPool& pool = block->GetConstantPool();
+        // Names of namespaces (packages, "http://adobe.com/AS3/2006/builtin")
+        // are not offered: renaming one breaks every name in it.
+        std::set<uint32_t> namespaceNames;
+        for (size_t n = 0; n < pool.GetNamespaceCount(); ++n)
+            namespaceNames.insert(pool.GetNamespace(static_cast<uint32_t>(n)).m_name);
         for (size_t i = 0; i < pool.GetStringCount(); ++i) {
+            if (namespaceNames.count(static_cast<uint32_t>(i)))
+                continue;
             std::string text = pool.GetString(static_cast<uint32_t>(i));
             if (text.empty())
                 continue;

@@ -31,19 +31,17 @@ public:
 
 }  // namespace
 
-// A sprite rebuilt from its records. Its id is written as read, 0 included,
-// and its frame count is that of the ShowFrames it holds.
+// A sprite rebuilt from its records. Its id and frame count are written as
+// read (scripts read the count, which need not match its ShowFrames).
 class CSWFModifier::SpriteWriter : public FDT {
 public:
-    explicit SpriteWriter(unsigned short id) : m_id(id) {}
+    SpriteWriter(unsigned short id, unsigned short frames) : m_id(id), m_frames(frames) {}
     unsigned short ID() override { return m_id; }
     void Add(FObj* obj)
     {
         if (!obj)
             return;
         m_objects.emplace_back(obj);
-        if (obj->IsShowFrame())
-            ++m_frames;
     }
     void WriteToSWFStream(FSWFStream* out) override
     {
@@ -58,7 +56,7 @@ public:
 
 private:
     unsigned short m_id;
-    unsigned short m_frames = 0;
+    unsigned short m_frames;
     std::vector<std::unique_ptr<FObj>> m_objects;
 };
 
@@ -257,7 +255,7 @@ bool CSWFModifier::ParseDefineSprite(unsigned long level, const SWFRecordSpan& r
     }
     SpriteWriter* saved = m_curSprite;
     const int32_t savedIndex = m_nSpriteIndex;
-    auto sprite = std::make_unique<SpriteWriter>(Word(m_pData + record.body));
+    auto sprite = std::make_unique<SpriteWriter>(Word(m_pData + record.body), Word(m_pData + record.body + 2));
     m_curSprite = sprite.get();
     m_nSpriteIndex = m_nSpriteCount - 1;
     m_nPos = record.body;

@@ -132,8 +132,10 @@ const Bytes kShowFrame = TagRecord(1, {});
 TEST(MovieRewriter, NoReplacementsWriteTheSameRecordsUncompressed)
 {
     for (bool compressed : {false, true}) {
+        // The second sprite's header says one frame, though it shows none.
         Source src({kFileAttributes, kBackground, TagRecord(2, Body({4, 0, 9, 9})),
-                    Sprite(7, {TagRecord(26, Body({6, 1, 0})), kShowFrame}), kShowFrame, kShowFrame},
+                    Sprite(7, {TagRecord(26, Body({6, 1, 0})), kShowFrame}), Sprite(8, {TagRecord(26, Body({6, 1, 0}))}),
+                    kShowFrame, kShowFrame},
                    10, compressed);
         std::vector<REP_TAG> none;
         ASSERT_TRUE(src.Rewrite(none));
@@ -269,7 +271,7 @@ TEST(MovieRewriter, DeepSpritesAndChildrenPastTheirSpriteStayBounded)
     ASSERT_EQ(main.size(), 3u);
     EXPECT_EQ(main[0], MainRecords(src.file)[0]);
     EXPECT_EQ(SpriteRecords(main[1].body), (std::vector<Rec>{{26, Body({6, 1, 0})}}));
-    EXPECT_EQ(main[1].body[2], 0) << "no ShowFrame left in the cut sprite";
+    EXPECT_EQ(main[1].body[2], 1) << "the cut sprite's frame count as stored";
 }
 
 TEST(MovieRewriter, FailuresLeaveNoOutput)

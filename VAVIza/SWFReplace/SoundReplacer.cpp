@@ -6,6 +6,7 @@
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "SWFBase/SWFSDK/FDTSounds.h"
 #include "SWFBase/SWFSDK/SWFTagCodes.h"
+#include "VAVIza/CSWFLib/kroMP3Decoder.h"
 #include "VAVIza/CSWFLib/kroMP3Utils.h"
 #include "VAVIza/CSWFLib/kroSound.h"
 #include "VAVIza/SWFReplace/SWFModifier.h"
@@ -27,6 +28,7 @@ bool IsEventSound(unsigned short code)
 
 bool GetRepEventSoundTag(REP_TAG& rep, const std::string& path)
 {
+    const uint64_t complaints = kroMP3Decoder::Complaints();
     kroSound sound;
     if (!sound.ReadFile(path.c_str()) || sound.m_sampleCount == 0)
         return false;
@@ -35,7 +37,8 @@ bool GetRepEventSoundTag(REP_TAG& rep, const std::string& path)
         return false;
     const uint32_t rate = kroSound::GetU32SampleRate(sound.m_exportSampleRate);
     const std::vector<uint8_t> mp3 = sound.GetStandardMP3(rate, sound.m_exportBitRate, sound.m_exportStereo);
-    if (mp3.empty())
+    // A damaged MP3 file is refused as a whole rather than written in part.
+    if (mp3.empty() || kroMP3Decoder::Complaints() != complaints)
         return false;
     uint32_t mp3Samples = 0;
     uint8_t sixteen = 0, stereo = 0, rateCode = 0;
