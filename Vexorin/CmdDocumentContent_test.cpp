@@ -301,6 +301,24 @@ TEST(DocumentContent, DefineFont4KeepsItsLinkage)
 }
 
 
+// A dynamic HTML text keeps one run with the quotes its entities stand for.
+TEST(DocumentContent, QuoteEntitiesInOneRun)
+{
+    const std::string html = "<p align=\"left\"><font face=\"Arial\" size=\"12\" color=\"#000000\">say &quot;hi&quot;, "
+                             "&apos;yo&apos; &amp;quot;</font></p>";
+    MovieBytes m(8);
+    m.Tag(48, Cat(MovieBytes::Id(2, {0x00, 0x00, 0x04, 'A', 'r', 'i', 'a'}), {0x00, 0x00}));
+    // An HTML edit text in that font: id, empty bounds, flags, height 240, variable, text.
+    m.Tag(37, Cat(MovieBytes::Id(3, {0x00, 0x81, 0x02, 0x02, 0x00, 0xF0, 0x00}), Cat(Str("v"), Str(html))));
+    m.Tag(26, Place(1, 3)).ShowFrame();
+    ScratchDir dir;
+    const auto files = Xfl(dir, Write(dir, m));
+    const std::string& doc = files.count("DOMDocument.xml") ? files.at("DOMDocument.xml") : "";
+    EXPECT_EQ(Count(doc, "<DOMTextRun>"), 1u) << doc;
+    const std::regex run("<characters>say (\"|&quot;)hi(\"|&quot;), ('|&apos;)yo('|&apos;) &amp;quot;</characters>");
+    EXPECT_TRUE(std::regex_search(doc, run)) << doc;
+}
+
 // Names and texts are read one way in every command: UTF-8 from SWF 6 on, the
 // legacy code page before and for bytes of a newer movie that are not UTF-8;
 // a font name ends at its NUL; every line printed is UTF-8.
