@@ -96,9 +96,10 @@ std::unique_ptr<XFLObject> MakeItem(kroObj* obj, CSWFParse* swf)
         return std::make_unique<XFLSound>(swf);
     if (obj->m_objType == kroTypeVideo)
         return std::make_unique<XFLVideo>();
-    // A DefineFont4 font has no glyphs of ours, but its item keeps its linkage.
-    if (obj->m_objType == kroTypeFont &&
-        (!static_cast<const kroFont*>(obj)->m_glyphCodes.empty() || obj->m_tagCode == kTagDefineFont4))
+    // A font without glyphs of ours (a DefineFont4 font, a device font) still
+    // gets an item when it has one to keep its linkage.
+    if (obj->m_objType == kroTypeFont && (!static_cast<const kroFont*>(obj)->m_glyphCodes.empty() ||
+                                          obj->m_tagCode == kTagDefineFont4 || obj->m_linkType != 0))
         return std::make_unique<XFLFont>(obj);
     return nullptr;
 }
