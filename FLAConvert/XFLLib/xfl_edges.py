@@ -31,9 +31,12 @@ after a "." are 1/256ths).
   xfl_edges.py sweep SWF FOLDER NAME   our export of SWF (the document
       folder FOLDER, its marker NAME.xfl) read back: well-formed files,
       references that name files or items, the stage from the movie header,
-      the text fields the movie places, and, where the tool's packed document
+      the text fields the movie places, the classes of its fonts, the
+      bitmaps its timelines place, and, where the tool's packed document
       lies beside the movie, its namespaces and blend modes. One line per
-      problem; exit 1 when any."""
+      problem; exit 1 when any.
+  xfl_edges.py own SWF FOLDER NAME   the same without the tool's document
+      (for exports whose options make them differ from it)."""
 import html
 import os
 import re
@@ -602,12 +605,12 @@ def compared_problems(swf, files, tool_entries):
     return out
 
 
-def sweep_check(swf, folder, name):
+def sweep_check(swf, folder, name, compare=True):
     """The fixture sweep's check of one export: its own facts, and where the
     tool's packed document of the movie lies beside it, the comparison."""
     files = folder_files(folder)
     problems = own_problems(swf, folder, name, files)
-    tool = tool_document(swf)
+    tool = tool_document(swf) if compare else None
     if tool is not None:
         problems += compared_problems(swf, files, tool)
     for p in problems:
@@ -635,6 +638,8 @@ def main():
         return names(sys.argv[2], sys.argv[3], sys.argv[4])
     if len(sys.argv) == 5 and sys.argv[1] == 'sweep':
         return sweep_check(sys.argv[2], sys.argv[3], sys.argv[4])
+    if len(sys.argv) == 5 and sys.argv[1] == 'own':
+        return sweep_check(sys.argv[2], sys.argv[3], sys.argv[4], compare=False)
     if len(sys.argv) == 3 and sys.argv[1] == 'layout':
         return layout_check(sys.argv[2])
     if len(sys.argv) == 3 and sys.argv[1] == 'check':
