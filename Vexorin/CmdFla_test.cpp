@@ -7,7 +7,9 @@
 
 #include "KMCommon/MacCommon/FileUtil.h"
 #include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
 #include "Vexorin/CliRun_test.h"
+#include "Vexorin/MovieBytes_test.h"
 
 namespace {
 
@@ -101,3 +103,68 @@ TEST(CmdFla, ReplacesOnlyFilesAnExportWrote)
 }
 
 }  // namespace
+
+namespace {
+
+// The player a document publishes for, as olefile reads its Contents stream.
+std::string PublishedPlayer(const vex::test::ScratchDir& dir, const std::string& doc)
+{
+    const std::string said = dir.file("player.txt");
+    if (!vex::test::RunTool({"/usr/bin/python3", "-c",
+                             "import olefile, re, sys\n"
+                             "d = olefile.OleFileIO(sys.argv[1]).openstream('Contents').read()\n"
+                             "for t in (d.decode('latin-1'), d.decode('utf-16-le', 'replace'),\n"
+                             "          d[1:].decode('utf-16-le', 'replace')):\n"
+                             "    m = re.search(r'Flash Player (\\d+)', t)\n"
+                             "    if m:\n"
+                             "        print(m.group(1), end='')\n"
+                             "        break\n",
+                             doc},
+                            said))
+        return "?";
+    const std::vector<uint8_t> bytes = vex::test::ReadFile(said);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+// The document publishes for the movie's player where its version can target
+// it; an ActionScript 3 movie needs a document of version 9 or 10.
+TEST(CmdFla, PlayerVersionAndScriptLanguage)
+{
+    if (!vex::test::RunTool({"/usr/bin/python3", "-c", "import olefile"})) GTEST_SKIP() << "python3-olefile not installed";
+    struct Case {
+        uint8_t swf;
+        bool as3;
+        const char* doc;
+        int status;
+        const char* player;
+    } cases[] = {
+        {5, false, "6", 0, "5"},   {8, false, "7", 0, "7"},  {7, false, "10", 0, "7"},
+        {15, false, "10", 0, "10"}, {9, true, "8", 1, ""},    {9, true, "6", 1, ""},
+        {9, true, "9", 0, "9"},     {11, true, "10", 0, "10"},
+    };
+    for (const Case& c : cases) {
+        vex::test::ScratchDir dir;
+        vex::test::MovieBytes movie(c.swf);
+        if (c.as3) {
+            movie.Tag(69, {0x08, 0x00, 0x00, 0x00});
+            // DoABC: flags, empty name, an empty block of version 46.16.
+            movie.Tag(82, {0x01, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x2E, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        }
+        movie.ShowFrame();
+        movie.Write(dir.file("m.swf"));
+        const auto r = vex::test::Cli({"fla", dir.file("m.swf"), "--out", dir.file("m.fla"), "--version", c.doc});
+        const std::string what = std::to_string(c.swf) + (c.as3 ? " as3" : "") + " as " + c.doc;
+        ASSERT_EQ(r.status, c.status) << what << ": " << r.err;
+        if (c.status != 0) {
+            EXPECT_NE(r.err.find("ActionScript 3"), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_FALSE(UA_PathFileExists(dir.file("m.fla")));
+            continue;
+        }
+        EXPECT_EQ(PublishedPlayer(dir, dir.file("m.fla")), c.player) << what;
+    }
+    const auto usage = vex::test::Cli({"help"});
+    EXPECT_NE((usage.out + usage.err).find("ActionScript 3 needs 9 or 10"), std::string::npos);
+}

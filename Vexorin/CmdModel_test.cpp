@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "KMCommon/common/CodePage.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
 #include "SWFBase/SWFParse/SWFParse.h"
@@ -263,7 +264,9 @@ const TimelineCase kTimelines[] = {
      "  timeline \"MainMovie\" 2 frames\n    layer \"Mask Layer 2\" mask\n      span 0+2 static\n        key 1 clip=4\n"
      "    layer \"Masked Layer 4 - 2\" masked\n      span 0+2 static\n        key 1\n"
      "    layer \"Masked Layer 3 - 2\" masked\n      span 0+2 static\n        key 1\n"},
-    {"image placed", ImagePlaced, "  timeline \"MainMovie\" 1 frames\n    layer \"Layer 1\"\n      span 0+1 empty\n"},
+    // A bitmap placed on a timeline is an instance of its own.
+    {"image placed", ImagePlaced,
+     "  timeline \"MainMovie\" 1 frames\n    layer \"Layer 1\"\n      span 0+1 static\n        key 3\n"},
     {"two labels in a frame", TwoLabels,
      "  timeline \"MainMovie\" 5 frames\n    layer \"Label Layer\"\n      span 0+3 empty\n      span 3+1 empty label=\"a\"\n"
      "    layer \"Label Layer\"\n      span 0+3 empty\n      span 3+1 empty label=\"b\"\n"
@@ -400,12 +403,17 @@ TEST(Model, NamesFromTheMovieAreEscaped)
         return b;
     }());
     m.ShowFrame();
+    const int saved = GetLocalLangEncodingCode();
+    SetLocalLangEncodingCode(0);  // the C library's conversion: bytes it cannot read are taken one by one
     const std::string dump = Model(m);
-    EXPECT_NE(dump.find(R"(link="a\"b\\c\nd\x01\xFF")"), std::string::npos) << dump;
+    SetLocalLangEncodingCode(saved);
+    // The byte that is not UTF-8 makes the name legacy text.
+    EXPECT_NE(dump.find(R"(link="a\"b\\c\nd\x01)" "\xC3\xBF\""), std::string::npos) << dump;
 }
 
-// Valid UTF-8 in a name stays as it is; every byte of a sequence that is not
-// valid UTF-8 (overlong, a surrogate, past U+10FFFF, cut short) is escaped.
+// Valid UTF-8 in a name stays as it is; a name holding a sequence that is not
+// valid UTF-8 (overlong, a surrogate, past U+10FFFF, cut short) is read as
+// legacy text, as texts are.
 TEST(Model, NamesKeepValidUtf8)
 {
     struct Case {
@@ -414,15 +422,18 @@ TEST(Model, NamesKeepValidUtf8)
     } cases[] = {
         {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
         {"edges \xC2\x80 \xED\x9F\xBF \xEE\x80\x80 \xF4\x8F\xBF\xBF", "\"edges \xC2\x80 \xED\x9F\xBF \xEE\x80\x80 \xF4\x8F\xBF\xBF\""},
-        {"surrogate \xED\xA0\x80", "\"surrogate \\xED\\xA0\\x80\""},
-        {"overlong \xC1\xBF \xE0\x80\xAF", "\"overlong \\xC1\\xBF \\xE0\\x80\\xAF\""},
-        {"past the last \xF4\x90\x80\x80", "\"past the last \\xF4\\x90\\x80\\x80\""},
-        {"cut \xE2\x82", "\"cut \\xE2\\x82\""},
-        {"lone \x80 and \xFF", "\"lone \\x80 and \\xFF\""},
+        {"surrogate \xED\xA0\x80", "\"surrogate \xC3\xAD\xC2\xA0\xC2\x80\""},
+        {"overlong \xC1\xBF \xE0\x80\xAF", "\"overlong \xC3\x81\xC2\xBF \xC3\xA0\xC2\x80\xC2\xAF\""},
+        {"past the last \xF4\x90\x80\x80", "\"past the last \xC3\xB4\xC2\x90\xC2\x80\xC2\x80\""},
+        {"cut \xE2\x82", "\"cut \xC3\xA2\xC2\x82\""},
+        {"lone \x80 and \xFF", "\"lone \xC2\x80 and \xC3\xBF\""},
     };
     MovieBytes m;
     for (const Case& c : cases) m.Tag(43, Text(c.label)).ShowFrame();
+    const int saved = GetLocalLangEncodingCode();
+    SetLocalLangEncodingCode(0);  // the C library's conversion: bytes it cannot read are taken one by one
     const std::string dump = Model(m);
+    SetLocalLangEncodingCode(saved);
     for (const Case& c : cases)
         EXPECT_NE(dump.find(std::string(" label=") + c.shown + "\n"), std::string::npos) << c.shown << "\n" << dump;
 }

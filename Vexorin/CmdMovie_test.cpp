@@ -104,3 +104,31 @@ TEST(MovieCommands, SampleMovieTree)
     EXPECT_EQ(sprite->children[1]->name, "frame 2");
     EXPECT_EQ(sprite->children[1]->Kind(), kItemSpriteFrame);
 }
+
+// One loader gives every command the same reason for a movie it cannot read.
+TEST(MovieCommands, LzmaMovieOneReason)
+{
+    vex::test::ScratchDir dir;
+    const std::string movie = dir.file("lzma.swf");
+    // A ZWS header and some packed-looking bytes.
+    std::vector<uint8_t> bytes = {'Z', 'W', 'S', 13, 60, 0, 0, 0, 5, 0, 0, 0, 0x5D, 0, 0, 0x10, 0};
+    bytes.resize(60, 0);
+    FILE* f = fopen(movie.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    const std::vector<std::vector<std::string>> runs = {
+        {"info", movie},
+        {"tree", movie},
+        {"svg", movie, "--out", dir.file("a.svg")},
+        {"html5", movie, "--out", dir.file("a.html")},
+        {"xfl", movie, "--out", dir.file("a")},
+        {"fla", movie, "--out", dir.file("a.fla")},
+        {"model", movie},
+    };
+    for (const auto& args : runs) {
+        CliResult r = Cli(args);
+        EXPECT_EQ(r.status, kExitFailed) << args[0];
+        EXPECT_NE(r.err.find("unsupported compression (LZMA)"), std::string::npos) << args[0] << ": " << r.err;
+    }
+}

@@ -1,6 +1,7 @@
 // vexorin xfl MOVIE --out PATH [--motion-precision P] [--no-guides] [--folders]
 // [--static-text-as-shapes]: the movie as an XFL document folder, PATH
 // without its ".xfl", with the class files beside it.
+#include <cctype>
 #include <filesystem>
 #include <ostream>
 
@@ -20,11 +21,17 @@ int RunXfl(CommandContext& ctx)
     const std::string out = ctx.args.Option("out");
     std::string root, name;
     if (out.empty())
-        return FailUsage(ctx, self, "--out needs a path ending in .xfl");
+        return FailUsage(ctx, self, "--out needs the document's path");
     std::error_code ec;
-    const std::string path = std::filesystem::absolute(out, ec).lexically_normal().string();
+    std::string path = std::filesystem::absolute(out, ec).lexically_normal().string();
+    // PATH names the document folder; a trailing ".xfl" is taken as well.
+    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : path;
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!ec && !path.empty() && path.back() != '/' && tail != ".xfl")
+        path += ".xfl";
     if (ec || !XFLExport::SplitPath(path, root, name))
-        return FailUsage(ctx, self, "--out needs a path ending in .xfl with a name before it");
+        return FailUsage(ctx, self, "--out needs a path with the document's name at its end");
     int precision = 4;
     if (ctx.args.HasOption("motion-precision")) {
         const std::string p = ctx.args.Option("motion-precision");

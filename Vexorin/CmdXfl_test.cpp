@@ -71,8 +71,8 @@ TEST(CmdXfl, UsageErrors)
     const std::string movie = WriteMovie(dir, 1);
     const std::vector<std::vector<std::string>> cases = {
         {"xfl", movie},
-        {"xfl", movie, "--out", dir.file("doc.fla")},
         {"xfl", movie, "--out", dir.file(".xfl")},
+        {"xfl", movie, "--out", dir.file(".")},
         {"xfl", movie, "--out", dir.path()},
         {"xfl", movie, "--out", dir.file("a.xfl"), "--motion-precision", "11"},
         {"xfl", movie, "--out", dir.file("a.xfl"), "--motion-precision", "-1"},
@@ -106,6 +106,42 @@ TEST(CmdXfl, DocumentFolderInPlace)
                              "META-INF/metadata.xml"})
         EXPECT_TRUE(fs::is_regular_file(folder + "/" + file)) << file;
     EXPECT_EQ(Text(folder + "/LIBRARY/sprite 1.xml").rfind("<DOMSymbolItem ", 0), 0u);
+}
+
+// PATH names the document folder, with or without ".xfl" at its end.
+TEST(CmdXfl, OutPathForms)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Doc", "Doc"},
+        {"Doc.xfl", "Doc"},
+        {"doc.fla", "doc.fla"},
+        {"Doc.xfl.xfl", "Doc.xfl"},
+    };
+    for (const auto& [out, folder] : cases) {
+        ScratchDir dir;
+        const std::string movie = WriteMovie(dir, 1);
+        const CliResult r = Cli({"xfl", movie, "--out", dir.file(out)});
+        ASSERT_EQ(r.status, 0) << out << ": " << r.err;
+        EXPECT_EQ(r.out, dir.file(folder) + "\n") << out;
+        EXPECT_EQ(Text(dir.file(folder) + "/" + folder + ".xfl"), "PROXY-CS5") << out;
+    }
+}
+
+// The document publishes for the movie's player where it can target it.
+TEST(CmdXfl, PublishesForTheMoviesPlayer)
+{
+    const std::pair<uint8_t, const char*> cases[] = {{5, "5"}, {9, "9"}, {10, "10"}, {15, "10"}};
+    for (const auto& [version, player] : cases) {
+        ScratchDir dir;
+        MovieBytes movie(version);
+        movie.ShowFrame();
+        movie.Write(dir.file("m.swf"));
+        const CliResult r = Cli({"xfl", dir.file("m.swf"), "--out", dir.file("doc")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string settings = Text(dir.file("doc/PublishSettings.xml"));
+        EXPECT_NE(settings.find(std::string("<Version>") + player + "</Version>"), std::string::npos)
+            << int(version) << "\n" << settings;
+    }
 }
 
 TEST(CmdXfl, ReplacesOnlyAnEarlierExport)

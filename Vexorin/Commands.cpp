@@ -92,7 +92,8 @@ const CommandInfo kCommands[] = {
     {"fla",
      "fla MOVIE --out FILE [--version N] [--motion-precision P] [--no-guides] [--no-folders] "
      "[--static-text-as-shapes]",
-     "write the movie as an authoring document (version 6 to 10) with its class and project files",
+     "write the movie as an authoring document (version 6 to 10; ActionScript 3 needs 9 or 10) with its class "
+     "and project files",
      "out version motion-precision", "no-guides no-folders static-text-as-shapes", RunFla},
     {"window", "window [MOVIE...] [-fla MOVIE]",
      "the desktop program: open the main window with the movies (or only the FLA export window)", "", "",

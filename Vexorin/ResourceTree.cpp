@@ -1,5 +1,7 @@
 #include "Vexorin/ResourceTree.h"
 
+#include "KMCommon/common/UTF8.h"
+
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -113,7 +115,8 @@ void AppendHex(std::string& out, unsigned char c)
 }
 
 // Appends the escape of a control byte at text[i] (one byte, or the two bytes
-// of a UTF-8 C1 control); answers the bytes taken, 0 for plain text.
+// of a UTF-8 C1 control), or of a byte that is not UTF-8, so that every line
+// printed is UTF-8; answers the bytes taken, 0 for plain ASCII.
 size_t AppendControl(std::string& out, const std::string& text, size_t i)
 {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -135,7 +138,16 @@ size_t AppendControl(std::string& out, const std::string& text, size_t i)
             return 2;
         }
     }
-    return 0;
+    if (c < 0x80)
+        return 0;
+    size_t end = i;
+    const uint32_t code = NextUtf8(text, end);
+    if (code == kBadUtf8 || (code >= 0xD800 && code <= 0xDFFF)) {
+        AppendHex(out, c);
+        return 1;
+    }
+    out.append(text, i, end - i);
+    return end - i;
 }
 
 std::string EscapeName(const std::string& name)

@@ -148,6 +148,8 @@ TEST(ResourceTree, PathsNameEveryItemOnce)
         {"DoABC 0", "DoABC 0#3"},
         {"c1 \xC2\x9B end", "c1 \\xc2\\x9b end"},
         {"item", "item"},
+        {"caf\xE9 \xC3\xA9 \xE2\x82", "caf\\xe9 \xC3\xA9 \\xe2\\x82"},
+        {"surrogate \xED\xA0\x80", "surrogate \\xed\\xa0\\x80"},
     };
     std::vector<TREENAMES*> nodes;
     for (const Case& c : cases)
@@ -174,6 +176,7 @@ TEST(ResourceTree, PathsNameEveryItemOnce)
     for (const Lookup& l : lookups)
         EXPECT_EQ(FindItemByPath(&root, l.path), l.expected) << l.path;
     EXPECT_EQ(EscapeControls("a\tb\r\n\x7f\x01ok/\\"), "a\\tb\\r\\n\\x7f\\x01ok/\\");
+    EXPECT_EQ(EscapeControls("\xC3\xA9\xFF"), "\xC3\xA9\\xff");
 }
 
 TEST(ResourceTree, TakeChildUnlinks)

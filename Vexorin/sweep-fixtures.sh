@@ -3,7 +3,8 @@
 # sweep_movie process per movie (it opens the movie once and runs tree, code
 # (source, --pcode, --html), flex, model (and --tweens), svg, html5, batch,
 # info, probe, replace, rebuild, urls, export, fla (version 8, and a tenth of
-# the movies at each other version) and xfl (twice on a tenth), then checks
+# the movies at each other version) and xfl (twice on a tenth, with static
+# texts as shapes on another tenth), then checks
 # the one-resource movie of every item), several movies at a time. A movie
 # fails when sweep_movie reports a problem or ends with a status other than 0
 # or 1 (a crash, a sanitizer report, a hang past the time limit). Then, from
@@ -18,8 +19,9 @@
 # (the defaults, and the other formats) and its files are read back; every
 # document vexorin fla wrote opens in olefile with its "Contents" and "Page 1"
 # streams; every document folder vexorin xfl wrote reads back with
-# xfl_edges.py (well-formed files, references, stage, text fields, and against
-# the tool's packed document beside the movie).
+# xfl_edges.py (well-formed files, references, stage, text fields, font
+# classes, placed bitmaps, and against the tool's packed document beside the
+# movie).
 # With SWEEP_STATUS_ONLY=1 the movies are damaged ones (sweep-variants.sh):
 # only the statuses, reasons and rebuilt movies are judged.
 # With SWEEP_SHARE=N one movie in N is swept, every command on each: within
@@ -181,6 +183,13 @@ sys.exit("missing streams: %s" % missing if missing else 0)' "$doc" >"$err" 2>&1
   if [ "$(status_of xfl "$work")" = 0 ] &&
      ! /usr/bin/python3 "$here/../FLAConvert/XFLLib/xfl_edges.py" sweep "$movie" "$work/m" m >"$err" 2>&1; then
     echo "FAILED (document folder does not read back): vexorin xfl $movie"
+    head -c 2000 "$err"
+    status=1
+  fi
+  # The export with static texts broken into shapes, on a tenth of the movies.
+  if [ -d "$work/shapes/m" ] &&
+     ! /usr/bin/python3 "$here/../FLAConvert/XFLLib/xfl_edges.py" own "$movie" "$work/shapes/m" m >"$err" 2>&1; then
+    echo "FAILED (document folder does not read back): vexorin xfl --static-text-as-shapes $movie"
     head -c 2000 "$err"
     status=1
   fi

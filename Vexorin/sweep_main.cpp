@@ -357,6 +357,29 @@ int CheckXflAgain(const std::string& movie, const std::string& shown, int rc, co
     return problems;
 }
 
+// On another tenth of the movies, the export with static texts broken into
+// shapes, left in W/shapes/m for the read-back of sweep-fixtures.sh.
+int ExportXflShapes(const std::string& movie, const std::string& shown, int rc, const std::string& work)
+{
+    if (rc != 0 || PathHash(movie) % 10 != 6)
+        return 0;
+    const std::string folder = work + "/shapes";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    NullBuffer nullBuffer;
+    std::ostream discard(&nullBuffer);
+    std::ostringstream err;
+    std::cerr << "sweep_movie: " << shown << " --static-text-as-shapes" << std::endl;
+    const int status = vex::app::RunCommandLine(
+        {"xfl", movie, "--out", folder + "/m.xfl", "--static-text-as-shapes"}, discard, err);
+    if (status != 0) {
+        std::cout << "FAILED (status " << status << " with --static-text-as-shapes): " << shown << '\n'
+                  << err.str().substr(0, 2000);
+        return 1;
+    }
+    return 0;
+}
+
 // Every text of the movie (at most kMaxTexts) rewritten by one vexorin
 // replace; in a rewritten movie the reader finds the new texts.
 int CheckTextReplacement(const std::string& path, const std::string& work, std::ostream& status)
@@ -482,8 +505,10 @@ int main(int argc, char** argv)
             problems += CheckExport(shown, rc, work + "/export", &movie);
         if (std::string(run.label) == "export-alt" && !statusOnly)
             problems += CheckExport(shown, rc, work + "/export-alt", nullptr);
-        if (std::string(run.label) == "xfl")
+        if (std::string(run.label) == "xfl") {
             problems += CheckXflAgain(movie, shown, rc, work);
+            problems += ExportXflShapes(movie, shown, rc, work);
+        }
     }
     // batch counts the movie as failed exactly when info cannot read it.
     const bool batchFailed = batchSummary.find(" 1 failed.") != std::string::npos;

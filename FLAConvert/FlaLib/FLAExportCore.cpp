@@ -205,6 +205,10 @@ bool CFLAExportCore::ExportFla(CSWFParse* movie, const char* path)
         m_lastError = "the movie has no timeline";
         return false;
     }
+    if (movie->m_nScriptType == 2 && m_flaVersion < 9) {
+        m_lastError = "the movie holds ActionScript 3, which only documents of version 9 and 10 hold";
+        return false;
+    }
     if (control::b_Exit) return false;
 
     ImportSubject subject(this);
@@ -276,7 +280,12 @@ bool CFLAExportCore::ExportFla(CSWFParse* movie, const char* path)
     publish.SetLinkageName(sprite.m_linkName);
     publish.SetVersionInfo(static_cast<int>(m_flaVersion), movie->m_nScriptType);
     publish.SetPublishASVersion(movie->m_nScriptType == 2 ? 3 : (hasAS2Class && movie->m_nScriptType == 1) ? 2 : 1);
-    publish.SetPublishPlayerVersion(static_cast<int>(m_flaVersion));
+    // Republishing for a newer player changes how old scripts behave: keep the
+    // movie's player where this document version can target it.
+    const int player = static_cast<int>(movie->m_nSWFVersion);
+    publish.SetPublishPlayerVersion(player >= 1 && player <= static_cast<int>(m_flaVersion)
+                                        ? player
+                                        : static_cast<int>(m_flaVersion));
     Hook(1, 50);
     if (m_abort) return false;
 

@@ -84,8 +84,7 @@ TEST(FlaExport, ClassAndProjectFiles)
     const std::vector<std::string> oop = {"MyInterface.as", "MyObject.as", "MyOtherInterface.as", "NotMyInterface.as"};
     const MovieCase cases[] = {
         {"real/ZeroClipboard.swf", 10, zc, ".flashProjectProperties"},
-        {"real/ZeroClipboard.swf", 8, zc, "m.flp"},
-        {"real/ZeroClipboard.swf", 6, zc, ""},
+        {"real/ZeroClipboard.swf", 9, zc, "m.flp"},
         {"corpus/avm1/as2_oop/test.swf", 8, oop, "m.flp"},
         {"corpus/avm1/add_swf4/test.swf", 10, {}, ""},
     };
@@ -106,7 +105,19 @@ TEST(FlaExport, ClassAndProjectFiles)
         if (*c.project) {
             EXPECT_EQ(e.ProjectFilePath(), dir.file(c.project));
         }
-        EXPECT_FALSE(UA_PathFileExists(dir.file("m.flp")) && c.version != 8);
+        EXPECT_FALSE(UA_PathFileExists(dir.file("m.flp")) && (c.version < 7 || c.version > 9));
+    }
+    // Versions 6 to 8 cannot hold ActionScript 3: nothing is written.
+    for (unsigned version : {6u, 8u}) {
+        CSWFParse parse;
+        ASSERT_TRUE(parse.ParseFileStructure(vex::test::Fixture("real/ZeroClipboard.swf").c_str(), false));
+        vex::test::ScratchDir dir;
+        CFLAExportCore e;
+        e.m_flaVersion = version;
+        EXPECT_FALSE(e.ExportFla(&parse, dir.file("m.fla").c_str())) << version;
+        EXPECT_NE(e.LastError().find("ActionScript 3"), std::string::npos) << e.LastError();
+        EXPECT_FALSE(UA_PathFileExists(dir.file("m.fla"))) << version;
+        EXPECT_TRUE(Written(e, Folder(dir)).empty()) << version;
     }
 }
 
@@ -188,6 +199,12 @@ TEST(FlaExport, AgreesWithTheToolsDocuments)
         CFLAExportCore e;
         e.m_flaVersion = version;
         const std::string ours = dir.file(std::to_string(i) + ".fla");
+        // An ActionScript 3 movie beside a document of a version that cannot
+        // hold it is refused.
+        if (parse.m_nScriptType == 2 && version < 9) {
+            EXPECT_FALSE(e.ExportFla(&parse, ours.c_str()));
+            continue;
+        }
         ASSERT_TRUE(e.ExportFla(&parse, ours.c_str())) << e.LastError();
         args.push_back(tools[i]);
         args.push_back(ours);

@@ -23,6 +23,7 @@
 #include "KMCommon/MacCommon/FileUtil.h"
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 #include "VAVIza/CSWFLib/kroAction.h"
 #include "VAVIza/CSWFLib/kroButton.h"
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
@@ -96,7 +97,10 @@ std::unique_ptr<XFLObject> MakeItem(kroObj* obj, CSWFParse* swf)
         return std::make_unique<XFLSound>(swf);
     if (obj->m_objType == kroTypeVideo)
         return std::make_unique<XFLVideo>();
-    if (obj->m_objType == kroTypeFont && !static_cast<const kroFont*>(obj)->m_glyphCodes.empty())
+    // A font without glyphs of ours (a DefineFont4 font, a device font) still
+    // gets an item when it has one to keep its linkage.
+    if (obj->m_objType == kroTypeFont && (!static_cast<const kroFont*>(obj)->m_glyphCodes.empty() ||
+                                          obj->m_tagCode == kTagDefineFont4 || obj->m_linkType != 0))
         return std::make_unique<XFLFont>(obj);
     return nullptr;
 }
@@ -304,6 +308,9 @@ bool XFLExport::WriteProject(const std::string& folder, CSWFParse* swf)
     XFLPubSetting* settings = XFLPubSetting::Instance();
     settings->m_actionScriptVersion = swf->m_nScriptType == 2 ? 3 : m_hasAS2Class ? 2 : 1;
     settings->m_flashFileName = m_name + ".swf";
+    // The movie's own player where the document can target it (up to 10).
+    const int player = static_cast<int>(swf->m_nSWFVersion);
+    settings->m_version = player >= 1 && player <= 10 ? player : 10;
     settings->m_documentClass = m_documentClass;
     if (!WriteText(folder + "PublishSettings.xml", settings->GetXMLString()))
         return Fail("PublishSettings.xml could not be written");

@@ -29,6 +29,8 @@ void XFLFont::AddDescription(XFLElement& root, XFLDocument& doc)
     if (m_linkageType == 1) {
         item->setAttribute("linkageExportForAS", "true");
         XFLSetMovieText(item, "linkageIdentifier", m_linkageIdentifier);
+        if (!m_linkageClassName.empty())
+            XFLSetMovieText(item, "linkageClassName", m_linkageClassName);
     }
     XFLSetMovieText(item, "embeddedCharacters", CUTF8::WSTR2UTF(characters));
     item->setAttribute("embedRanges", font->m_glyphCodes.size() <= kBasicRangesLimit ? "1|2|3|4" : "9999");

@@ -93,6 +93,14 @@ void WriteVideoInstance(XFLElement& elements, XFLDocument& doc, const kroCharact
     XFLMatrix(&p.m_matrix).BuildMatrix(e, doc);
 }
 
+// A bitmap placed on the timeline itself, without a shape around it.
+void WriteBitmapInstance(XFLElement& elements, XFLDocument& doc, const kroCharacterKey& key, const kroCharacter& p)
+{
+    XFLElement e = XFLAppend(elements, doc, "DOMBitmapInstance");
+    e->setAttribute("libraryItemName", XFLItemPath(key.m_obj));
+    XFLMatrix(&p.m_matrix).BuildMatrix(e, doc);
+}
+
 void WriteKey(XFLElement& elements, XFLDocument& doc, kroCharacterKey& key)
 {
     const kroObj* obj = key.m_obj;
@@ -101,6 +109,8 @@ void WriteKey(XFLElement& elements, XFLDocument& doc, kroCharacterKey& key)
         return;
     if (obj->m_objType == kroTypeVideo) {
         WriteVideoInstance(elements, doc, key, *p);
+    } else if (obj->m_objType == kroTypeImage) {
+        WriteBitmapInstance(elements, doc, key, *p);
     } else if (obj->m_objType == kroTypeShape || obj->m_objType == kroTypeButton || IsSpriteFamily(obj)) {
         WriteSymbolInstance(elements, doc, key, *p);
     } else if (obj->m_objType == kroTypeText) {

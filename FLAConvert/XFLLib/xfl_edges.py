@@ -31,9 +31,12 @@ after a "." are 1/256ths).
   xfl_edges.py sweep SWF FOLDER NAME   our export of SWF (the document
       folder FOLDER, its marker NAME.xfl) read back: well-formed files,
       references that name files or items, the stage from the movie header,
-      the text fields the movie places, and, where the tool's packed document
+      the text fields the movie places, the classes of its fonts, the
+      bitmaps its timelines place, and, where the tool's packed document
       lies beside the movie, its namespaces and blend modes. One line per
-      problem; exit 1 when any."""
+      problem; exit 1 when any.
+  xfl_edges.py own SWF FOLDER NAME   the same without the tool's document
+      (for exports whose options make them differ from it)."""
 import html
 import os
 import re
@@ -413,6 +416,56 @@ def movie_text_fields(swf):
     return {(kinds[c], n) for c, n in placed if c in kinds} | {(kinds[c], '') for c in buttons if c in kinds}
 
 
+def font_classes(swf):
+    """The class names SymbolClass gives to the fonts (DefineFont2, 3 and 4)
+    the main timeline defines."""
+    data = swf_movie.movie_bytes(swf)
+    if len(data) < 9:
+        return set()
+    fonts, classes = set(), {}
+    for code, _, body, body_end in swf_movie.Records(data, swf_movie.first_record(data)):
+        try:
+            if code in (48, 75, 91):
+                fonts.add(struct.unpack_from('<H', data, body)[0])
+            elif code == 76:
+                p = body + 2
+                for _ in range(struct.unpack_from('<H', data, body)[0]):
+                    character = struct.unpack_from('<H', data, p)[0]
+                    q = data.index(b'\0', p + 2, body_end)
+                    classes[character] = data[p + 2:q].decode('utf-8', 'replace')
+                    p = q + 1
+        except (EOFError, IndexError, ValueError, struct.error):
+            pass
+    return {classes[f] for f in fonts if f in classes}
+
+
+def places_bitmap(swf):
+    """Whether a timeline of the movie places a bitmap itself."""
+    data = swf_movie.movie_bytes(swf)
+    if len(data) < 9:
+        return False
+    bitmaps, placed = set(), set()
+    timelines = [(swf_movie.first_record(data), len(data))]
+    while timelines:
+        start, end = timelines.pop()
+        for code, _, body, body_end in swf_movie.Records(data, start, end):
+            try:
+                if code in (6, 20, 21, 35, 36, 90):
+                    bitmaps.add(struct.unpack_from('<H', data, body)[0])
+                elif code == 39:
+                    timelines.append((body + 4, body_end))
+                elif code in (26, 70):
+                    character = placed_name(data, body, body_end, code)[0]
+                    if character is not None:
+                        placed.add(character)
+            except (EOFError, IndexError, ValueError, struct.error):
+                pass
+    return bool(bitmaps & placed)
+
+
+FONT_CLASSES = re.compile(rb'<DOMFontItem\s[^>]*?\slinkageClassName="([^"]*)"')
+
+
 TEXT_FIELDS = re.compile(rb'<(DOMDynamicText|DOMInputText)\b([^>]*)>')
 
 
@@ -464,7 +517,8 @@ def own_problems(swf, folder, name, files):
     """What our export of a movie must show on its own: the marker, the
     document's first element, the settings and metadata files, well-formed
     XML, symbol roots, references naming files and items, the stage from the
-    movie header and the text fields the movie places."""
+    movie header, the text fields the movie places and the classes of its
+    fonts."""
     out = []
     if files.get(name + '.xfl') != b'PROXY-CS5':
         out.append('%s: marker is not PROXY-CS5' % swf)
@@ -500,6 +554,11 @@ def own_problems(swf, folder, name, files):
     ours = tuple(attribute(dom, a) for a in ('width', 'height', 'frameRate', 'backgroundColor'))
     if stage and ours != stage:
         out.append('%s: stage %s, the header says %s' % (swf, ours, stage))
+    kept = {html.unescape(m.decode('utf-8', 'replace')) for m in FONT_CLASSES.findall(dom)}
+    for lost in sorted(font_classes(swf) - kept):
+        out.append('%s: no font item keeps the class %s' % (swf, lost))
+    if places_bitmap(swf) and not any(b'<DOMBitmapInstance ' in body for body in files.values()):
+        out.append('%s: the movie places a bitmap, the document no bitmap instance' % swf)
     fields, placed = our_text_fields(files), movie_text_fields(swf)
     if fields != placed:
         out.append('%s: text fields %s, the movie places %s' % (swf, sorted(fields), sorted(placed)))
@@ -546,12 +605,12 @@ def compared_problems(swf, files, tool_entries):
     return out
 
 
-def sweep_check(swf, folder, name):
+def sweep_check(swf, folder, name, compare=True):
     """The fixture sweep's check of one export: its own facts, and where the
     tool's packed document of the movie lies beside it, the comparison."""
     files = folder_files(folder)
     problems = own_problems(swf, folder, name, files)
-    tool = tool_document(swf)
+    tool = tool_document(swf) if compare else None
     if tool is not None:
         problems += compared_problems(swf, files, tool)
     for p in problems:
@@ -579,6 +638,8 @@ def main():
         return names(sys.argv[2], sys.argv[3], sys.argv[4])
     if len(sys.argv) == 5 and sys.argv[1] == 'sweep':
         return sweep_check(sys.argv[2], sys.argv[3], sys.argv[4])
+    if len(sys.argv) == 5 and sys.argv[1] == 'own':
+        return sweep_check(sys.argv[2], sys.argv[3], sys.argv[4], compare=False)
     if len(sys.argv) == 3 and sys.argv[1] == 'layout':
         return layout_check(sys.argv[2])
     if len(sys.argv) == 3 and sys.argv[1] == 'check':

@@ -86,10 +86,13 @@ Json::Value CSWF2HTML5::get_json_rect(const SRECT& r)
 bool CSWF2HTML5::ConvertToJson(const std::string& swf, const std::string& html, const std::string& scriptSrc,
                                Html5ProgressHook progress)
 {
-    m_jsonError = "is not a SWF movie or cannot be read";
+    m_jsonError = "not a readable SWF movie";
     auto parse = std::make_unique<CSWFParse>();
-    if (!parse->ParseFileStructure(swf.c_str(), false))
+    if (!parse->ParseFileStructure(swf.c_str(), false)) {
+        if (!parse->GetLastError().empty())
+            m_jsonError = parse->GetLastError();
         return false;
+    }
     auto* root = dynamic_cast<CSWFSpriteTag*>(parse->m_pRootTag);
     if (!root)
         return false;

@@ -229,3 +229,20 @@ std::string GetUTF8FromANSI(const std::string& text)
 {
     return CUTF8::WSTR2UTF(_MY_A2W_V2(text));
 }
+
+std::string MovieTextToUtf8(const std::string& bytes, int swfVersion)
+{
+    const std::string s = TruncateAtNul(bytes);
+    if (s.empty())
+        return s;
+    if (swfVersion >= 6) {
+        bool utf8 = true;
+        for (size_t i = 0; utf8 && i < s.size();) {
+            const uint32_t c = NextUtf8(s, i);
+            utf8 = c != kBadUtf8 && (c < 0xD800 || c > 0xDFFF);
+        }
+        if (utf8)
+            return s;
+    }
+    return GetUTF8FromANSI(s);
+}

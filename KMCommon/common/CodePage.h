@@ -27,3 +27,8 @@ std::string GetANSIFromUTF8(const std::string& utf8);
 // 16-bit code of the first character; 0 for an empty string.
 unsigned short GetUnicodeFromANSIChar(const std::string& text);
 std::string GetUTF8FromANSI(const std::string& text);
+
+// Name or text bytes of a movie of `swfVersion` as UTF-8, up to the first NUL:
+// UTF-8 from version 6 on, the legacy code page before. Bytes of a newer movie
+// that are not UTF-8 are read as legacy text as well, so nothing is lost.
+std::string MovieTextToUtf8(const std::string& bytes, int swfVersion);

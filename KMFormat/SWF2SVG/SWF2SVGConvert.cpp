@@ -79,7 +79,9 @@ bool CSWF2SVG::StartConvert()
     m_error.clear();
     auto parse = std::make_unique<CSWFParse>();
     if (!parse->ParseFileStructure(m_srcPath.c_str(), false)) {
-        m_error = "is not a SWF movie or cannot be read";
+        m_error = parse->GetLastError();
+        if (m_error.empty())
+            m_error = "not a readable SWF movie";
         return false;
     }
     const SRECT& r = parse->m_rcFrame;

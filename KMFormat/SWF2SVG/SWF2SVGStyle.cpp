@@ -84,6 +84,16 @@ void CSWF2SVG::get_fill_style(kroFillStyle* fill, std::string* out)
     *out += s.str();
 }
 
+// A line 0 wide is a hairline, which players draw one pixel wide whatever the
+// scale.
+static void StrokeWidth(uint32_t twips, std::ostream& s)
+{
+    if (twips == 0)
+        s << "stroke-width:1;vector-effect:non-scaling-stroke;";
+    else
+        s << "stroke-width:" << twips / 20.0 << ";";
+}
+
 void CSWF2SVG::get_line_style(kroLineStyle* line, std::string* out)
 {
     if (!line || !out)
@@ -92,7 +102,7 @@ void CSWF2SVG::get_line_style(kroLineStyle* line, std::string* out)
     if (line->m_fillStyle && line->m_fillStyle->m_type != fillSolid)
         DefineFillStyle(line->m_fillStyle.get(), id);
     std::ostringstream s = SvgStream();
-    s << "stroke-width:" << line->m_width / 20.0 << ";";
+    StrokeWidth(line->m_width, s);
     s << "stroke-linecap:" << CapName(line->m_cap) << ";";
     s << "stroke-linejoin:" << JoinName(line->m_join) << ";";
     s << "stroke-miterlimit:" << line->m_miterLimit / 256 << ";";
@@ -108,7 +118,9 @@ void CSWF2SVG::GetLineStyle(kroLineStyle* line, std::string* out)
     if (!line || !out)
         return;
     std::ostringstream s = SvgStream();
-    s << "style=\"fill:none;stroke-width:" << line->m_width / 20.0 << ";stroke:#" << Hex(line->m_color)
+    s << "style=\"fill:none;";
+    StrokeWidth(line->m_width, s);
+    s << "stroke:#" << Hex(line->m_color)
       << ";stroke-opacity:" << line->m_color.alpha / 255.0 << "\" ";
     *out += s.str();
 }

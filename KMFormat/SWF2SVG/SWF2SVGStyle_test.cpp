@@ -71,8 +71,9 @@ TEST(SvgStyle, LineTexts)
     auto odd = Stroke(0, kroColor(0, 0, 0, 0), 9, 9);
     s.clear();
     conv.get_line_style(odd.get(), &s);
-    EXPECT_EQ(s, "stroke-width:0;stroke-linecap:;stroke-linejoin:;stroke-miterlimit:3;stroke:#000000;"
-                 "stroke-opacity:0");
+    // A hairline stays one pixel wide at any scale.
+    EXPECT_EQ(s, "stroke-width:1;vector-effect:non-scaling-stroke;stroke-linecap:;stroke-linejoin:;"
+                 "stroke-miterlimit:3;stroke:#000000;stroke-opacity:0");
     // A gradient stroke refers to its definition.
     odd->m_fillStyle = Gradient(fillLinearGradient, 0);
     s.clear();

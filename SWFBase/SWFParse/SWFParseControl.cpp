@@ -11,10 +11,7 @@ std::string CSWFParse::GetTrueString(const char* text)
 {
     if (!text)
         return std::string();
-    std::string bytes(text);
-    if (m_nSWFVersion >= 6 || bytes.empty())
-        return bytes;
-    return GetUTF8FromANSI(bytes);
+    return MovieTextToUtf8(text, m_nSWFVersion);
 }
 
 void CSWFParse::ParseFrameLabel(char*)

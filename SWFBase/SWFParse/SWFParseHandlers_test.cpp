@@ -663,16 +663,18 @@ TEST(Strings, LegacyCodePageBelowVersion6)
 {
     struct Case {
         int version;
+        Bytes bytes;
         std::string label;
     };
     const Case cases[] = {
-        {5, "\xE3\x81\x82"},  // Shift-JIS 82 A0 becomes UTF-8
-        {6, "\x82\xA0"},      // from version 6 the bytes are kept
+        {5, {0x82, 0xA0, 0}, "\xE3\x81\x82"},        // Shift-JIS 82 A0 becomes UTF-8
+        {6, {0xE3, 0x81, 0x82, 0}, "\xE3\x81\x82"},  // from version 6 UTF-8 is kept
+        {6, {0x82, 0xA0, 0}, "\xE3\x81\x82"},        // and bytes that are not UTF-8 are legacy text
     };
     int saved = GetLocalLangEncodingCode();
     SetLocalLangEncodingCode(1);
     for (const Case& c : cases) {
-        Bytes t = Tag(43, {0x82, 0xA0, 0});
+        Bytes t = Tag(43, c.bytes);
         Append(t, End());
         Parsed m(t, c.version);
         ASSERT_TRUE(m.ok);

@@ -2,6 +2,7 @@
 // dependencies after the loop.
 #include <algorithm>
 #include <cstdint>
+#include <set>
 
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFScriptSegments.h"
@@ -18,6 +19,30 @@ void DeleteEntries(DisplayList& list)
     for (auto& [depth, entry] : list)
         delete entry;
     list.clear();
+}
+
+// The ids the definition tags of the main timeline give, read from the record
+// headers alone: a frame may show a character the file defines after it.
+void CollectDefinedIDs(const unsigned char* data, uint32_t pos, uint32_t end, std::set<unsigned short>& ids)
+{
+    while (data && pos < end && end - pos >= 2) {
+        const uint16_t head = static_cast<uint16_t>(data[pos] | data[pos + 1] << 8);
+        pos += 2;
+        uint32_t length = head & 0x3F;
+        if (length == 0x3F) {
+            if (end - pos < 4)
+                return;
+            length = static_cast<uint32_t>(data[pos]) | static_cast<uint32_t>(data[pos + 1]) << 8 |
+                     static_cast<uint32_t>(data[pos + 2]) << 16 | static_cast<uint32_t>(data[pos + 3]) << 24;
+            pos += 4;
+        }
+        const uint16_t code = head >> 6;
+        if (code == kTagEnd || length > end - pos)
+            return;
+        if (SWFTagInfoOf(code).hasId && length >= 2)
+            ids.insert(static_cast<unsigned short>(data[pos] | data[pos + 1] << 8));
+        pos += length;
+    }
 }
 
 }  // namespace
@@ -67,6 +92,7 @@ bool CSWFParse::ParseTags(bool inSprite, unsigned long level, unsigned long end)
         m_nSpriteIndex = -1;
         m_pDisplayList = &m_mainDisplayList;
         m_nPos = m_nTagsStart;
+        CollectDefinedIDs(m_pData, m_nTagsStart, m_nDataLength, m_usedIDs);
     } else {
         m_nSpriteID = GetWord();
         m_pCurSprite = new CSWFSpriteTag(m_nSpriteID, kTagDefineSprite, static_cast<unsigned short>(m_nSpriteCount - 1),
@@ -175,7 +201,8 @@ void CSWFParse::ParseShowFrame(char*, unsigned long frame, unsigned long)
             continue;
         ++m_nDisplayEntries;
         CSWFCharacterVal* value = entry->m_pVal;
-        bool found = value && m_pRootTag->FindTag(value->m_nID, true) != nullptr;
+        // Characters are looked up in the whole movie, also those defined later.
+        bool found = value && (m_pRootTag->FindTag(value->m_nID, true) != nullptr || m_usedIDs.count(value->m_nID));
         auto* shared = new CSWFCharacter(value, false, false);
         if (found) {
             f->AddCharacter(entry);

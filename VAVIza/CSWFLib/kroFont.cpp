@@ -448,7 +448,7 @@ bool kroFont::ParseDefineFont23(bool unicode)
     if (ReadFailed() || ReadRemaining() < nameLen) return false;
     std::string name;
     for (uint8_t i = 0; i < nameLen; ++i) name.push_back(static_cast<char>(GetByte()));
-    m_fontName = name;
+    m_fontName = MovieTextToUtf8(name, unicode ? 6 : 5);
     InitWithFreeType2();
 
     const uint32_t n = GetWord();
@@ -496,7 +496,7 @@ bool kroFont::ParseFontInfo(bool unicode)
     if (ReadFailed() || ReadRemaining() < nameLen) return false;
     std::string name;
     for (uint8_t i = 0; i < nameLen; ++i) name.push_back(static_cast<char>(GetByte()));
-    m_fontName = name;
+    m_fontName = MovieTextToUtf8(name, unicode ? 6 : 5);
     const uint8_t flags = GetByte();
     if (ReadFailed()) return false;
     m_bItalic = (flags & 0x04) != 0;

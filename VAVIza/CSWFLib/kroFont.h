@@ -34,6 +34,9 @@ public:
     std::unique_ptr<kroShape> m_pShape;
     kroRect m_glyphBounds;  // the shape's bounds when copied, else empty
     bool m_bUsed;
+    // Observed: the glyph's own copy in the library, which texts broken into
+    // shapes place; null while the import entered none.
+    kroShape* m_libraryShape = nullptr;
 };
 
 class kroFont : public kroComponent {

@@ -348,8 +348,7 @@ kroFrameClip* kroSWFImporter::CreateNewFC(kroLayer* layer, unsigned short frame,
     }
     kroFrameClip* fc = layer->InsertFrameClip(new kroFrameClip(frame, 1), frame, false);
     if (!fc) return nullptr;
-    if (!obj || obj->m_objType == 0 || obj->m_objType == kroTypeImage || obj->m_objType == kroTypeSound ||
-        obj->m_objType == kroTypeFont)
+    if (!obj || obj->m_objType == 0 || obj->m_objType == kroTypeSound || obj->m_objType == kroTypeFont)
         return fc;
     kroMatrix m;
     kroCxform cx;

@@ -11,6 +11,7 @@
 #include "SWFBase/SWFSDK/SWFTagCodes.h"
 #include "VAVIza/CSWFLib/kroButton.h"
 #include "VAVIza/CSWFLib/kroFont.h"
+#include "VAVIza/CSWFLib/kroGifPicture.h"
 #include "VAVIza/CSWFLib/kroImage.h"
 #include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroMorphShape.h"
@@ -272,7 +273,11 @@ kroObj* kroSWFImporter::ImportCharacter(CSWFTag* tag)
     // before it is defined points at the text): only a node over a record of
     // its own kind is converted.
     const uint8_t* head = m_pParse->DataAt(tag->m_tagPair.offset, 2);
-    if (!head || ((head[0] | head[1] << 8) >> 6) != tag->Code()) return nullptr;
+    if (!head) return nullptr;
+    const unsigned recordCode = (head[0] | head[1] << 8) >> 6;
+    // The reader files a DefineFont4 under a font-name node without an id.
+    if (recordCode == kTagDefineFont4 && tag->Code() == kTagDefineFontName) return ImportFont4(tag);
+    if (recordCode != tag->Code()) return nullptr;
     switch (tag->Code()) {
     case kTagDefineShape:
     case kTagDefineShape2:
@@ -364,8 +369,15 @@ kroObj* kroSWFImporter::ImportImage(CSWFTag* tag)
         }
         return image;
     }
-    const GImageType type = (code == kTagDefineBits || code == kTagDefineBitsJPEG2) ? gimageJPEG : gimagePNG;
-    image->SetRawData(std::vector<uint8_t>(bytes, bytes + length), type);
+    GImageType type = (code == kTagDefineBits || code == kTagDefineBitsJPEG2) ? gimageJPEG : gimagePNG;
+    std::vector<uint8_t> data(bytes, bytes + length);
+    // From SWF 8 a JPEG tag may hold a PNG or GIF picture: a lossless image.
+    if (code != kTagDefineBits && IsLosslessPicture(data)) {
+        if (!IsPng(data)) data = GifToPng(data);
+        type = gimagePNG;
+        image->m_sourceType = gimagePNG;
+    }
+    image->SetRawData(std::move(data), type);
     image->m_gimgType = type;
     return image;
 }
@@ -378,10 +390,11 @@ void kroSWFImporter::EnterGlyphShapes(kroFont* font, bool numbered)
     if (font->m_bItalic) prefix += "_Italic";
     prefix += "_";
     for (size_t i = 0; i < font->m_swfGlyphs.size(); ++i) {
-        const FontShape* glyph = font->m_swfGlyphs[i].get();
+        FontShape* glyph = font->m_swfGlyphs[i].get();
         // The font keeps its glyph; the library gets a copy of its own.
         kroObj* copy = glyph && glyph->m_pShape ? glyph->m_pShape->Clone() : nullptr;
         if (!copy) continue;
+        glyph->m_libraryShape = static_cast<kroShape*>(copy);
         copy->m_name = prefix + (numbered ? std::to_string(i + 1) : GlyphPart(font->m_swfCodes[i]));
         m_pLibrary->AddObj(copy, true);
     }
@@ -425,6 +438,25 @@ kroObj* kroSWFImporter::ImportFont(CSWFTag* tag)
     font->ParseFont(unicode);
     if (code == kTagDefineFont3) font->m_glyphScale = 20;
     if (m_convertStaticTextToShape) EnterGlyphShapes(font, false);
+    return font;
+}
+
+kroObj* kroSWFImporter::ImportFont4(CSWFTag* tag)
+{
+    // Its outlines are data no document carries; the font item keeps its name,
+    // style and linkage.
+    std::vector<uint8_t> body;
+    if (!GetTagData(tag, body, false) || body.size() < 3) return nullptr;
+    Cursor c(body.data(), body.size());
+    const uint16_t id = c.U16();
+    const uint8_t flags = c.U8();
+    const std::string name = m_pParse->GetTrueString(ReadString(c));
+    if (id == 0) return nullptr;
+    kroFont* font = CreateTagObj<kroFont>(tag);
+    if (!font) return nullptr;
+    font->SetFont(name.c_str(), (flags & 0x01) != 0, (flags & 0x02) != 0, true);
+    font->m_id = id;
+    font->m_tagCode = kTagDefineFont4;
     return font;
 }
 

@@ -104,6 +104,7 @@ private:
     void ImportDependencies(CSWFTag* tag);
     kroObj* ImportImage(CSWFTag* tag);
     kroObj* ImportFont(CSWFTag* tag);
+    kroObj* ImportFont4(CSWFTag* tag);
     kroObj* ImportText(CSWFTag* tag);
     kroObj* ImportSound(CSWFTag* tag);
     kroObj* ImportMorphShape(CSWFTag* tag);

@@ -36,13 +36,7 @@ int32_t ClampInt32(int64_t v)
 
 std::wstring DecodeMovieString(const std::string& bytes, bool isUnicode)
 {
-    if (bytes.empty()) return std::wstring();
-    if (isUnicode) {
-        std::wstring wide = CUTF8::UTF2WSTR(bytes);
-        // Movies of newer versions written in a local code page: keep the text.
-        if (!wide.empty()) return wide;
-    }
-    return _MY_A2W_V2(bytes);
+    return CUTF8::UTF2WSTR(MovieTextToUtf8(bytes, isUnicode ? 6 : 5));
 }
 
 }  // namespace
@@ -360,7 +354,9 @@ void kroText::PlaceGlyph(kroFrameClip* clip, uint32_t index, int x)
     c.rb = m_curColor.red;
     c.gb = m_curColor.green;
     c.bb = m_curColor.blue;
-    clip->AddCharacter(font->m_swfGlyphs[index]->m_pShape.get(), m, c, 0, nullptr);
+    // The glyph's copy in the library: the font's own shape is no library item.
+    const FontShape& glyph = *font->m_swfGlyphs[index];
+    clip->AddCharacter(glyph.m_libraryShape ? glyph.m_libraryShape : glyph.m_pShape.get(), m, c, 0, nullptr);
 }
 
 bool kroText::ParseEditText(bool isUnicode)

@@ -43,6 +43,34 @@ kroFont* LibraryFont(const std::wstring& face, signed char bold, signed char ita
 
 int ClampInt(long long v) { return kroClampLength(v); }
 
+// The quote entities a movie's HTML text holds, as the characters they stand
+// for, outside tags (the markup reader decodes only &lt; &gt; &nbsp; &amp;).
+std::wstring QuotesDecoded(const std::wstring& html)
+{
+    std::wstring out;
+    out.reserve(html.size());
+    bool inTag = false;
+    for (size_t i = 0; i < html.size(); ++i) {
+        const wchar_t c = html[i];
+        if (c == L'<') inTag = true;
+        if (c == L'>') inTag = false;
+        if (!inTag && c == L'&') {
+            if (html.compare(i, 6, L"&quot;") == 0) {
+                out += L'"';
+                i += 5;
+                continue;
+            }
+            if (html.compare(i, 6, L"&apos;") == 0) {
+                out += L'\'';
+                i += 5;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::wstring kroText::WideFace(const kroFont* font) const
@@ -274,7 +302,8 @@ kroText::CConvertFromHTML::CConvertFromHTML(kroText* text)
     };
     static const std::pair<const wchar_t*, uint32_t> kAligns[] = {{L"LEFT", 0}, {L"CENTER", 1}, {L"RIGHT", 2}};
 
-    CPasteHTML html(d.m_strInitialText.c_str());
+    const std::wstring source = QuotesDecoded(d.m_strInitialText);
+    CPasteHTML html(source.c_str());
     CPasteHTML::SEG seg;
     while (html.GetSeg(seg)) {
         if (seg.m_nSegType == CPasteHTML::SEG::segText) {
