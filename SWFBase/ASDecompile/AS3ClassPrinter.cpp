@@ -325,8 +325,6 @@ void AS3abcCodeSegment::DumpTrait(std::ostream& out, uint8_t indent, AS3Trait* t
     if ((trait->m_kind & AS3Trait::AttrFinal) && !trait->IsStatic()) modifiers = "final " + modifiers;
     modifiers = Html()->AddColorTag(Html()->RemoveHTMLTags(modifiers), 0);
     const std::string name = GetMultiNameStringInCurrentClass(trait->m_name);
-    // A declaration names the member alone: its namespace is said by the modifiers.
-    const std::string declared = name.find("::") != std::string::npos ? m_pool.GetMNQNameString(trait->m_name) : name;
     switch (trait->Kind()) {
     case AS3Trait::Slot:
     case AS3Trait::Const: {
@@ -339,7 +337,7 @@ void AS3abcCodeSegment::DumpTrait(std::ostream& out, uint8_t indent, AS3Trait* t
             break;
         }
         out << GetIndent(indent) << modifiers << Html()->AddColorTag(AS3TraitKindNames[trait->Kind()], 0) << " "
-            << declared << ":" << (trait->m_typeName != 0 ? GetMultiNameStringInCurrentClass(trait->m_typeName) : "*");
+            << name << ":" << (trait->m_typeName != 0 ? GetMultiNameStringInCurrentClass(trait->m_typeName) : "*");
         auto matches = [&name](const CSWFStatement* st) {
             return st->m_type != kStHidden && st->m_code == kAS3_setproperty && st->m_operands.size() == 2 &&
                    st->m_operands[0]->m_text == name;
@@ -366,9 +364,9 @@ void AS3abcCodeSegment::DumpTrait(std::ostream& out, uint8_t indent, AS3Trait* t
     case AS3Trait::Getter:
     case AS3Trait::Setter:
     case AS3Trait::Function: {
-        std::string shown = declared;
-        if (trait->Kind() == AS3Trait::Getter) shown = Html()->AddColorTag("get", 0) + " " + declared;
-        if (trait->Kind() == AS3Trait::Setter) shown = Html()->AddColorTag("set", 0) + " " + declared;
+        std::string shown = name;
+        if (trait->Kind() == AS3Trait::Getter) shown = Html()->AddColorTag("get", 0) + " " + name;
+        if (trait->Kind() == AS3Trait::Setter) shown = Html()->AddColorTag("set", 0) + " " + name;
         if (AS3Method* m = GetMethod(trait->m_methodIndex)) {
             m->SetStatic(trait->IsStatic());
             DumpMethod(out, indent, m, shown, modifiers, true);

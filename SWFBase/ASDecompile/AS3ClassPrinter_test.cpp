@@ -159,18 +159,6 @@ TEST(AS3ClassPrinter, StaticFunctionValuesPrintInFull) {
     EXPECT_EQ(text.find(kFuncMark), std::string::npos) << text;
 }
 
-TEST(AS3ClassPrinter, DeclarationsNameTheMemberAlone) {
-    // A protected member named like the imported base class: its use is qualified, its declaration not.
-    PrintFixture fx;
-    AS3Trait t;
-    t.m_name = fx.b.QName("a.b:Foo", "Sprite", 0x18);
-    t.m_kind = AS3Trait::Slot;
-    t.SetParentSeg(&fx.seg);
-    fx.cls->m_instance.m_traits.push_back(t);
-    const std::string text = fx.Print();
-    EXPECT_NE(text.find("protected var Sprite:*;"), std::string::npos) << text;
-}
-
 TEST(AS3ClassPrinter, CodeStyles) {
     PrintFixture fx;
     fx.Member("a", {0x47});
