@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "KMCommon/common/CodePage.h"
 #include "KMCommon/common/UTF8.h"
+#include "Platform/testsupport/Regex_test.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/PNGInfo.h"
 #include "SWFBase/SWFSDK/FCT.h"
