@@ -81,8 +81,8 @@ def undefined_uses(data, pos, end, defined, out, depth=0):
 
 
 def exported_names(code, body):
-    """The names ExportAssets and SymbolClass give (the main timeline's class
-    left out)."""
+    """The (id, name) pairs ExportAssets and SymbolClass give (the main
+    timeline's class left out)."""
     names, pos = [], 2
     count = int.from_bytes(body[:2], "little") if len(body) >= 2 else 0
     for _ in range(count):
@@ -93,7 +93,7 @@ def exported_names(code, body):
         if end < 0:
             break
         if ident or code == 56:
-            names.append(body[pos + 2:end].decode("utf-8", "replace"))
+            names.append((ident, body[pos + 2:end].decode("utf-8", "replace")))
         pos = end + 1
     return names
 
@@ -106,7 +106,7 @@ def walk(data):
     ids, frames, labels, videos, streams = {}, 0, [], {}, []
     # Main timeline: depths placed at, depths of PlaceObject3 records with
     # filters or bitmap caching, exported names, sprites with init actions.
-    depths, effects, exported, inits = set(), set(), set(), set()
+    depths, effects, exports, inits = set(), set(), [], set()
     tags = Records(data, first)
     for record in tags:
         code, body = record.code, data[record.body:record.end]
@@ -117,7 +117,7 @@ def walk(data):
             if code == 70 and body[1] & 0x05:
                 effects.add(depth)
         elif code in (56, 76):
-            exported.update(exported_names(code, body))
+            exports += exported_names(code, body)
         elif code == 59 and len(body) >= 2:
             inits.add(int.from_bytes(body[:2], "little"))
         if code == 1:
@@ -131,6 +131,9 @@ def walk(data):
         if code == 61 and len(body) >= 4:
             stream = int.from_bytes(body[:2], "little")
             videos.setdefault(stream, []).append("%d %016x" % (len(body) - 4, fnv1a(body[4:])))
+    # The model keeps no binary data, fonts of the newest kind nor other
+    # non-character tags: only names of characters it holds are compared.
+    exported = {name for ident, name in exports if ident in ids}
     undefined = []
     undefined_uses(data, first, len(data), set(), undefined)
     rate = int.from_bytes(data[first - 4:first - 2], "little")
