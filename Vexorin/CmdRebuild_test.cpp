@@ -128,6 +128,34 @@ TEST(Rebuild, ItemsScriptsUseWithoutPlacementsStay)
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 59), 1);
 }
 
+// A font information record is written only after the font it names: one
+// whose font the movie never defines (damaged movies have them) and one whose
+// outlines no text draws.
+TEST(Rebuild, FontInformationOnlyAfterItsFont)
+{
+    MovieBytes m(5);
+    m.Tag(13, {7, 0, 3, 'B', 'o', 'x', 0, 'A'});
+    m.Tag(10, {8, 0, 2, 0, 0x10, 0x00});
+    m.Tag(13, {8, 0, 3, 'B', 'o', 'x', 0, 'A'});
+    m.ShowFrame();
+    ScratchDir dir;
+    m.Write(dir.file("in.swf"));
+    CliResult r = Cli({"rebuild", dir.file("in.swf"), "--out", dir.file("out.swf")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes out = UncompressedMovie(ReadFile(dir.file("out.swf")));
+    ASSERT_FALSE(out.empty());
+    std::set<int> fonts;
+    for (const TagRef& t : WalkTags(out, FirstTagOffset(out)).tags) {
+        if (t.length < 2)
+            continue;
+        const int id = out[t.body] | out[t.body + 1] << 8;
+        if (t.code == 10)
+            fonts.insert(id);
+        if (t.code == 13 || t.code == 62)
+            EXPECT_TRUE(fonts.count(id)) << "font information for font " << id << " before the font";
+    }
+}
+
 // The depths in use after each frame of a movie's main timeline.
 std::vector<std::set<int>> DepthsByFrame(const Bytes& file)
 {

@@ -16,6 +16,7 @@
 #include "SWFBase/SWFSDK/FObj.h"
 #include "SWFBase/SWFSDK/FSWFStream.h"
 #include "SWFBase/SWFSDK/FWriterSupport.h"
+#include "SWFBase/SWFSDK/SWFTagCodes.h"
 #include "SWFBase/SWFSDK/SWFTypes.h"
 #include "VAVIza/CSWFLib/MixedMP3StreamSound.h"
 #include "VAVIza/CSWFLib/kroAction.h"
@@ -650,9 +651,11 @@ bool kroSWFMovieEngine::CreateMovieTwips(const char* path, kroMovieClip* clip, f
             const BinActionSeg* seg = sprite ? sprite->GetDoInitActionSeg() : nullptr;
             return seg ? seg->keyCode : -1;
         };
+        // A sprite's class is registered by its init actions, wherever its
+        // export stands: one exported after the first frame keeps it too.
         for (const auto& objPtr : library->m_objList) {
             kroObj* obj = objPtr.get();
-            if (obj->m_linkType != 1 || !obj->m_bExportInFirstFrame) continue;
+            if (obj->m_linkType != 1) continue;
             auto* sprite = dynamic_cast<kroSprite*>(obj);
             if (sprite && sprite->m_pMovieClip && !sprite->m_linkClass.empty() &&
                 (defined ? *defined : *(defined = std::make_unique<DefinedClasses>(*library, clip)))
@@ -664,6 +667,8 @@ bool kroSWFMovieEngine::CreateMovieTwips(const char* path, kroMovieClip* clip, f
                     mc.m_pAction = std::make_unique<kroAction>();
                     mc.m_pAction->m_type = actionSegInit;
                     mc.m_pAction->m_swfVersion = 7;
+                    // Its blocks are bytes, not text to compile.
+                    mc.m_pAction->m_useSourceCode = false;
                 }
                 // Added beside the sprite's own init actions, which stay;
                 // once, however often the movie is written.
@@ -675,6 +680,10 @@ bool kroSWFMovieEngine::CreateMovieTwips(const char* path, kroMovieClip* clip, f
                     blocks.push_back(std::move(seg));
                 }
             }
+        }
+        for (const auto& objPtr : library->m_objList) {
+            kroObj* obj = objPtr.get();
+            if (obj->m_linkType != 1 || !obj->m_bExportInFirstFrame) continue;
             const int key = initKey(obj);
             auto at = first.end();
             if (key >= 0 && !first.empty()) {
@@ -700,8 +709,12 @@ bool kroSWFMovieEngine::CreateMovieTwips(const char* path, kroMovieClip* clip, f
             const auto* sprite = dynamic_cast<const kroSprite*>(obj);
             const auto* font = obj->m_objType == kroTypeFont ? dynamic_cast<const kroFont*>(obj) : nullptr;
             const bool initActions = sprite && sprite->m_pMovieClip && sprite->GetDoInitActionSeg();
+            // Only a record that defines the font stands alone: a font
+            // information record without its outlines would name a font the
+            // movie never defines.
             const bool unusedFont =
-                font && font->m_pData && font->m_nDataLen > 0 &&
+                font && font->m_pData && font->m_nDataLen > 0 && font->m_tagCode != kTagDefineFontInfo &&
+                font->m_tagCode != kTagDefineFontInfo2 &&
                 std::none_of(font->m_glyphCache.begin(), font->m_glyphCache.end(),
                              [](const auto& glyph) { return glyph.second && glyph.second->m_bUsed; });
             if ((initActions || unusedFont) && !CreateGObj(&col, obj)) return false;

@@ -1,5 +1,6 @@
 #include "VAVIza/CSWFLib/kroSWFMovieEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -453,6 +454,25 @@ TEST_F(MovieEngineTest, ExportedClassesAreRegistered)
     EXPECT_EQ(m.Count(56), 1);  // ExportAssets
     ASSERT_TRUE(engine.CreateMovie(dir.file("c.swf").c_str(), &clip, 12.0f, 0, 10, 10, false, 7, false));
     EXPECT_EQ(LoadMovie(dir.file("c.swf")).Count(59), 2);
+
+    // Exported after the first frame, and placed nowhere: registered too.
+    auto* later = Add(new kroSprite());
+    PlaceAt(NewLayer(*later->m_pMovieClip, 1), Add(NewShape(10)), 0);
+    later->m_linkType = 1;
+    later->m_bExportInFirstFrame = false;
+    later->m_linkName = "lb";
+    later->m_linkClass = "Cla";
+    ASSERT_TRUE(engine.CreateMovie(dir.file("c.swf").c_str(), &clip, 12.0f, 0, 10, 10, false, 7, false))
+        << engine.LastError();
+    const Movie withLater = LoadMovie(dir.file("c.swf"));
+    const Bytes registration = kroSWFMovieEngine::RegisterClassCode("Cla", "lb");
+    EXPECT_EQ(std::count_if(withLater.tags.begin(), withLater.tags.end(),
+                            [&](const auto& t) {
+                                return t.code == 59 && U16(withLater.bytes, t.body) == later->m_id &&
+                                       Bytes(withLater.bytes.begin() + t.body + 2, withLater.bytes.begin() + t.End()) ==
+                                           registration;
+                            }),
+              1);
 
     sprite->m_linkName = std::string(65534, 'c');
     EXPECT_FALSE(engine.CreateMovie(dir.file("d.swf").c_str(), &clip, 12.0f, 0, 10, 10, false, 7, false));
