@@ -1,0 +1,276 @@
+#include "KMCommon/libv2/v2Intersection.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "KMCommon/libv2/v2Segment.h"
+#include "KMCommon/libv2/v2SweepLine.h"
+
+namespace v2 {
+
+namespace {
+
+PointT<int> RoundPoint(const PointT<Fraction>& p) { return PointT<int>(p.x.Round(), p.y.Round()); }
+
+bool StrictlyBetween(const PointT<int>& p, const PointT<int>& a, const PointT<int>& b) { return a < p && p < b; }
+
+// The heads of a status from the right end to the left end.
+template <class F>
+void ForEachHead(SweepStatus* status, F f)
+{
+    for (SweepEdge* s = status->m_left; s != status; s = s->m_left)
+        f(s);
+}
+
+}  // namespace
+
+bool Intersection::SwapEdges() const
+{
+    SweepEdge* r = GetRightMost();
+    SweepEdge* l = GetLeftMost();
+    if (!r || !l || !SweepStatus::ReverseRange(r, l))
+        return false;
+    std::swap(m_right, m_left);
+    return true;
+}
+
+void Intersection::InsertIntersectionPair(SweepEdge* right, SweepEdge* left) const
+{
+    // Just above the point the status still has the order before the
+    // crossing.
+    SweepEdgeRight before(m_point.y.LBound() - 1);
+    if (!m_right || before(right, m_right))
+        m_right = right;
+    if (!m_left || before(m_left, left))
+        m_left = left;
+}
+
+const Intersection& IntersectionSequence::InsertIntersection(const PointT<Fraction>& point, SweepEdge* right,
+                                                             SweepEdge* left)
+{
+    auto found = find(Intersection(point, nullptr, nullptr));
+    if (found != end()) {
+        found->InsertIntersectionPair(right, left);
+        return *found;
+    }
+    if (m_pendingOn && point.y.Round() == m_pendingRow)
+        m_pending.push_back(RoundPoint(point));
+    return *insert(Intersection(point, right, left)).first;
+}
+
+void IntersectionSequence::DoIntersect(SweepEdge* right, SweepEdge* left, const PointT<Fraction>& after)
+{
+    Segment sr(right->A(), right->B()), sl(left->A(), left->B());
+    int s1 = sr.PtOnSide(left->A()), s2 = sr.PtOnSide(left->B());
+    int s3 = sl.PtOnSide(right->A()), s4 = sl.PtOnSide(right->B());
+    if (s1 != 2 && s2 != 2 && s3 != 2 && s4 != 2) {
+        if (s1 == s2 || s3 == s4)
+            return;
+        auto [ok, p] = sr.Intersect(sl);
+        if (!ok || !(p > after))
+            return;
+        if (right->m_source != left->m_source) {
+            for (SweepEdge* e : {right, left})
+                if (e->IsCurvePiece())
+                    e->InsertIntersection(RoundPoint(p));
+        }
+        InsertIntersection(p, right, left);
+        return;
+    }
+    // Touching or colinear: straight edges meet at nodes, which are hot
+    // pixels; a curve piece's end must become a vertex of its curve.
+    if (right == left)
+        return;
+    if (right->IsCurvePiece()) {
+        if (s3 == 2 && StrictlyBetween(right->A(), left->A(), left->B()))
+            right->InsertIntersection(right->A());
+        if (s4 == 2 && StrictlyBetween(right->B(), left->A(), left->B()))
+            right->InsertIntersection(right->B());
+    }
+    if (left->IsCurvePiece()) {
+        if (s1 == 2 && StrictlyBetween(left->A(), right->A(), right->B()))
+            left->InsertIntersection(left->A());
+        if (s2 == 2 && StrictlyBetween(left->B(), right->A(), right->B()))
+            left->InsertIntersection(left->B());
+    }
+}
+
+void HotPixelLine::Insert(const PointT<int>& p)
+{
+    auto at = std::lower_bound(m_pixels.begin(), m_pixels.end(), p);
+    if (at != m_pixels.end() && *at == p)
+        return;
+    m_pixels.insert(at, p);
+}
+
+std::pair<int, int> HotPixelLine::GetPos(int hint, const SweepEdge* e, int h) const
+{
+    const int n = int(m_pixels.size());
+    if (n == 0)
+        return {-1, 0};
+    int c = std::clamp(hint, 0, n - 1);
+    const PointT<int>* end = h > 0 ? (e->B().y == m_row ? &e->B() : nullptr) : (e->A().y == m_row ? &e->A() : nullptr);
+    if (end) {
+        int x = end->x, i = c;
+        if (m_pixels[i].x < x) {
+            while (i < n && m_pixels[i].x < x)
+                ++i;
+            if (i < n && m_pixels[i].x == x)
+                return {i, i};
+            assert(!"end point on the row is not a hot pixel");
+            return {i - 1, i};
+        }
+        while (i >= 0 && m_pixels[i].x > x)
+            --i;
+        if (i >= 0 && m_pixels[i].x == x)
+            return {i, i};
+        assert(!"end point on the row is not a hot pixel");
+        return {i, i + 1};
+    }
+    const PointT<int>& a = e->A();
+    const Int128 dx = e->GetDX(), dy = e->GetDY();
+    // Signs of X - (p.x - 1/2) and X - (p.x + 1/2), X the edge's abscissa on
+    // the band line, for dy > 0.
+    auto lt = [&](int i) {
+        const PointT<int>& p = m_pixels[i];
+        return (2 * (Int128(p.y) - a.y) + h) * dx + (2 * (Int128(a.x) - p.x) + 1) * dy;
+    };
+    auto rt = [&](int i) {
+        const PointT<int>& p = m_pixels[i];
+        return (2 * (Int128(p.y) - a.y) + h) * dx + (2 * (Int128(a.x) - p.x) - 1) * dy;
+    };
+    Int128 l = lt(c);
+    if (l == 0)
+        return {c, c};
+    if (l < 0) {
+        for (int i = c - 1; i >= 0; --i) {
+            if (rt(i) >= 0)
+                return {i, i + 1};
+            Int128 li = lt(i);
+            if (li > 0)
+                return {i, i};
+            if (li == 0)
+                return {i - 1, i};
+        }
+        return {-1, 0};
+    }
+    if (rt(c) <= 0)
+        return {c, c};
+    for (int i = c + 1; i < n; ++i) {
+        if (lt(i) <= 0)
+            return {i - 1, i};
+        Int128 ri = rt(i);
+        if (ri < 0)
+            return {i, i};
+        if (ri == 0)
+            return {i, i + 1};
+    }
+    return {n - 1, n};
+}
+
+std::pair<int, int> HotPixelLine::GetTopPos(int hint, const SweepEdge* e) const { return GetPos(hint, e, 1); }
+
+std::pair<int, int> HotPixelLine::GetBottomPos(int hint, const SweepEdge* e) const { return GetPos(hint, e, -1); }
+
+std::pair<int, int> HotPixelLine::GetStride(int* hint, const SweepEdge* e) const
+{
+    const int n = int(m_pixels.size());
+    auto [t1, t2] = GetTopPos(*hint, e);
+    auto [b1, b2] = GetBottomPos(*hint, e);
+    int dx = e->GetDX();
+    if (dx > 0) {
+        *hint = std::max(t1, 0);
+        return {b2, t1 + 1};
+    }
+    if (dx < 0) {
+        *hint = std::min(t2, n - 1);
+        return {t2, b1 + 1};
+    }
+    *hint = std::max(t1, 0);
+    if (t1 == t2)
+        return {t1, t1 + 1};
+    return {*hint, *hint};
+}
+
+void HotPixelLine::Mark(SweepEdge* e)
+{
+    if (!m_pixels.empty()) {
+        int hint = 0;
+        auto [first, last] = GetStride(&hint, e);
+        for (int i = std::max(first, 0); i < last && i < int(m_pixels.size()); ++i)
+            e->RecordIntersection(m_pixels[i]);
+    }
+    const PointT<int>& b = e->B();
+    for (SweepEdge* h : m_horzs) {
+        if (b.x < h->AX() || b.x > h->BX())
+            continue;
+        bool other = h->m_source != e->m_source;
+        if (b.x == h->AX() || b.x == h->BX()) {
+            if (h->IsCurvePiece() && other)
+                h->InsertIntersection(b);
+        } else {
+            h->RecordIntersection(b);
+        }
+        if (e->IsCurvePiece() && other)
+            e->InsertIntersection(b);
+    }
+}
+
+void HotPixelLine::Submit()
+{
+    const int n = int(m_pixels.size());
+    if (n > 0) {
+        int hint = 0;
+        ForEachHead(m_status, [&](SweepEdge* s) {
+            auto [first, last] = GetStride(&hint, s);
+            first = std::max(first, 0);
+            last = std::min(last, n);
+            for (SweepEdge* c = s; c; c = c->m_colinearNext)
+                for (int i = first; i < last; ++i)
+                    c->RecordIntersection(m_pixels[i]);
+        });
+        if (!m_horzs.empty()) {
+            // Where each head meets the row, rounded; sorted by it so that a
+            // horizontal edge finds the heads over its x-range by search.
+            std::vector<std::pair<int, SweepEdge*>> meets;
+            ForEachHead(m_status, [&](SweepEdge* s) {
+                Int128 num = Int128(s->AX()) * s->GetDY() + (Int128(m_row) - s->AY()) * s->GetDX();
+                meets.emplace_back(Fraction(num, s->GetDY()).Round(), s);
+            });
+            std::stable_sort(meets.begin(), meets.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (SweepEdge* h : m_horzs) {
+                auto from = std::upper_bound(m_pixels.begin(), m_pixels.end(), h->A());
+                for (auto p = from; p != m_pixels.end() && *p < h->B(); ++p)
+                    h->RecordIntersection(*p);
+                auto lo = std::lower_bound(meets.begin(), meets.end(), h->AX(),
+                                           [](const auto& m, int x) { return m.first < x; });
+                for (auto m = lo; m != meets.end() && m->first <= h->BX(); ++m) {
+                    const PointT<int> at(m->first, m_row);
+                    bool touched = false;
+                    for (SweepEdge* c = m->second; c; c = c->m_colinearNext) {
+                        if (c->AY() == m_row) {
+                            if (c->IsCurvePiece() && c->m_source != h->m_source) {
+                                c->InsertIntersection(at);
+                                touched = true;
+                            }
+                        } else {
+                            c->RecordIntersection(at);
+                            touched = true;
+                        }
+                    }
+                    if (at.x == h->AX() || at.x == h->BX()) {
+                        if (h->IsCurvePiece() && touched)
+                            h->InsertIntersection(at);
+                    } else {
+                        h->RecordIntersection(at);
+                    }
+                }
+            }
+        }
+    }
+    m_pixels.clear();
+    m_horzs.clear();
+}
+
+}  // namespace v2
