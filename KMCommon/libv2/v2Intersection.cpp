@@ -175,102 +175,129 @@ std::pair<int, int> HotPixelLine::GetBottomPos(int hint, const SweepEdge* e) con
 std::pair<int, int> HotPixelLine::GetStride(int* hint, const SweepEdge* e) const
 {
     const int n = int(m_pixels.size());
-    auto [t1, t2] = GetTopPos(*hint, e);
-    auto [b1, b2] = GetBottomPos(*hint, e);
-    int dx = e->GetDX();
-    if (dx > 0) {
-        *hint = std::max(t1, 0);
-        return {b2, t1 + 1};
+    const Int128 dx = e->GetDX(), dy = e->GetDY();
+    if (n == 0 || dy <= 0)
+        return {*hint, *hint};
+    // The edge's y inside the band, in half twips: the band of row Y holds
+    // the y that round to Y.
+    const Int128 y = m_row;
+    Int128 lo = 2 * y - 1, hi = 2 * y + 1;
+    bool loClosed = y > 0, hiClosed = y < 0;
+    if (2 * Int128(e->AY()) > lo) {
+        lo = 2 * Int128(e->AY());
+        loClosed = true;
     }
+    if (2 * Int128(e->B().y) < hi) {
+        hi = 2 * Int128(e->B().y);
+        hiClosed = true;
+    }
+    if (lo > hi || (lo == hi && !(loClosed && hiClosed)))
+        return {*hint, *hint};
+    // The abscissas there, times 2dy.
+    auto xAt = [&](Int128 y2) { return 2 * Int128(e->AX()) * dy + (y2 - 2 * Int128(e->AY())) * dx; };
+    Int128 xl = xAt(lo), xr = xAt(hi);
+    bool xlClosed = loClosed, xrClosed = hiClosed;
     if (dx < 0) {
-        *hint = std::min(t2, n - 1);
-        return {t2, b1 + 1};
+        std::swap(xl, xr);
+        std::swap(xlClosed, xrClosed);
+    } else if (dx == 0) {
+        xlClosed = xrClosed = true;
     }
-    *hint = std::max(t1, 0);
-    if (t1 == t2)
-        return {t1, t1 + 1};
-    return {*hint, *hint};
-}
-
-void HotPixelLine::Mark(SweepEdge* e)
-{
-    if (!m_pixels.empty()) {
-        int hint = 0;
-        auto [first, last] = GetStride(&hint, e);
-        for (int i = std::max(first, 0); i < last && i < int(m_pixels.size()); ++i)
-            e->RecordIntersection(m_pixels[i]);
-    }
-    const PointT<int>& b = e->B();
-    for (SweepEdge* h : m_horzs) {
-        if (b.x < h->AX() || b.x > h->BX())
-            continue;
-        bool other = h->m_source != e->m_source;
-        if (b.x == h->AX() || b.x == h->BX()) {
-            if (h->IsCurvePiece() && other)
-                h->InsertIntersection(b);
-        } else {
-            h->RecordIntersection(b);
-        }
-        if (e->IsCurvePiece() && other)
-            e->InsertIntersection(b);
-    }
+    // Pixel px covers the x that round to px.
+    auto entirelyLeft = [&](const PointT<int>& p) {
+        Int128 upper = (2 * Int128(p.x) + 1) * dy;
+        return upper < xl || (upper == xl && !(p.x < 0 && xlClosed));
+    };
+    auto notEntirelyRight = [&](const PointT<int>& p) {
+        Int128 lower = (2 * Int128(p.x) - 1) * dy;
+        return lower < xr || (lower == xr && p.x > 0 && xrClosed);
+    };
+    int first = int(std::partition_point(m_pixels.begin(), m_pixels.end(), entirelyLeft) - m_pixels.begin());
+    int last = int(std::partition_point(m_pixels.begin(), m_pixels.end(), notEntirelyRight) - m_pixels.begin());
+    *hint = std::clamp(first, 0, n - 1);
+    return {first, std::max(first, last)};
 }
 
 void HotPixelLine::Submit()
 {
-    const int n = int(m_pixels.size());
-    if (n > 0) {
+    // Where each head meets the row, rounded; sorted by it so that a
+    // horizontal edge finds the heads over its x-range by search.
+    std::vector<std::pair<int, SweepEdge*>> meets;
+    if (!m_horzs.empty()) {
+        ForEachHead(m_status, [&](SweepEdge* s) {
+            if (s->GetDY() <= 0)
+                return;
+            Int128 num = Int128(s->AX()) * s->GetDY() + (Int128(m_row) - s->AY()) * s->GetDX();
+            meets.emplace_back(Fraction(num, s->GetDY()).Round(), s);
+        });
+        std::stable_sort(meets.begin(), meets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // A crossing with a horizontal edge is a hot pixel like any other.
+        for (SweepEdge* h : m_horzs) {
+            auto lo = std::lower_bound(meets.begin(), meets.end(), h->AX(),
+                                       [](const auto& m, int x) { return m.first < x; });
+            for (auto m = lo; m != meets.end() && m->first <= h->BX(); ++m)
+                Insert(PointT<int>(m->first, m_row));
+        }
+    }
+    if (!m_pixels.empty()) {
         int hint = 0;
         ForEachHead(m_status, [&](SweepEdge* s) {
             auto [first, last] = GetStride(&hint, s);
-            first = std::max(first, 0);
-            last = std::min(last, n);
             for (SweepEdge* c = s; c; c = c->m_colinearNext)
                 for (int i = first; i < last; ++i)
                     c->RecordIntersection(m_pixels[i]);
         });
-        if (!m_horzs.empty()) {
-            // Where each head meets the row, rounded; sorted by it so that a
-            // horizontal edge finds the heads over its x-range by search.
-            std::vector<std::pair<int, SweepEdge*>> meets;
-            ForEachHead(m_status, [&](SweepEdge* s) {
-                Int128 num = Int128(s->AX()) * s->GetDY() + (Int128(m_row) - s->AY()) * s->GetDX();
-                meets.emplace_back(Fraction(num, s->GetDY()).Round(), s);
-            });
-            std::stable_sort(meets.begin(), meets.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (SweepEdge* e : m_ended) {
+            auto [first, last] = GetStride(&hint, e);
+            for (int i = first; i < last; ++i)
+                e->RecordIntersection(m_pixels[i]);
+            const PointT<int>& b = e->B();
             for (SweepEdge* h : m_horzs) {
-                auto from = std::upper_bound(m_pixels.begin(), m_pixels.end(), h->A());
-                for (auto p = from; p != m_pixels.end() && *p < h->B(); ++p)
-                    h->RecordIntersection(*p);
-                auto lo = std::lower_bound(meets.begin(), meets.end(), h->AX(),
-                                           [](const auto& m, int x) { return m.first < x; });
-                for (auto m = lo; m != meets.end() && m->first <= h->BX(); ++m) {
-                    const PointT<int> at(m->first, m_row);
-                    bool touched = false;
-                    for (SweepEdge* c = m->second; c; c = c->m_colinearNext) {
-                        if (c->AY() == m_row) {
-                            if (c->IsCurvePiece() && c->m_source != h->m_source) {
-                                c->InsertIntersection(at);
-                                touched = true;
-                            }
-                        } else {
-                            c->RecordIntersection(at);
+                if (b.x < h->AX() || b.x > h->BX())
+                    continue;
+                bool other = h->m_source != e->m_source;
+                if (b.x == h->AX() || b.x == h->BX()) {
+                    if (h->IsCurvePiece() && other)
+                        h->InsertIntersection(b);
+                } else {
+                    h->RecordIntersection(b);
+                }
+                if (e->IsCurvePiece() && other)
+                    e->InsertIntersection(b);
+            }
+        }
+        for (SweepEdge* h : m_horzs) {
+            auto from = std::upper_bound(m_pixels.begin(), m_pixels.end(), h->A());
+            for (auto p = from; p != m_pixels.end() && *p < h->B(); ++p)
+                h->RecordIntersection(*p);
+            auto lo = std::lower_bound(meets.begin(), meets.end(), h->AX(),
+                                       [](const auto& m, int x) { return m.first < x; });
+            for (auto m = lo; m != meets.end() && m->first <= h->BX(); ++m) {
+                const PointT<int> at(m->first, m_row);
+                bool touched = false;
+                for (SweepEdge* c = m->second; c; c = c->m_colinearNext) {
+                    if (c->AY() == m_row) {
+                        if (c->IsCurvePiece() && c->m_source != h->m_source) {
+                            c->InsertIntersection(at);
                             touched = true;
                         }
-                    }
-                    if (at.x == h->AX() || at.x == h->BX()) {
-                        if (h->IsCurvePiece() && touched)
-                            h->InsertIntersection(at);
                     } else {
-                        h->RecordIntersection(at);
+                        c->RecordIntersection(at);
+                        touched = true;
                     }
+                }
+                if (at.x == h->AX() || at.x == h->BX()) {
+                    if (h->IsCurvePiece() && touched)
+                        h->InsertIntersection(at);
+                } else {
+                    h->RecordIntersection(at);
                 }
             }
         }
     }
     m_pixels.clear();
     m_horzs.clear();
+    m_ended.clear();
 }
 
 }  // namespace v2

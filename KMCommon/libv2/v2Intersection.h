@@ -62,14 +62,19 @@ public:
 
     void Insert(const PointT<int>& p);
     void RecordHorzEdge(SweepEdge* e) { m_horzs.push_back(e); }
-    // Snaps a non-horizontal edge that ends on the row, after it left the
-    // status, to the hot pixels known now.
-    void Mark(SweepEdge* e);
-    // Snaps every status edge and the row's horizontal edges, then empties
-    // the row.
+    // Keeps a non-horizontal edge that ends on the row, after it left the
+    // status, for snapping when the row is complete.
+    void Mark(SweepEdge* e) { m_ended.push_back(e); }
+    // Makes the crossings of status edges with the row's horizontal edges
+    // hot pixels, snaps every status edge, every edge that ended on the row
+    // and the horizontal edges, then empties the row. Snapping waits until
+    // here so that every hot pixel of the row is known.
     void Submit();
 
-    // Pixels first <= i < last are those e passes; moves the hint.
+    // Pixels first <= i < last are those e passes: a point belongs to the
+    // pixel its rounded coordinates name (halves away from zero), so the
+    // pixels part the plane and an edge through a corner passes one pixel.
+    // The hint becomes the first of them.
     std::pair<int, int> GetStride(int* hint, const SweepEdge* e) const;
     // Where e crosses the band's upper (top) or lower (bottom) line, as a
     // pair of pixel indices: (i, i) inside pixel i, (i, i + 1) between.
@@ -87,6 +92,7 @@ private:
     SweepStatus* m_status;
     int m_row;
     std::vector<SweepEdge*> m_horzs;
+    std::vector<SweepEdge*> m_ended;
 };
 
 }  // namespace v2

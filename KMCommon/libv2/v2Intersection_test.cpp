@@ -171,16 +171,21 @@ TEST(V2Uncross, HintPixelBand)
     SweepEdge* e = g.Link({0, 0}, {2, 2});
     struct Case {
         int hint;
-        std::pair<int, int> stride;
-        int hintAfter;
+        std::pair<int, int> top, bottom;
     };
-    // The hint pixel counts as passed when the edge meets a band line on its
-    // bound; a pixel reached by the scan does not.
-    const Case cases[] = {{0, {0, 2}, 1}, {1, {1, 2}, 1}};
+    // Band-line positions: the hint pixel counts as passed when the edge
+    // meets the line on its bound; a pixel reached by the scan does not.
+    const Case cases[] = {{0, {1, 2}, {0, 0}}, {1, {1, 1}, {1, 1}}};
     for (const Case& c : cases) {
-        int hint = c.hint;
-        EXPECT_EQ(row.GetStride(&hint, e), c.stride) << c.hint;
-        EXPECT_EQ(hint, c.hintAfter) << c.hint;
+        EXPECT_EQ(row.GetTopPos(c.hint, e), c.top) << c.hint;
+        EXPECT_EQ(row.GetBottomPos(c.hint, e), c.bottom) << c.hint;
+    }
+    // The stride does not depend on the hint: the edge meets pixel (0, 1)
+    // only at its corner (1/2, 1/2), which rounds to (1, 1).
+    for (int hint : {0, 1}) {
+        int h = hint;
+        EXPECT_EQ(row.GetStride(&h, e), std::make_pair(1, 2)) << hint;
+        EXPECT_EQ(h, 1);
     }
 }
 
@@ -198,7 +203,9 @@ TEST(V2Uncross, StridesThroughARow)
     };
     const Case cases[] = {
         {"vertical inside a pixel", {3, 0}, {3, 10}, {1, 2}},
-        {"vertical on a pixel bound of the hint", {-1, 0}, {-1, 10}, {0, 0}},
+        {"vertical beside every pixel", {-1, 0}, {-1, 10}, {0, 0}},
+        {"through a corner: the pixel the corner rounds to", {-1, 5}, {2, 8}, {0, 0}},
+        {"ending at a pixel's corner", {0, 0}, {7, 5}, {2, 3}},
         {"vertical between pixels", {5, 0}, {5, 10}, {2, 2}},
         {"steep edge through one pixel", {2, 0}, {4, 10}, {1, 2}},
         {"flat edge through several", {-10, 4}, {20, 6}, {0, 4}},
@@ -228,13 +235,19 @@ TEST(V2Uncross, RowWithoutPixelsChangesNothing)
     SweepStatus s;
     s.m_row = 5;
     SweepEdge* e = g.Link({0, 0}, {9, 9});
-    SweepEdge* h = g.Link({0, 5}, {9, 5});
     s.insert(e);
     HotPixelLine row(&s, 5);
-    row.RecordHorzEdge(h);
     row.Submit();
     EXPECT_TRUE(e->m_splits.empty());
-    EXPECT_TRUE(h->m_splits.empty());
+    // A horizontal edge's crossings are hot pixels of the row.
+    SweepEdge* h = g.Link({0, 5}, {9, 5});
+    row.Insert({0, 5});
+    row.Insert({9, 5});
+    row.RecordHorzEdge(h);
+    row.Submit();
+    EXPECT_EQ(e->m_splits, (Points{{5, 5}}));
+    EXPECT_EQ(h->m_splits, (Points{{5, 5}}));
+    EXPECT_TRUE(row.GetHotPixels().empty());
 }
 
 // A curve crossed by a straight edge: the crossing lands on the curve's

@@ -242,8 +242,18 @@ void SweepTree::Uncross()
             }
             SweepEdge* r = t->m_right;
             SweepEdge* l = t->m_left;
-            if (status.erase(t) && r && l && r != &status && l != &status)
-                events.DoIntersect(r, l, at);
+            SweepEdge* heir = t->m_statusNode ? t->m_colinearNext : nullptr;
+            if (status.erase(t)) {
+                if (r != &status && l != &status)
+                    events.DoIntersect(r, l, at);
+            } else if (heir) {
+                // A colinear partner of other extent heads the group now;
+                // its neighbours never met it.
+                if (r != &status)
+                    events.DoIntersect(r, heir, at);
+                if (l != &status)
+                    events.DoIntersect(heir, l, at);
+            }
             hot.Mark(t);
         }
         // Edges crossing exactly at this node that no event reversed (an
@@ -269,7 +279,10 @@ void SweepTree::Uncross()
                 hot.RecordHorzEdge(s);
                 continue;
             }
-            if (!status.insert(s))
+            // A new head, or one that took a colinear group's lead: either
+            // way its extent is new to its neighbours.
+            status.insert(s);
+            if (!s->m_statusNode)
                 continue;
             if (s->m_right != &status)
                 events.DoIntersect(s->m_right, s, at);

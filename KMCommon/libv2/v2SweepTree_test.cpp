@@ -1,0 +1,351 @@
+#include "KMCommon/libv2/v2SweepTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "KMCommon/libv2/v2SweepGraph_test.h"
+
+namespace {
+
+using v2::Edge;
+using v2::Int128;
+using v2::Path;
+using v2::Shape;
+using v2::SweepEdge;
+using v2::SweepTree;
+using P = v2::PointT<int>;
+
+int PieceCount(const Edge* e)
+{
+    int n = 0;
+    for (const SweepEdge* s = e->m_sweep; s; s = s->m_nextPiece)
+        ++n;
+    return n;
+}
+
+TEST(V2SweepTree, BuildsOneNodePerPoint)
+{
+    Shape shape;
+    // Two paths sharing (10, 0).
+    v2test::AddSegment(shape, {0, 0}, {10, 0});
+    v2test::AddSegment(shape, {10, 0}, {10, 10});
+    SweepTree* tree = shape.GetSweepTree();
+    EXPECT_EQ(tree->m_nodes.size(), 3u);
+    EXPECT_FALSE(shape.GetUpdate());
+    EXPECT_EQ(shape.GetSweepTree(), tree);
+
+    // A closed path: a cycle of nodes, two edges at each.
+    Shape ring;
+    v2test::AddRing(ring, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    SweepTree* r = ring.GetSweepTree();
+    ASSERT_EQ(r->m_nodes.size(), 4u);
+    for (v2::SweepNode* n : r->m_nodes)
+        EXPECT_EQ(n->m_cluster.size(), 2u);
+    for (Path* p = ring.GetFirstPath(); p; p = p->Next())
+        for (Edge* e = p->GetFirstEdge(); e; e = e->Next()) {
+            ASSERT_NE(e->m_sweep, nullptr);
+            EXPECT_EQ(e->m_sweep->m_source, e);
+            EXPECT_EQ(e->m_sweep->m_twin->m_twin, e->m_sweep);
+            EXPECT_EQ(e->m_sweep->A(), e->m_start);
+        }
+    // A change marks the shape and the next query rebuilds.
+    v2test::AddSegment(ring, {20, 20}, {30, 30});
+    EXPECT_TRUE(ring.GetUpdate());
+    EXPECT_EQ(ring.GetSweepTree()->m_nodes.size(), 6u);
+}
+
+TEST(V2SweepTree, ZeroEdgesGiveNoSweepEdge)
+{
+    Shape shape;
+    auto* path = new Path(0, 0);
+    auto* a = new Edge(P(0, 0), P(5, 0), 1, 0);
+    auto* zero = new Edge(P(5, 0), P(5, 0), 1, 0);
+    auto* loop = new Edge(P(5, 0), P(40, 40), P(5, 0), 1, 0);
+    auto* b = new Edge(P(5, 0), P(5, 9), 1, 0);
+    for (Edge* e : {a, zero, loop, b})
+        path->InsertEdge(e, nullptr);
+    shape.InsertPath(path, nullptr);
+    SweepTree* tree = shape.GetSweepTree();
+    EXPECT_EQ(tree->m_nodes.size(), 3u);
+    EXPECT_EQ(zero->m_sweep, nullptr);
+    EXPECT_EQ(loop->m_sweep, nullptr);
+    EXPECT_EQ(a->m_sweep->m_end, b->m_sweep->m_start);
+}
+
+TEST(V2SweepTree, CurvesBecomeChainedPieces)
+{
+    Shape shape;
+    auto* path = new Path(0, 0);
+    // Control point 18 twips off the chord: one piece.
+    auto* shallow = new Edge(P(0, 0), P(50, 18), P(100, 0), 1, 0);
+    // Far off it: several, in the curve's direction.
+    auto* deep = new Edge(P(100, 0), P(50, 900), P(0, 0), 1, 0);
+    path->InsertEdge(shallow, nullptr);
+    path->InsertEdge(deep, nullptr);
+    shape.InsertPath(path, nullptr);
+    shape.GetSweepTree();
+    EXPECT_EQ(PieceCount(shallow), 1);
+    ASSERT_GT(PieceCount(deep), 2);
+    P at = deep->m_start;
+    const SweepEdge* last = nullptr;
+    for (const SweepEdge* s = deep->m_sweep; s; s = s->m_nextPiece) {
+        EXPECT_EQ(s->A(), at);
+        EXPECT_EQ(s->m_prevPiece, last);
+        EXPECT_FALSE(s->IsZero());
+        // The twins chain the same way.
+        EXPECT_EQ(s->m_twin->m_nextPiece, s->m_nextPiece ? s->m_nextPiece->m_twin : nullptr);
+        at = s->B();
+        last = s;
+    }
+    EXPECT_EQ(at, deep->m_end);
+}
+
+TEST(V2SweepTree, ComponentsAndClosingEdges)
+{
+    Shape shape;
+    v2test::AddRing(shape, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    v2test::AddRing(shape, {{20, 0}, {30, 0}, {30, 10}, {20, 10}});
+    v2test::AddSegment(shape, {50, 0}, {60, 5});
+    std::unique_ptr<SweepTree> tree(shape.CreateSweepTree());
+    ASSERT_EQ(tree->m_components.size(), 3u);
+    EXPECT_EQ(tree->m_components[0]->m_nodes.size(), 4u);
+    EXPECT_EQ(tree->m_components[2]->m_nodes.size(), 2u);
+    std::vector<int> closing(3, 0);
+    for (auto& [edge, component] : tree->m_closingEdges)
+        for (int i = 0; i < 3; ++i)
+            if (tree->m_components[i] == component)
+                ++closing[i];
+    EXPECT_EQ(closing, (std::vector<int>{1, 1, 0}));
+    EXPECT_EQ(tree->m_components[0]->GetShape(), &shape);
+    // The shape's own tree has no components.
+    EXPECT_TRUE(shape.GetSweepTree()->m_components.empty());
+}
+
+// The recursive walk's order: from (0, 0) clockwise, so the edge toward
+// larger x first; the cycle closes on the way back up.
+TEST(V2SweepTree, ComponentWalkClosesTheCycleWhereTheRecursionWould)
+{
+    Shape shape;
+    v2test::AddRing(shape, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    std::unique_ptr<SweepTree> tree(shape.CreateSweepTree());
+    ASSERT_EQ(tree->m_closingEdges.size(), 1u);
+    SweepEdge* closing = tree->m_closingEdges.begin()->first;
+    EXPECT_EQ(closing->A(), P(0, 10));
+    EXPECT_EQ(closing->B(), P(0, 0));
+}
+
+// A long outline: the walk and the sweep need no stack per node.
+// (Budget: a few seconds under the sanitizers.)
+TEST(V2SweepTree, LongChainsAndCrowdedPoints)
+{
+    Shape chain;
+    auto* path = new Path(0, 0);
+    const int n = 100000;
+    for (int i = 0; i < n; ++i)
+        path->InsertEdge(new Edge(P(i * 3, (i % 2) * 5), P((i + 1) * 3, ((i + 1) % 2) * 5), 1, 0), nullptr);
+    path->InsertEdge(new Edge(P(n * 3, 0), P(0, 0), 1, 0), nullptr);
+    chain.InsertPath(path, nullptr);
+    std::unique_ptr<SweepTree> tree(chain.CreateSweepTree());
+    EXPECT_EQ(tree->m_components.size(), 1u);
+    EXPECT_EQ(tree->m_components[0]->m_nodes.size(), size_t(n) + 1);
+    EXPECT_EQ(tree->m_closingEdges.size(), 1u);
+    SweepTree* own = chain.GetSweepTree();
+    own->Uncross();
+    // The closing edge runs along row 0 through every node there.
+    Edge* back = path->GetLastEdge();
+    const SweepEdge* pos = back->m_sweep->IsPositive() ? back->m_sweep : back->m_sweep->m_twin;
+    EXPECT_EQ(pos->m_splits.size(), size_t(n / 2 - 1));
+
+    // 10,000 edges through one point, and 10,000 ending at one point.
+    Shape star;
+    for (int i = -5000; i < 5000; ++i)
+        v2test::AddSegment(star, {i, -5000}, {-i, 5000});
+    star.GetSweepTree()->Uncross();
+    for (Path* p = star.GetFirstPath(); p; p = p->Next()) {
+        const SweepEdge* s = p->GetFirstEdge()->m_sweep;
+        const SweepEdge* e = s->IsPositive() ? s : s->m_twin;
+        ASSERT_EQ(e->m_splits, (std::set<P>{{0, 0}})) << e->AX();
+    }
+    Shape fan;
+    for (int i = -5000; i < 5000; ++i)
+        v2test::AddSegment(fan, {i, i % 2 ? -7000 : 7000}, {0, 0});
+    fan.GetSweepTree()->Uncross();
+    EXPECT_EQ(fan.GetSweepTree()->m_nodes.size(), 10001u);
+}
+
+// --- The uncross invariant, checked independently ---------------------------
+
+int Orient(P a, P b, P c)
+{
+    Int128 v = (Int128(b.x) - a.x) * (Int128(c.y) - a.y) - (Int128(b.y) - a.y) * (Int128(c.x) - a.x);
+    return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+
+bool OnSegment(P p, P a, P b)
+{
+    return Orient(a, b, p) == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) &&
+           std::min(a.y, b.y) <= p.y && p.y <= std::max(a.y, b.y);
+}
+
+struct Piece {
+    P a, b;
+    int edge;
+};
+
+// Two pieces meet only at shared end points, or coincide.
+bool MeetProperly(const Piece& p, const Piece& q)
+{
+    if (std::max(p.a.x, p.b.x) < std::min(q.a.x, q.b.x) || std::max(q.a.x, q.b.x) < std::min(p.a.x, p.b.x) ||
+        std::max(p.a.y, p.b.y) < std::min(q.a.y, q.b.y) || std::max(q.a.y, q.b.y) < std::min(p.a.y, p.b.y))
+        return true;
+    bool same = (p.a == q.a && p.b == q.b) || (p.a == q.b && p.b == q.a);
+    if (same)
+        return true;
+    int o1 = Orient(p.a, p.b, q.a), o2 = Orient(p.a, p.b, q.b);
+    int o3 = Orient(q.a, q.b, p.a), o4 = Orient(q.a, q.b, p.b);
+    if (o1 && o2 && o3 && o4)
+        return o1 == o2 || o3 == o4;
+    auto isEnd = [](P x, const Piece& s) { return x == s.a || x == s.b; };
+    // Every point of one on the other must be a shared end point; colinear
+    // pieces that share more than a point are not the same piece here.
+    if (o1 == 0 && o2 == 0) {
+        int inside = 0;
+        for (P x : {q.a, q.b})
+            if (OnSegment(x, p.a, p.b) && !isEnd(x, p))
+                ++inside;
+        for (P x : {p.a, p.b})
+            if (OnSegment(x, q.a, q.b) && !isEnd(x, q))
+                ++inside;
+        if (inside)
+            return false;
+        // Both ends shared would be the same piece; one shared end: they
+        // overlap only when they run the same way from it.
+        P shared = isEnd(q.a, p) ? q.a : (isEnd(q.b, p) ? q.b : P(INT32_MIN, 0));
+        if (shared.x == INT32_MIN)
+            return true;
+        P po = shared == p.a ? p.b : p.a, qo = shared == q.a ? q.b : q.a;
+        Int128 dot = (Int128(po.x) - shared.x) * (Int128(qo.x) - shared.x) +
+                     (Int128(po.y) - shared.y) * (Int128(qo.y) - shared.y);
+        return dot < 0;
+    }
+    for (P x : {q.a, q.b})
+        if (OnSegment(x, p.a, p.b) && !isEnd(x, p))
+            return false;
+    for (P x : {p.a, p.b})
+        if (OnSegment(x, q.a, q.b) && !isEnd(x, q))
+            return false;
+    return true;
+}
+
+// Cuts every straight edge at its split points, checks each point against
+// the edge's line, and every pair of pieces against each other.
+void CheckUncrossed(Shape& shape, const char* what)
+{
+    std::vector<Piece> pieces;
+    int index = 0;
+    for (Path* path = shape.GetFirstPath(); path; path = path->Next()) {
+        for (Edge* e = path->GetFirstEdge(); e; e = e->Next(), ++index) {
+            if (e->IsZero())
+                continue;
+            const SweepEdge* s = e->m_sweep;
+            const SweepEdge* pos = s->IsPositive() ? s : s->m_twin;
+            const P a = e->m_start, b = e->m_end;
+            const Int128 dx = Int128(b.x) - a.x, dy = Int128(b.y) - a.y;
+            std::vector<P> pts(pos->m_splits.begin(), pos->m_splits.end());
+            for (const P& p : pts) {
+                Int128 cross = dx * (Int128(p.y) - a.y) - dy * (Int128(p.x) - a.x);
+                // Within one twip of the line: cross^2 <= |d|^2.
+                ASSERT_LE(cross * cross, dx * dx + dy * dy)
+                    << what << ": edge " << index << " split " << p.x << "," << p.y;
+            }
+            auto along = [&](const P& p) { return (Int128(p.x) - a.x) * dx + (Int128(p.y) - a.y) * dy; };
+            std::stable_sort(pts.begin(), pts.end(), [&](const P& p, const P& q) { return along(p) < along(q); });
+            pts.insert(pts.begin(), a);
+            pts.push_back(b);
+            for (size_t i = 1; i < pts.size(); ++i)
+                if (pts[i] != pts[i - 1])
+                    pieces.push_back({pts[i - 1], pts[i], index});
+        }
+    }
+    int bad = 0;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        for (size_t j = i + 1; j < pieces.size(); ++j)
+            if (!MeetProperly(pieces[i], pieces[j]) && ++bad <= 5)
+                ADD_FAILURE() << what << ": (" << pieces[i].a.x << "," << pieces[i].a.y << ")-(" << pieces[i].b.x
+                              << "," << pieces[i].b.y << ") of edge " << pieces[i].edge << " and ("
+                              << pieces[j].a.x << "," << pieces[j].a.y << ")-(" << pieces[j].b.x << ","
+                              << pieces[j].b.y << ") of edge " << pieces[j].edge;
+    EXPECT_EQ(bad, 0) << what;
+}
+
+TEST(V2SweepTree, UncrossLeavesNoCrossingsRandomSegments)
+{
+    std::mt19937 rng(5606);
+    struct Round {
+        const char* name;
+        int segments;
+        int span;
+        bool axisBias;
+    };
+    const Round rounds[] = {
+        {"sparse", 80, 400, false},
+        {"dense grid", 60, 16, false},
+        {"axis-parallel mix", 70, 60, true},
+        {"wide coordinates", 40, v2::kExactLimit - 1, false},
+    };
+    for (const Round& r : rounds) {
+        std::uniform_int_distribution<int> coord(r.span > 1000 ? -r.span : 0, r.span);
+        Shape shape;
+        for (int i = 0; i < r.segments; ++i) {
+            P a(coord(rng), coord(rng)), b(coord(rng), coord(rng));
+            if (r.axisBias && i % 3 == 0)
+                b.y = a.y;
+            else if (r.axisBias && i % 3 == 1)
+                b.x = a.x;
+            if (a == b)
+                continue;
+            v2test::AddSegment(shape, a, b);
+        }
+        shape.GetSweepTree()->Uncross();
+        if (getenv("V2_DUMP")) {
+            int k = 0;
+            for (Path* p = shape.GetFirstPath(); p; p = p->Next(), ++k) {
+                Edge* e = p->GetFirstEdge();
+                const SweepEdge* s = e->m_sweep->IsPositive() ? e->m_sweep : e->m_sweep->m_twin;
+                printf("%s %d: (%d,%d)-(%d,%d):", r.name, k, e->m_start.x, e->m_start.y, e->m_end.x, e->m_end.y);
+                for (P q : s->m_splits)
+                    printf(" (%d,%d)", q.x, q.y);
+                printf("\n");
+            }
+        }
+        CheckUncrossed(shape, r.name);
+    }
+}
+
+TEST(V2SweepTree, UncrossNearTheExactLimit)
+{
+    const int L = v2::kExactLimit - 1;
+    Shape shape;
+    v2test::AddSegment(shape, {-L, -L}, {L, L - 1});
+    v2test::AddSegment(shape, {-L, L}, {L, -L + 3});
+    v2test::AddSegment(shape, {-L, 7}, {L, 5});
+    v2test::AddSegment(shape, {3, -L}, {2, L});
+    shape.GetSweepTree()->Uncross();
+    CheckUncrossed(shape, "near the limit");
+    int withSplits = 0;
+    for (Path* p = shape.GetFirstPath(); p; p = p->Next()) {
+        const SweepEdge* s = p->GetFirstEdge()->m_sweep;
+        const SweepEdge* e = s->IsPositive() ? s : s->m_twin;
+        withSplits += !e->m_splits.empty();
+    }
+    EXPECT_EQ(withSplits, 4);
+}
+
+}  // namespace
