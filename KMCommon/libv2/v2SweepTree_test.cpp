@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "KMCommon/libv2/v2SweepGraph_test.h"
+#include "KMCommon/libv2/v2Uncross_test.h"
 
 namespace {
 
@@ -180,111 +181,6 @@ TEST(V2SweepTree, LongChainsAndCrowdedPoints)
     EXPECT_EQ(fan.GetSweepTree()->m_nodes.size(), 10001u);
 }
 
-// --- The uncross invariant, checked independently ---------------------------
-
-int Orient(P a, P b, P c)
-{
-    Int128 v = (Int128(b.x) - a.x) * (Int128(c.y) - a.y) - (Int128(b.y) - a.y) * (Int128(c.x) - a.x);
-    return v > 0 ? 1 : (v < 0 ? -1 : 0);
-}
-
-bool OnSegment(P p, P a, P b)
-{
-    return Orient(a, b, p) == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) &&
-           std::min(a.y, b.y) <= p.y && p.y <= std::max(a.y, b.y);
-}
-
-struct Piece {
-    P a, b;
-    int edge;
-};
-
-// Two pieces meet only at shared end points, or coincide.
-bool MeetProperly(const Piece& p, const Piece& q)
-{
-    if (std::max(p.a.x, p.b.x) < std::min(q.a.x, q.b.x) || std::max(q.a.x, q.b.x) < std::min(p.a.x, p.b.x) ||
-        std::max(p.a.y, p.b.y) < std::min(q.a.y, q.b.y) || std::max(q.a.y, q.b.y) < std::min(p.a.y, p.b.y))
-        return true;
-    bool same = (p.a == q.a && p.b == q.b) || (p.a == q.b && p.b == q.a);
-    if (same)
-        return true;
-    int o1 = Orient(p.a, p.b, q.a), o2 = Orient(p.a, p.b, q.b);
-    int o3 = Orient(q.a, q.b, p.a), o4 = Orient(q.a, q.b, p.b);
-    if (o1 && o2 && o3 && o4)
-        return o1 == o2 || o3 == o4;
-    auto isEnd = [](P x, const Piece& s) { return x == s.a || x == s.b; };
-    // Every point of one on the other must be a shared end point; colinear
-    // pieces that share more than a point are not the same piece here.
-    if (o1 == 0 && o2 == 0) {
-        int inside = 0;
-        for (P x : {q.a, q.b})
-            if (OnSegment(x, p.a, p.b) && !isEnd(x, p))
-                ++inside;
-        for (P x : {p.a, p.b})
-            if (OnSegment(x, q.a, q.b) && !isEnd(x, q))
-                ++inside;
-        if (inside)
-            return false;
-        // Both ends shared would be the same piece; one shared end: they
-        // overlap only when they run the same way from it.
-        P shared = isEnd(q.a, p) ? q.a : (isEnd(q.b, p) ? q.b : P(INT32_MIN, 0));
-        if (shared.x == INT32_MIN)
-            return true;
-        P po = shared == p.a ? p.b : p.a, qo = shared == q.a ? q.b : q.a;
-        Int128 dot = (Int128(po.x) - shared.x) * (Int128(qo.x) - shared.x) +
-                     (Int128(po.y) - shared.y) * (Int128(qo.y) - shared.y);
-        return dot < 0;
-    }
-    for (P x : {q.a, q.b})
-        if (OnSegment(x, p.a, p.b) && !isEnd(x, p))
-            return false;
-    for (P x : {p.a, p.b})
-        if (OnSegment(x, q.a, q.b) && !isEnd(x, q))
-            return false;
-    return true;
-}
-
-// Cuts every straight edge at its split points, checks each point against
-// the edge's line, and every pair of pieces against each other.
-void CheckUncrossed(Shape& shape, const char* what)
-{
-    std::vector<Piece> pieces;
-    int index = 0;
-    for (Path* path = shape.GetFirstPath(); path; path = path->Next()) {
-        for (Edge* e = path->GetFirstEdge(); e; e = e->Next(), ++index) {
-            if (e->IsZero())
-                continue;
-            const SweepEdge* s = e->m_sweep;
-            const SweepEdge* pos = s->IsPositive() ? s : s->m_twin;
-            const P a = e->m_start, b = e->m_end;
-            const Int128 dx = Int128(b.x) - a.x, dy = Int128(b.y) - a.y;
-            std::vector<P> pts(pos->m_splits.begin(), pos->m_splits.end());
-            for (const P& p : pts) {
-                Int128 cross = dx * (Int128(p.y) - a.y) - dy * (Int128(p.x) - a.x);
-                // Within one twip of the line: cross^2 <= |d|^2.
-                ASSERT_LE(cross * cross, dx * dx + dy * dy)
-                    << what << ": edge " << index << " split " << p.x << "," << p.y;
-            }
-            auto along = [&](const P& p) { return (Int128(p.x) - a.x) * dx + (Int128(p.y) - a.y) * dy; };
-            std::stable_sort(pts.begin(), pts.end(), [&](const P& p, const P& q) { return along(p) < along(q); });
-            pts.insert(pts.begin(), a);
-            pts.push_back(b);
-            for (size_t i = 1; i < pts.size(); ++i)
-                if (pts[i] != pts[i - 1])
-                    pieces.push_back({pts[i - 1], pts[i], index});
-        }
-    }
-    int bad = 0;
-    for (size_t i = 0; i < pieces.size(); ++i)
-        for (size_t j = i + 1; j < pieces.size(); ++j)
-            if (!MeetProperly(pieces[i], pieces[j]) && ++bad <= 5)
-                ADD_FAILURE() << what << ": (" << pieces[i].a.x << "," << pieces[i].a.y << ")-(" << pieces[i].b.x
-                              << "," << pieces[i].b.y << ") of edge " << pieces[i].edge << " and ("
-                              << pieces[j].a.x << "," << pieces[j].a.y << ")-(" << pieces[j].b.x << ","
-                              << pieces[j].b.y << ") of edge " << pieces[j].edge;
-    EXPECT_EQ(bad, 0) << what;
-}
-
 TEST(V2SweepTree, UncrossLeavesNoCrossingsRandomSegments)
 {
     std::mt19937 rng(5606);
@@ -325,7 +221,7 @@ TEST(V2SweepTree, UncrossLeavesNoCrossingsRandomSegments)
                 printf("\n");
             }
         }
-        CheckUncrossed(shape, r.name);
+        v2test::CheckUncrossed(shape, r.name);
     }
 }
 
@@ -338,7 +234,7 @@ TEST(V2SweepTree, UncrossNearTheExactLimit)
     v2test::AddSegment(shape, {-L, 7}, {L, 5});
     v2test::AddSegment(shape, {3, -L}, {2, L});
     shape.GetSweepTree()->Uncross();
-    CheckUncrossed(shape, "near the limit");
+    v2test::CheckUncrossed(shape, "near the limit");
     int withSplits = 0;
     for (Path* p = shape.GetFirstPath(); p; p = p->Next()) {
         const SweepEdge* s = p->GetFirstEdge()->m_sweep;
