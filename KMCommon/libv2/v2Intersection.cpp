@@ -242,10 +242,13 @@ void HotPixelLine::Submit()
     if (!m_pixels.empty()) {
         int hint = 0;
         ForEachHead(m_status, [&](SweepEdge* s) {
-            auto [first, last] = GetStride(&hint, s);
-            for (SweepEdge* c = s; c; c = c->m_colinearNext)
+            // Members of a group share the line but not its extent: one
+            // that starts on the row leaves out what the others pass above.
+            for (SweepEdge* c = s; c; c = c->m_colinearNext) {
+                auto [first, last] = GetStride(&hint, c);
                 for (int i = first; i < last; ++i)
                     c->RecordIntersection(m_pixels[i]);
+            }
         });
         for (SweepEdge* e : m_ended) {
             auto [first, last] = GetStride(&hint, e);

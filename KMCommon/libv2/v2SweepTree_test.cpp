@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "KMCommon/libv2/v2SweepGraph_test.h"
@@ -190,11 +189,16 @@ TEST(V2SweepTree, UncrossLeavesNoCrossingsRandomSegments)
         int span;
         bool axisBias;
     };
+    // Coordinates from 0 to span; from -span to span for spans above 1000.
     const Round rounds[] = {
         {"sparse", 80, 400, false},
         {"dense grid", 60, 16, false},
         {"axis-parallel mix", 70, 60, true},
         {"wide coordinates", 40, v2::kExactLimit - 1, false},
+        {"tiny grid", 120, 8, false},
+        {"tiny axis-parallel grid", 120, 6, true},
+        {"both signs", 80, 1001, false},
+        {"curves", 30, 3000, false},
     };
     for (const Round& r : rounds) {
         std::uniform_int_distribution<int> coord(r.span > 1000 ? -r.span : 0, r.span);
@@ -207,20 +211,15 @@ TEST(V2SweepTree, UncrossLeavesNoCrossingsRandomSegments)
                 b.x = a.x;
             if (a == b)
                 continue;
+            if (std::string(r.name) == "curves") {
+                auto* path = new Path(0, 0);
+                path->InsertEdge(new Edge(a, P(coord(rng), coord(rng)), b, 1, 0), nullptr);
+                shape.InsertPath(path, nullptr);
+                continue;
+            }
             v2test::AddSegment(shape, a, b);
         }
         shape.GetSweepTree()->Uncross();
-        if (getenv("V2_DUMP")) {
-            int k = 0;
-            for (Path* p = shape.GetFirstPath(); p; p = p->Next(), ++k) {
-                Edge* e = p->GetFirstEdge();
-                const SweepEdge* s = e->m_sweep->IsPositive() ? e->m_sweep : e->m_sweep->m_twin;
-                printf("%s %d: (%d,%d)-(%d,%d):", r.name, k, e->m_start.x, e->m_start.y, e->m_end.x, e->m_end.y);
-                for (P q : s->m_splits)
-                    printf(" (%d,%d)", q.x, q.y);
-                printf("\n");
-            }
-        }
         v2test::CheckUncrossed(shape, r.name);
     }
 }
