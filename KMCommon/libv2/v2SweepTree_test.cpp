@@ -141,8 +141,9 @@ TEST(V2SweepTree, ComponentWalkClosesTheCycleWhereTheRecursionWould)
     EXPECT_EQ(closing->B(), P(0, 0));
 }
 
-// A long outline: the walk and the sweep need no stack per node.
-// (Budget: a few seconds under the sanitizers.)
+// A long outline: the walk and the sweep need no stack per node; crowded
+// points, coincident edges and long chains cost logarithmic time per event.
+// (Budget: under ten seconds under the sanitizers, with no timing checked.)
 TEST(V2SweepTree, LongChainsAndCrowdedPoints)
 {
     Shape chain;
@@ -178,6 +179,38 @@ TEST(V2SweepTree, LongChainsAndCrowdedPoints)
         v2test::AddSegment(fan, {i, i % 2 ? -7000 : 7000}, {0, 0});
     fan.GetSweepTree()->Uncross();
     EXPECT_EQ(fan.GetSweepTree()->m_nodes.size(), 10001u);
+
+    // 5,000 coincident edges, crossed by one more: one colinear group.
+    Shape same;
+    for (int i = 0; i < 5000; ++i)
+        v2test::AddSegment(same, {0, 0}, {3000, 2000});
+    v2test::AddSegment(same, {0, 2000}, {3000, 0});
+    same.GetSweepTree()->Uncross();
+    for (Path* p = same.GetFirstPath(); p; p = p->Next()) {
+        const SweepEdge* s = p->GetFirstEdge()->m_sweep;
+        const SweepEdge* e = s->IsPositive() ? s : s->m_twin;
+        ASSERT_EQ(e->m_splits, (std::set<P>{{1500, 1000}}));
+    }
+
+    // A long chain of pieces along one line, and a curve flattened into
+    // many pieces crossed by a comb of lines.
+    Shape line;
+    auto* along = new Path(0, 0);
+    for (int i = 0; i < 20000; ++i)
+        along->InsertEdge(new Edge(P(i * 2, i), P(i * 2 + 2, i + 1), 1, 0), nullptr);
+    line.InsertPath(along, nullptr);
+    v2test::AddSegment(line, {0, 20000}, {40000, 0});
+    line.GetSweepTree()->Uncross();
+    v2test::CheckUncrossed(line, "chain along a line");
+    Shape comb;
+    auto* curve = new Path(0, 0);
+    curve->InsertEdge(new Edge(P(0, 0), P(400000, 800000), P(800000, 0), 1, 0), nullptr);
+    comb.InsertPath(curve, nullptr);
+    for (int x = 1000; x < 800000; x += 4000)
+        v2test::AddSegment(comb, {x, -10}, {x + 7, 400010});
+    comb.GetSweepTree()->Uncross();
+    EXPECT_GT(PieceCount(curve->GetFirstEdge()), 100);
+    v2test::CheckUncrossed(comb, "comb over a curve");
 }
 
 TEST(V2SweepTree, UncrossLeavesNoCrossingsRandomSegments)
@@ -241,6 +274,34 @@ TEST(V2SweepTree, UncrossNearTheExactLimit)
         withSplits += !e->m_splits.empty();
     }
     EXPECT_EQ(withSplits, 4);
+}
+
+// A walk round a ring whose curve is cut by the walk's start: the loop's
+// edge list names the curve once.
+TEST(V2SweepTree, WalkToLoopEdgeList)
+{
+    Shape shape;
+    auto* path = new Path(0, 0);
+    auto* curve = new Edge(P(0, 0), P(500, -900), P(1000, 0), 1, 0);
+    auto* down = new Edge(P(1000, 0), P(1000, 500), 1, 0);
+    auto* back = new Edge(P(1000, 500), P(0, 0), 1, 0);
+    for (Edge* e : {curve, down, back})
+        path->InsertEdge(e, nullptr);
+    shape.InsertPath(path, nullptr);
+    shape.GetSweepTree();
+    std::vector<SweepEdge*> pieces;
+    for (SweepEdge* s = curve->m_sweep; s; s = s->m_nextPiece)
+        pieces.push_back(s);
+    ASSERT_GT(pieces.size(), 2u);
+    v2::SweepLoop walk;
+    // From the middle of the curve round to it again.
+    walk.insert(walk.end(), pieces.begin() + 1, pieces.end());
+    walk.push_back(down->m_sweep);
+    walk.push_back(back->m_sweep);
+    walk.push_back(pieces[0]);
+    std::vector<Edge*> edges;
+    walk.ToLoop(edges);
+    EXPECT_EQ(edges, (std::vector<Edge*>{curve, down, back}));
 }
 
 }  // namespace
