@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_map>
 
 #include "KMCommon/libv2/v2Segment.h"
 #include "KMCommon/libv2/v2SweepLine.h"
@@ -218,38 +219,103 @@ std::pair<int, int> HotPixelLine::GetStride(int* hint, const SweepEdge* e) const
     return {first, std::max(first, last)};
 }
 
-void HotPixelLine::Submit()
+void HotPixelLine::CrossHorizontals()
 {
-    // Where each head meets the row, rounded; sorted by it so that a
-    // horizontal edge finds the heads over its x-range by search.
-    std::vector<std::pair<int, SweepEdge*>> meets;
-    if (!m_horzs.empty()) {
-        ForEachHead(m_status, [&](SweepEdge* s) {
-            if (s->GetDY() <= 0)
-                return;
-            Int128 num = Int128(s->AX()) * s->GetDY() + (Int128(m_row) - s->AY()) * s->GetDX();
-            meets.emplace_back(Fraction(num, s->GetDY()).Round(), s);
-        });
-        std::stable_sort(meets.begin(), meets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        // A crossing with a horizontal edge is a hot pixel like any other.
-        for (SweepEdge* h : m_horzs) {
-            auto lo = std::lower_bound(meets.begin(), meets.end(), h->AX(),
-                                       [](const auto& m, int x) { return m.first < x; });
-            for (auto m = lo; m != meets.end() && m->first <= h->BX(); ++m)
-                Insert(PointT<int>(m->first, m_row));
+    if (m_crossed)
+        return;
+    m_crossed = true;
+    if (m_horzs.empty())
+        return;
+    // Where a head meets the row, rounded.
+    auto meet = [&](const SweepEdge* s) {
+        Int128 num = Int128(s->AX()) * s->GetDY() + (Int128(m_row) - s->AY()) * s->GetDX();
+        return Fraction(num, s->GetDY()).Round();
+    };
+    for (SweepEdge* h : m_horzs) {
+        SweepEdge* s = m_status->FirstHeadNotBefore([&](const SweepEdge* e) { return meet(e) < h->AX(); });
+        for (; s && s != m_status; s = s->m_left) {
+            const int x = meet(s);
+            if (x > h->BX())
+                break;
+            const PointT<int> at(x, m_row);
+            // A crossing with a horizontal edge is a hot pixel like any other.
+            Insert(at);
+            bool touched = false;
+            for (SweepEdge* c = s; c; c = c->m_colinearNext) {
+                if (c->AY() == m_row) {
+                    if (c->IsCurvePiece() && c->m_source != h->m_source) {
+                        c->InsertIntersection(at);
+                        touched = true;
+                    }
+                } else {
+                    c->RecordIntersection(at);
+                    touched = true;
+                }
+            }
+            if (x == h->AX() || x == h->BX()) {
+                if (h->IsCurvePiece() && touched)
+                    h->InsertIntersection(at);
+            } else {
+                h->RecordIntersection(at);
+            }
         }
     }
+}
+
+void HotPixelLine::Submit()
+{
+    CrossHorizontals();
     if (!m_pixels.empty()) {
+        // Only edges through a hot pixel are snapped. From where each pixel's
+        // upper band line meets the status, the walk goes outward while the
+        // edges pass some hot pixel: an edge between a pixel and an edge
+        // through it that passes none would cross that edge inside the band,
+        // and such a crossing is a hot pixel of the row. Each head is taken
+        // once.
+        std::unordered_map<SweepEdge*, bool> seen;
         int hint = 0;
-        ForEachHead(m_status, [&](SweepEdge* s) {
-            // Members of a group share the line but not its extent: one
-            // that starts on the row leaves out what the others pass above.
+        // Snaps the group of head s once; whether it passes a hot pixel, and
+        // whether it was taken before.
+        auto take = [&](SweepEdge* s, bool* before) {
+            auto [it, fresh] = seen.emplace(s, false);
+            *before = !fresh;
+            if (!fresh)
+                return it->second;
+            bool passes = false;
+            // Members of a group share the line but not its extent: one that
+            // starts on the row leaves out what the others pass above it.
             for (SweepEdge* c = s; c; c = c->m_colinearNext) {
                 auto [first, last] = GetStride(&hint, c);
+                passes |= first < last;
                 for (int i = first; i < last; ++i)
                     c->RecordIntersection(m_pixels[i]);
             }
-        });
+            return it->second = passes;
+        };
+        const Int128 top = 2 * Int128(m_row) + 1;
+        // Where e meets the upper band line, times 2dy.
+        auto xTop = [&](const SweepEdge* e) {
+            return 2 * Int128(e->AX()) * e->GetDY() + (top - 2 * Int128(e->AY())) * e->GetDX();
+        };
+        for (const PointT<int>& p : m_pixels) {
+            SweepEdge* start = m_status->FirstHeadNotBefore(
+                [&](const SweepEdge* e) { return xTop(e) < (2 * Int128(p.x) - 1) * e->GetDY(); });
+            SweepEdge* right = start ? start->m_right : m_status->m_right;
+            // Every head meeting the pixel's upper side, then on while the
+            // heads pass some hot pixel and were not walked before.
+            for (SweepEdge* s = start; s && s != m_status; s = s->m_left) {
+                bool before = false;
+                bool passes = take(s, &before);
+                bool onTop = xTop(s) <= (2 * Int128(p.x) + 1) * s->GetDY();
+                if (!onTop && (!passes || before))
+                    break;
+            }
+            for (SweepEdge* s = right; s && s != m_status; s = s->m_right) {
+                bool before = false;
+                if (!take(s, &before) || before)
+                    break;
+            }
+        }
         for (SweepEdge* e : m_ended) {
             auto [first, last] = GetStride(&hint, e);
             for (int i = first; i < last; ++i)
@@ -273,34 +339,12 @@ void HotPixelLine::Submit()
             auto from = std::upper_bound(m_pixels.begin(), m_pixels.end(), h->A());
             for (auto p = from; p != m_pixels.end() && *p < h->B(); ++p)
                 h->RecordIntersection(*p);
-            auto lo = std::lower_bound(meets.begin(), meets.end(), h->AX(),
-                                       [](const auto& m, int x) { return m.first < x; });
-            for (auto m = lo; m != meets.end() && m->first <= h->BX(); ++m) {
-                const PointT<int> at(m->first, m_row);
-                bool touched = false;
-                for (SweepEdge* c = m->second; c; c = c->m_colinearNext) {
-                    if (c->AY() == m_row) {
-                        if (c->IsCurvePiece() && c->m_source != h->m_source) {
-                            c->InsertIntersection(at);
-                            touched = true;
-                        }
-                    } else {
-                        c->RecordIntersection(at);
-                        touched = true;
-                    }
-                }
-                if (at.x == h->AX() || at.x == h->BX()) {
-                    if (h->IsCurvePiece() && touched)
-                        h->InsertIntersection(at);
-                } else {
-                    h->RecordIntersection(at);
-                }
-            }
         }
     }
     m_pixels.clear();
     m_horzs.clear();
     m_ended.clear();
+    m_crossed = false;
 }
 
 }  // namespace v2

@@ -65,10 +65,13 @@ public:
     // Keeps a non-horizontal edge that ends on the row, after it left the
     // status, for snapping when the row is complete.
     void Mark(SweepEdge* e) { m_ended.push_back(e); }
-    // Makes the crossings of status edges with the row's horizontal edges
-    // hot pixels, snaps every status edge, every edge that ended on the row
-    // and the horizontal edges, then empties the row. Snapping waits until
-    // here so that every hot pixel of the row is known.
+    // Records where status edges cross the row's horizontal edges and makes
+    // those points hot pixels. The sweep calls it as it leaves the row's y,
+    // while the status is ordered by x on the row; once per row.
+    void CrossHorizontals();
+    // Snaps every status edge through a hot pixel, every edge that ended on
+    // the row and the horizontal edges, then empties the row. Snapping waits
+    // until here so that every hot pixel of the row is known.
     void Submit();
 
     // Pixels first <= i < last are those e passes: a point belongs to the
@@ -93,6 +96,7 @@ private:
     int m_row;
     std::vector<SweepEdge*> m_horzs;
     std::vector<SweepEdge*> m_ended;
+    bool m_crossed = false;
 };
 
 }  // namespace v2

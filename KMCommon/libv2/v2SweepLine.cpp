@@ -312,25 +312,20 @@ bool SweepStatus::ReverseRange(SweepEdge* right, SweepEdge* left)
     return true;
 }
 
+SweepEdge* SweepStatus::NodeEdge(const SweepStatusNode* n) { return n->e; }
+
+SweepStatusNode* SweepStatus::Child(const SweepStatusNode* n, bool left) { return left ? n->r : n->l; }
+
 std::vector<SweepEdge*> SweepStatus::HeadsThrough(int x) const
 {
     // Meets the row toward smaller x than x.
-    auto before = [&](const SweepEdge* h) {
+    SweepEdge* at = FirstHeadNotBefore([&](const SweepEdge* h) {
         if (h->IsHorz())
             return h->AX() < x;
         return RowX(h, m_row) < Int128(x) * h->GetDY();
-    };
-    SweepStatusNode* at = nullptr;
-    for (SweepStatusNode* n = m_root; n;) {
-        if (before(n->e)) {
-            n = n->r;
-        } else {
-            at = n;
-            n = n->l;
-        }
-    }
+    });
     std::vector<SweepEdge*> run;
-    for (SweepEdge* h = at ? at->e : nullptr; h && h != this; h = h->m_left) {
+    for (SweepEdge* h = at; h && h != this; h = h->m_left) {
         if (h->IsHorz() || RowX(h, m_row) != Int128(x) * h->GetDY())
             break;
         run.push_back(h);

@@ -83,6 +83,23 @@ public:
     // Reverses the heads from right's head to left's head, which lies left
     // of it; false, changing nothing, when left's head is not reached.
     static bool ReverseRange(SweepEdge* right, SweepEdge* left);
+    // The first head, from the right end, for which before is false; null
+    // when there is none. before must hold for a prefix of the heads.
+    template <class Before>
+    SweepEdge* FirstHeadNotBefore(Before before) const
+    {
+        SweepEdge* at = nullptr;
+        for (SweepStatusNode* n = m_root; n;) {
+            SweepEdge* h = NodeEdge(n);
+            if (before(h)) {
+                n = Child(n, true);
+            } else {
+                at = h;
+                n = Child(n, false);
+            }
+        }
+        return at;
+    }
     // The non-horizontal heads that meet the row exactly at x, from right
     // to left.
     std::vector<SweepEdge*> HeadsThrough(int x) const;
@@ -93,6 +110,9 @@ public:
     int m_row = 0;
 
 private:
+    static SweepEdge* NodeEdge(const SweepStatusNode* n);
+    // The child toward larger x (true) or smaller x.
+    static SweepStatusNode* Child(const SweepStatusNode* n, bool left);
     void LinkBefore(SweepEdge* e, SweepEdge* before);
     void Unlink(SweepEdge* e);
     SweepStatusNode* NewNode(SweepEdge* e);

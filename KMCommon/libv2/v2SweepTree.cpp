@@ -209,6 +209,9 @@ void SweepTree::Uncross()
         const PointT<Fraction> at(Fraction(node->m_pt.x), Fraction(node->m_pt.y));
         // Crossings up to this node, in exact point order.
         while (!events.empty() && events.begin()->m_point <= at) {
+            // Leaving the row's own y: the status is still ordered on it.
+            if (Fraction(hot.GetRow()) < events.begin()->m_point.y)
+                hot.CrossHorizontals();
             int row = events.begin()->m_point.y.Round();
             if (row > hot.GetRow())
                 startRow(row, it);
