@@ -316,13 +316,24 @@ void HotPixelLine::Submit()
                     break;
             }
         }
+        // The horizontal edges by start x, with the largest end x so far, so
+        // that an end point finds the ones over it without a walk of all.
+        std::vector<SweepEdge*> byStart(m_horzs);
+        std::sort(byStart.begin(), byStart.end(), [](SweepEdge* a, SweepEdge* b) { return a->AX() < b->AX(); });
+        std::vector<int> reach(byStart.size());
+        for (size_t i = 0; i < byStart.size(); ++i)
+            reach[i] = i ? std::max(reach[i - 1], byStart[i]->BX()) : byStart[i]->BX();
         for (SweepEdge* e : m_ended) {
             auto [first, last] = GetStride(&hint, e);
             for (int i = first; i < last; ++i)
                 e->RecordIntersection(m_pixels[i]);
             const PointT<int>& b = e->B();
-            for (SweepEdge* h : m_horzs) {
-                if (b.x < h->AX() || b.x > h->BX())
+            size_t j = std::upper_bound(byStart.begin(), byStart.end(), b.x,
+                                        [](int x, SweepEdge* h) { return x < h->AX(); }) -
+                       byStart.begin();
+            while (j > 0 && reach[j - 1] >= b.x) {
+                SweepEdge* h = byStart[--j];
+                if (b.x > h->BX())
                     continue;
                 bool other = h->m_source != e->m_source;
                 if (b.x == h->AX() || b.x == h->BX()) {

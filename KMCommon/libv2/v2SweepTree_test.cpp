@@ -276,6 +276,39 @@ TEST(V2SweepTree, UncrossNearTheExactLimit)
     EXPECT_EQ(withSplits, 4);
 }
 
+// Rows that would cost the whole status or every horizontal edge each:
+// teeth ending inside the pieces of one long horizontal chain, and long
+// edges beside thousands of rows of short ones.
+TEST(V2SweepTree, CrowdedRowsStayCheap)
+{
+    Shape comb;
+    auto* chain = new Path(0, 0);
+    const int n = 10000;
+    for (int i = 0; i < n; ++i)
+        chain->InsertEdge(new Edge(P(2 * i, 1000), P(2 * i + 2, 1000), 1, 0), nullptr);
+    comb.InsertPath(chain, nullptr);
+    for (int i = 0; i < n; ++i)
+        v2test::AddSegment(comb, {2 * i + 1, 0}, {2 * i + 1, 1000});
+    comb.GetSweepTree()->Uncross();
+    for (Edge* e = chain->GetFirstEdge(); e; e = e->Next()) {
+        const SweepEdge* s = e->m_sweep;
+        ASSERT_EQ(s->m_splits, (std::set<P>{{e->m_start.x + 1, 1000}}));
+    }
+
+    Shape beside;
+    for (int i = 0; i < 3000; ++i)
+        v2test::AddSegment(beside, {i, 0}, {i + 1, 6000});
+    for (int i = 0; i < 3000; ++i)
+        v2test::AddSegment(beside, {100000, 2 * i}, {100003, 2 * i + 1});
+    beside.GetSweepTree()->Uncross();
+    int split = 0;
+    for (Path* p = beside.GetFirstPath(); p; p = p->Next()) {
+        const SweepEdge* s = p->GetFirstEdge()->m_sweep;
+        split += !(s->IsPositive() ? s : s->m_twin)->m_splits.empty();
+    }
+    EXPECT_EQ(split, 0);
+}
+
 // A walk round a ring whose curve is cut by the walk's start: the loop's
 // edge list names the curve once.
 TEST(V2SweepTree, WalkToLoopEdgeList)
