@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <unordered_map>
 
 #include "KMCommon/libv2/v2Segment.h"
@@ -39,7 +40,8 @@ void Intersection::InsertIntersectionPair(SweepEdge* right, SweepEdge* left) con
 {
     // Just above the point the status still has the order before the
     // crossing.
-    SweepEdgeRight before(m_point.y.LBound() - 1);
+    const int floor = m_point.y.LBound();
+    SweepEdgeRight before(floor > INT_MIN ? floor - 1 : floor);
     if (!m_right || before(right, m_right))
         m_right = right;
     if (!m_left || before(m_left, left))

@@ -1,6 +1,7 @@
 #include "KMCommon/libv2/v2SweepTree.h"
 
 #include <cassert>
+#include <climits>
 #include <utility>
 
 #include "KMCommon/libv2/v2Intersection.h"
@@ -173,7 +174,8 @@ void SweepTree::Uncross()
         return;
     SweepStatus status;
     IntersectionSequence events;
-    HotPixelLine hot(&status, (*m_nodes.begin())->m_pt.y - 1);
+    const int top = (*m_nodes.begin())->m_pt.y;
+    HotPixelLine hot(&status, top > INT_MIN ? top - 1 : top);
 
     // A new row of hot pixels: the nodes on it; its crossings follow at the
     // first event taken on the row.
