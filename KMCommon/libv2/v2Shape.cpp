@@ -3,10 +3,34 @@
 #include "KMCommon/libv2/v2Chain.h"
 #include "KMCommon/libv2/v2Path.h"
 #include "KMCommon/libv2/v2Primitive.h"
+#include "KMCommon/libv2/v2SweepTree.h"
 
 namespace v2 {
 
-Shape::~Shape() { ClearPath(); }
+Shape::Shape() : m_tree(std::make_unique<SweepTree>(nullptr)) {}
+
+Shape::~Shape()
+{
+    // The tree's pieces name the edges; it goes first.
+    m_tree.reset();
+    ClearPath();
+}
+
+void Shape::Update(bool force)
+{
+    if (!m_update && !force)
+        return;
+    m_tree->CreateSweepTreeFromShape(this);
+    m_update = false;
+}
+
+SweepTree* Shape::GetSweepTree()
+{
+    Update(false);
+    return m_tree.get();
+}
+
+SweepTree* Shape::CreateSweepTree() { return new SweepTree(this); }
 
 void Shape::InsertPath(Path* path, Path* before)
 {

@@ -3,16 +3,19 @@
 // and the memo that records its undoable edits.
 #pragma once
 
+#include <memory>
+
 namespace v2 {
 
 class Edge;
 class Path;
 class Primitive;
 class PvMemo;
+class SweepTree;
 
 class Shape {
 public:
-    Shape() = default;
+    Shape();
     virtual ~Shape();
     Shape(const Shape&) = delete;
     Shape& operator=(const Shape&) = delete;
@@ -48,6 +51,14 @@ public:
 
     void SetUpdate(bool update) { m_update = update; }
     bool GetUpdate() const { return m_update; }
+    // Rebuilds the sweep tree from the paths when they changed, or always
+    // with force, and clears the update flag.
+    void Update(bool force);
+    // The shape's own sweep tree, rebuilt first when out of date; it has no
+    // components. Its edge pointers last until the next rebuild.
+    SweepTree* GetSweepTree();
+    // A new tree of this shape with its components; the caller owns it.
+    SweepTree* CreateSweepTree();
 
     // Fill ids and line-style ids in use; the deriving shape keeps them
     // equal to the sizes of its style tables.
@@ -71,6 +82,7 @@ private:
     // the shape, and returns it.
     Path* SplitOff(Edge* from);
 
+    std::unique_ptr<SweepTree> m_tree;
     Path* m_first = nullptr;
     Path* m_last = nullptr;
     PvMemo* m_memo = nullptr;

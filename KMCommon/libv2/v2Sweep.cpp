@@ -23,6 +23,12 @@ void SetSIdOfAll(const Edges& edges, int sid)
 
 }  // namespace
 
+bool SweepNodeBefore::operator()(const SweepNode* a, const SweepNode* b) const { return a->m_pt < b->m_pt; }
+
+bool SweepNodeBefore::operator()(const SweepNode* a, const PointT<int>& q) const { return a->m_pt < q; }
+
+bool SweepNodeBefore::operator()(const PointT<int>& p, const SweepNode* b) const { return p < b->m_pt; }
+
 bool SweepEdgeCW::operator()(const SweepEdge* a, const SweepEdge* b) const
 {
     long long dxa = a->GetDX(), dya = a->GetDY(), dxb = b->GetDX(), dyb = b->GetDY();
@@ -126,6 +132,25 @@ SweepEdge* SweepEdge::GetNextCCW() const
     return *std::prev(it);
 }
 
+int SweepEdge::GetLineStyleOrZero() const
+{
+    return m_source && m_source->GetPath() ? m_source->GetLineStyle() : 0;
+}
+
+SweepEdge* SweepEdge::GetHead()
+{
+    SweepEdge* h = this;
+    while (h->m_colinearPrev)
+        h = h->m_colinearPrev;
+    return h;
+}
+
+void SweepEdge::RecordIntersection(const PointT<int>& p)
+{
+    if (p != A() && p != B())
+        m_splits.insert(p);
+}
+
 void SweepEdge::SetF(int i, int id)
 {
     m_f[i & 1] = id;
@@ -176,6 +201,15 @@ std::pair<SweepNode*, SweepNode*> SweepLoop::GetRange() const
         }
     }
     return {first, last};
+}
+
+void SweepLoop::ToLoop(std::vector<Edge*>& edges) const
+{
+    for (const SweepEdge* e : *this)
+        if (edges.empty() || edges.back() != e->m_source)
+            edges.push_back(e->m_source);
+    if (edges.size() > 1 && edges.back() == edges.front())
+        edges.pop_back();
 }
 
 void SweepLoop::SetVisistedFlag(bool visited) { SetVisitedOfAll(*this, visited); }

@@ -13,6 +13,8 @@ namespace v2 {
 
 class SweepEdge;
 class SweepNode;
+class SweepStatus;
+struct SweepStatusNode;
 
 // Clockwise round a node, starting from the direction toward larger x:
 // along the row, then downward, toward smaller x, then upward. Products are
@@ -28,7 +30,11 @@ struct SweepEdgeBefore {
 };
 
 struct SweepNodeBefore {
+    using is_transparent = void;
     bool operator()(const PointT<int>& p, const PointT<int>& q) const { return p < q; }
+    bool operator()(const SweepNode* a, const SweepNode* b) const;
+    bool operator()(const SweepNode* a, const PointT<int>& q) const;
+    bool operator()(const PointT<int>& p, const SweepNode* b) const;
 };
 
 // The edges starting at one node, clockwise; it owns them.
@@ -44,6 +50,9 @@ public:
     // Each reaches the pairs whose reversed member starts here.
     void SetSId(int sid);
     void SetVisistedFlag(bool visited);
+    // Inserts into status the downward edges here that meet p's row
+    // strictly right of p (status.row is the caller's).
+    void GetSweepLineRight(const PointT<int>& p, SweepStatus& status) const;
 };
 
 class SweepNode {
@@ -103,6 +112,25 @@ public:
     int GetLineStyle() const { return m_source->GetLineStyle(); }
     Rect GetBoundsRect() const { return Rect(m_start->m_pt, m_end->m_pt); }
 
+    const PointT<int>& A() const { return m_start->m_pt; }
+    const PointT<int>& B() const { return m_end->m_pt; }
+    int AX() const { return m_start->m_pt.x; }
+    int AY() const { return m_start->m_pt.y; }
+    int BX() const { return m_end->m_pt.x; }
+    // One straight piece of a linearized curve: its ends may be interior
+    // points of the curve.
+    bool IsCurvePiece() const { return m_source && !m_source->IsLine(); }
+    // Line-style id of the source path; 0 without one.
+    int GetLineStyleOrZero() const;
+    // The head of the colinear group this edge is in (itself outside one).
+    SweepEdge* GetHead();
+    // Adds p to the split points unless it is an end point.
+    void RecordIntersection(const PointT<int>& p);
+    // Adds p unconditionally.
+    void InsertIntersection(const PointT<int>& p) { m_splits.insert(p); }
+    // Linked into some status, as a head or a group member.
+    bool InStatus() const { return m_statusNode || m_colinearPrev; }
+
     SweepNode* m_start = nullptr;
     SweepNode* m_end = nullptr;
     Edge* m_source = nullptr;
@@ -118,6 +146,8 @@ public:
     SweepEdge* m_colinearNext = nullptr;
     // Where the source edge is to be cut.
     std::set<PointT<int>> m_splits;
+    // The status tree's node while this edge is a head in a status.
+    SweepStatusNode* m_statusNode = nullptr;
 
 private:
     friend class SweepCluster;
@@ -138,6 +168,9 @@ public:
     std::pair<SweepNode*, SweepNode*> GetRange() const;
     void SetVisistedFlag(bool visited);
     void SetSId(int sid);
+    // Appends each piece's source edge to edges, a curve's pieces once, also
+    // across the walk's start: the edge list of a loop.
+    void ToLoop(std::vector<Edge*>& edges) const;
 };
 
 class SweepSequence : public std::multiset<SweepEdge*, SweepEdgeBefore> {
