@@ -479,7 +479,7 @@ bool iBinStream::ReadRecordType(uint32_t& code)
 kroComponent* iBinStream::FindRead(const UniId& id) const
 {
     auto it = m_read.find(id);
-    return it != m_read.end() ? it->second : nullptr;
+    return it != m_read.end() && it->second != m_open ? it->second : nullptr;
 }
 
 iBinStream::Nest::Nest(iBinStream& s) : m_s(s), m_ok(++s.m_depth <= kMaxDepth)

@@ -187,9 +187,18 @@ public:
     };
 
     // --- components read from this stream (not owned)
-    // Null when the identity was not read.
+    // The component of an earlier record; null when the identity was not
+    // read, or names the record being read, so no record can place itself
+    // and the graph read has no cycles.
     kroComponent* FindRead(const UniId& id) const;
-    void SetRead(const UniId& id, kroComponent* c) { m_read[id] = c; }
+    // Enters the component of the record whose header was just read; it is
+    // the record being read until the next one (or EndRecord).
+    void SetRead(const UniId& id, kroComponent* c)
+    {
+        m_read[id] = c;
+        m_open = c;
+    }
+    void EndRecord() { m_open = nullptr; }
     const std::map<UniId, kroComponent*>& ReadComponents() const { return m_read; }
 
 private:
@@ -201,6 +210,7 @@ private:
     std::unique_ptr<uint8_t[]> m_buffer;
     uint32_t m_pos = 0;
     std::map<UniId, kroComponent*> m_read;
+    kroComponent* m_open = nullptr;
     bool m_failed = false;
     std::string m_error;
     int m_depth = 0;
