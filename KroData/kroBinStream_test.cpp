@@ -349,6 +349,38 @@ TEST(KroBinStream, Files)
     EXPECT_EQ(missing.GetSize(), 2u);  // unchanged
 }
 
+TEST(KroBinStream, LoadingAndPositions)
+{
+    vex::test::ScratchDir dir;
+    iBinStream in;
+    Load(in, Bytes({1, 2, 3, 4}));
+    unsigned short u = 0;
+    in >> u;
+    // Memory keeps the position; a file and a written stream start over.
+    Load(in, Bytes({5, 6, 7, 8}));
+    EXPECT_EQ(in.GetPos(), 2u);
+    in >> u;
+    EXPECT_EQ(u, 0x0807);
+    oBinStream out;
+    out << 0x0A0B0C0D;
+    ASSERT_EQ(out.WriteToFile(dir.file("f").c_str(), "wb"), 4);
+    EXPECT_EQ(in.ReadFromFile(dir.file("f").c_str()), 1);
+    EXPECT_EQ(in.GetPos(), 0u);
+    EXPECT_EQ(in.ReadFromBinStream(out), 4u);
+    EXPECT_EQ(in.GetPos(), 0u);
+    int v = 0;
+    in >> v;
+    EXPECT_EQ(v, 0x0A0B0C0D);
+    // A folder is no stream: nothing is loaded.
+    EXPECT_NE(in.ReadFromFile(dir.path().c_str()), 1);
+    EXPECT_EQ(in.GetSize(), 0u);
+    // An empty stream reads nothing.
+    iBinStream empty;
+    EXPECT_TRUE(empty.AtEnd());
+    empty >> v;
+    EXPECT_TRUE(empty.Failed());
+}
+
 // A written stream of stand-in records, cut at every byte and with every bit
 // flipped, reads to an end without crashing and without allocating more than
 // its bytes allow.

@@ -86,8 +86,8 @@ public:
         kroComponent::ReadFromBinStream(in);
         unsigned int count = 0;
         in >> count;
-        // A placement takes at least 41 bytes.
-        if (!in.CheckCount(count, 41, "placements")) return;
+        // A placement without a component takes 65 bytes.
+        if (!in.CheckCount(count, 65, "placements")) return;
         for (unsigned int i = 0; i < count && in.Good(); ++i) {
             kroCharacter c;
             c.ReadFromBinStream(in);
