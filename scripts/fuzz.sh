@@ -12,7 +12,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz-clang"
 jobs="${FUZZ_BUILD_JOBS:-3}"
-targets=(asdecompile1 asdecompile3 swfparse sound cswfmodel cswfimage cswfactions cswftext flvprobe conversion)
+targets=(asdecompile1 asdecompile3 swfparse sound cswfmodel cswfimage cswfactions cswftext flvprobe conversion krodata)
 
 need_clang() {
   if command -v clang++-14 >/dev/null &&
