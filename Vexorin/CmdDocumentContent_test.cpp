@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "Platform/testsupport/Regex_test.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/PNGInfo.h"
+#include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
 #include "SWFBase/SWFSDK/FCT.h"
 #include "SWFBase/SWFSDK/FDTFonts.h"
 #include "SWFBase/SWFSDK/FObj.h"
@@ -141,6 +143,29 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
+// Records of every page and symbol stream of an FLA document, by class, as the
+// independent record walker (FLAConvert/FlaLib/testdata/page_walk.py) counts
+// them; {"(not read)", 1} when it cannot read a stream to its end.
+std::map<std::string, int> FlaRecords(const ScratchDir& dir, const std::string& doc)
+{
+    const std::string listing = dir.file("walk.txt");
+    if (!RunTool({"/usr/bin/python3", SourceDir() + "FLAConvert/FlaLib/testdata/page_walk.py", doc}, listing))
+        return {{"(not read)", 1}};
+    std::map<std::string, int> counts;
+    std::istringstream lines(Text(listing));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cols;
+        std::istringstream f(line);
+        for (std::string col; std::getline(f, col, '\t');) cols.push_back(col);
+        if (cols.size() < 5) continue;
+        std::istringstream records(cols[4]);
+        for (std::string r; std::getline(records, r, ',');)
+            if (const size_t eq = r.find('='); eq != std::string::npos)
+                counts[r.substr(0, eq)] += std::stoi(r.substr(eq + 1));
+    }
+    return counts;
+}
+
 std::string Model(const std::string& movie)
 {
     const CliResult r = Cli({"model", movie});
@@ -205,6 +230,7 @@ TEST(DocumentContent, EveryPlacementKept)
         const char* model;  // a line of the model
         const char* file;   // the XFL file holding the instance
         const char* element;
+        bool bitmap = false;
     } cases[] = {
         {"later shape",
          [] {
@@ -227,7 +253,7 @@ TEST(DocumentContent, EveryPlacementKept)
              m.Tag(21, Cat(MovieBytes::Id(1), Png()), true).Tag(26, Place(1, 1)).ShowFrame();
              return m;
          },
-         "        key 1\n", "DOMDocument.xml", "<DOMBitmapInstance "},
+         "        key 1\n", "DOMDocument.xml", "<DOMBitmapInstance ", true},
         {"bitmap in a sprite",
          [] {
              MovieBytes m(8);
@@ -235,7 +261,7 @@ TEST(DocumentContent, EveryPlacementKept)
              m.Tag(26, Place(1, 1)).ShowFrame();
              return m;
          },
-         "        key 2\n", "LIBRARY/sprite 1.xml", "<DOMBitmapInstance "},
+         "        key 2\n", "LIBRARY/sprite 1.xml", "<DOMBitmapInstance ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,6 +273,17 @@ TEST(DocumentContent, EveryPlacementKept)
         const auto file = files.find(c.file);
         ASSERT_NE(file, files.end());
         EXPECT_NE(file->second.find(c.element), std::string::npos) << file->second;
+        if (!c.bitmap || !HaveTool("/usr/bin/python3", "--version") ||
+            !RunTool({"/usr/bin/python3", "-c", "import olefile"}))
+            continue;
+        // The binary document places the bitmap through a graphic symbol that draws it.
+        const std::string doc = dir.file("doc.fla");
+        const CliResult fla = Cli({"fla", movie, "--out", doc});
+        ASSERT_EQ(fla.status, 0) << fla.err;
+        const std::map<std::string, int> records = FlaRecords(dir, doc);
+        EXPECT_EQ(records.count("(not read)"), 0u);
+        EXPECT_EQ(records.count("CPicSymbol") ? records.at("CPicSymbol") : 0, 1);
+        EXPECT_GE(records.count("CPicShape") ? records.at("CPicShape") : 0, 1);
     }
 }
 

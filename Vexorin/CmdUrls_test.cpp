@@ -5,6 +5,8 @@
 #include "KMCommon/MacCommon/FileUtil.h"
 #include "Platform/testsupport/SwfBytes.h"
 #include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
+#include "SWFBase/SWFParse/SWFParse.h"
 #include "Vexorin/CliRun_test.h"
 
 namespace {
@@ -151,4 +153,45 @@ TEST(UrlsCommand, NamespaceNamesAreNotAddresses)
     Write(dir.file("map"), "\"" + ns + "\" \"http://b.example/\"\n");
     EXPECT_EQ(Cli({"urls", movie, "--map", dir.file("map"), "--out", dir.file("o.swf")}).status, 1);
     EXPECT_FALSE(PathFileExists(dir.file("o.swf")));
+}
+
+// ActionScript 3: an entry that names a namespace and is pushed as a string
+// too is listed; mapped, the pushed string gets the new text in an entry of
+// its own and the namespace keeps the old.
+TEST(UrlsCommand, NamespaceNameThatIsAlsoAStringIsSplit)
+{
+    vex::test::ScratchHome home;
+    vex::test::ScratchDir dir;
+    const std::string ns = "http://a.example/ns", mapped = "http://b.example/ns";
+    Bytes abc = {16, 0, 46, 0, 0, 0, 0, 2, static_cast<uint8_t>(ns.size())};
+    abc.insert(abc.end(), ns.begin(), ns.end());
+    // One namespace named by string 1; no sets or names; one method, one
+    // script, and the method's body: pushstring 1, pop, returnvoid.
+    abc.insert(abc.end(), {2, 0x08, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0,
+                           1, 0, 1, 1, 0, 1, 4, 0x2C, 1, 0x29, 0x47, 0, 0});
+    Bytes tags = vex::test::TagRecord(69, {0x08, 0, 0, 0});
+    vex::test::AppendTag(tags, 82, Cat({{1, 0, 0, 0, 0}, abc}));
+    vex::test::AppendTag(tags, 1, {});
+    tags.insert(tags.end(), {0, 0});
+    const Bytes rect{0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00};
+    const std::string movie = dir.file("m.swf"), out = dir.file("o.swf");
+    Write(movie, vex::test::MovieFile(tags, 10, rect, 12 << 8, 1));
+    EXPECT_EQ(Cli({"urls", movie}).out, ns + "\n");
+    Write(dir.file("map"), "\"" + ns + "\" \"" + mapped + "\"\n");
+    const auto r = Cli({"urls", movie, "--map", dir.file("map"), "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Cli({"urls", out}).out, mapped + "\n");
+
+    CSWFParse written;
+    ASSERT_TRUE(written.ParseFileStructure(out.c_str(), false));
+    ASSERT_EQ(written.m_abcSegments.size(), 1u);
+    AS3abcCodeSegment& block = *written.m_abcSegments[0];
+    block.ParseStructure(false);
+    const AS3ConstantPool& pool = block.GetConstantPool();
+    ASSERT_EQ(pool.GetNamespaceCount(), 2u);
+    EXPECT_EQ(pool.GetNamespaceName(1), ns);
+    ASSERT_EQ(block.GetMethodBodies().size(), 1u);
+    const std::vector<uint8_t>& code = block.GetMethodBodies()[0].m_code;
+    ASSERT_EQ(code.size(), 4u);
+    EXPECT_EQ(pool.GetString(code[1]), mapped);
 }

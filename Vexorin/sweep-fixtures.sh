@@ -20,8 +20,8 @@
 # document vexorin fla wrote opens in olefile with its "Contents" and "Page 1"
 # streams; every document folder vexorin xfl wrote reads back with
 # xfl_edges.py (well-formed files, references, stage, text fields, font
-# classes, placed bitmaps, and against the tool's packed document beside the
-# movie).
+# classes, placed bitmaps, every placement of every timeline, and against
+# the tool's packed document beside the movie).
 # With SWEEP_STATUS_ONLY=1 the movies are damaged ones (sweep-variants.sh):
 # only the statuses, reasons and rebuilt movies are judged.
 # With SWEEP_SHARE=N one movie in N is swept, every command on each: within

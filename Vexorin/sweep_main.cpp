@@ -320,6 +320,25 @@ std::map<std::string, std::vector<uint8_t>> XflFiles(const fs::path& parent)
     return files;
 }
 
+// One more xfl export of the movie, to FOLDER/m.xfl with the options given,
+// announced on stderr with `label` after the movie's name; the status, and in
+// err the start of the command's messages.
+int ExportXflInto(const std::string& movie, const std::string& shown, const std::string& folder,
+                  const std::vector<std::string>& options, const std::string& label, std::string& err)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    NullBuffer nullBuffer;
+    std::ostream discard(&nullBuffer);
+    std::ostringstream messages;
+    std::cerr << "sweep_movie: " << shown << label << std::endl;
+    std::vector<std::string> args{"xfl", movie, "--out", folder + "/m.xfl"};
+    args.insert(args.end(), options.begin(), options.end());
+    const int status = vex::app::RunCommandLine(args, discard, messages);
+    err = messages.str().substr(0, 2000);
+    return status;
+}
+
 // On a tenth of the movies (those the other document versions skip), the
 // same export made again elsewhere gives the same document folder, apart from
 // the names of the side script files.
@@ -328,14 +347,9 @@ int CheckXflAgain(const std::string& movie, const std::string& shown, int rc, co
     if (rc != 0 || PathHash(movie) % 10 != 5)
         return 0;
     const std::string again = work + "/again";
-    std::error_code ec;
-    fs::create_directories(again, ec);
-    NullBuffer nullBuffer;
-    std::ostream discard(&nullBuffer);
-    std::ostringstream err;
-    std::cerr << "sweep_movie: " << shown << " (again)" << std::endl;
-    if (vex::app::RunCommandLine({"xfl", movie, "--out", again + "/m.xfl"}, discard, err) != 0) {
-        std::cout << "FAILED (a second export fails): " << shown << '\n' << err.str().substr(0, 2000);
+    std::string err;
+    if (ExportXflInto(movie, shown, again, {}, " (again)", err) != 0) {
+        std::cout << "FAILED (a second export fails): " << shown << '\n' << err;
         return 1;
     }
     const auto first = XflFiles(work);
@@ -353,6 +367,7 @@ int CheckXflAgain(const std::string& movie, const std::string& shown, int rc, co
             std::cout << "FAILED (a second export adds " << name << "): " << shown << '\n';
             ++problems;
         }
+    std::error_code ec;
     fs::remove_all(again, ec);
     return problems;
 }
@@ -363,18 +378,11 @@ int ExportXflShapes(const std::string& movie, const std::string& shown, int rc, 
 {
     if (rc != 0 || PathHash(movie) % 10 != 6)
         return 0;
-    const std::string folder = work + "/shapes";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    NullBuffer nullBuffer;
-    std::ostream discard(&nullBuffer);
-    std::ostringstream err;
-    std::cerr << "sweep_movie: " << shown << " --static-text-as-shapes" << std::endl;
-    const int status = vex::app::RunCommandLine(
-        {"xfl", movie, "--out", folder + "/m.xfl", "--static-text-as-shapes"}, discard, err);
+    std::string err;
+    const int status =
+        ExportXflInto(movie, shown, work + "/shapes", {"--static-text-as-shapes"}, " --static-text-as-shapes", err);
     if (status != 0) {
-        std::cout << "FAILED (status " << status << " with --static-text-as-shapes): " << shown << '\n'
-                  << err.str().substr(0, 2000);
+        std::cout << "FAILED (status " << status << " with --static-text-as-shapes): " << shown << '\n' << err;
         return 1;
     }
     return 0;

@@ -8,7 +8,8 @@ The scan walks the movie's records (sprites included) and the action blocks
 in them (DoAction, DoInitAction of a defined sprite, buttons, clip events),
 and collects the string operands of every action; or, for an ActionScript 3
 movie (one with a DoABC record), the string pools of its DoABC records, less
-the entries that name namespaces. The addresses among them (strings beginning with "http://" or "https://") must
+the entries that name namespaces and are no string value of the code. The
+addresses among them (strings beginning with "http://" or "https://") must
 equal, as a multiset, what `vexorin urls MOVIE` lists.
 
 With --map, every address (but those holding a line break or a double quote,
@@ -335,9 +336,165 @@ def namespace_names(body, end):
     return names
 
 
+# Operand layouts of the ActionScript 3 instructions, written from the
+# format: the codes with one u30, with two, with one byte; debug, the
+# branches (one s24) and lookupswitch are read apart.
+ONE_U30 = {0x04, 0x05, 0x06, 0x08, 0x22, 0x25, 0x2C, 0x2D, 0x2E, 0x2F, 0x31, 0x40, 0x41, 0x42, 0x49, 0x53, 0x55,
+           0x56, 0x58, 0x59, 0x5A, 0x5D, 0x5E, 0x5F, 0x60, 0x61, 0x62, 0x63, 0x66, 0x67, 0x68, 0x6A, 0x6C, 0x6D,
+           0x6E, 0x6F, 0x80, 0x86, 0x92, 0x94, 0xB2, 0xC2, 0xC3, 0xEE, 0xF0, 0xF1, 0xF2}
+TWO_U30 = {0x32, 0x43, 0x44, 0x45, 0x46, 0x4A, 0x4C, 0x4E, 0x4F}
+ONE_BYTE = {0x24, 0x65}
+PUSHSTRING, DEBUG, LOOKUPSWITCH = 0x2C, 0xEF, 0x1B
+
+
+def code_strings(code, out):
+    """The string indices that pushstring instructions of `code` push."""
+    r = Reader(code)
+    while r.pos < r.end:
+        op = r.u8()
+        if op == PUSHSTRING:
+            out.add(u30(r))
+        elif op in ONE_U30:
+            u30(r)
+        elif op in TWO_U30:
+            u30(r)
+            u30(r)
+        elif op in ONE_BYTE:
+            r.u8()
+        elif op == DEBUG:
+            r.u8()
+            u30(r)
+            r.u8()
+            u30(r)
+        elif op == LOOKUPSWITCH:
+            r.take(3)
+            r.take(3 * (u30(r) + 1))
+        elif 0x0C <= op <= 0x1A:
+            r.take(3)
+
+
+def trait_strings(r, out):
+    """Reads a trait list; the string initial values of its slots go to out."""
+    for _ in range(u30(r)):
+        u30(r)
+        kind = r.u8()
+        if kind & 0x0F in (0, 6):
+            u30(r)
+            u30(r)
+            value = u30(r)
+            if value and r.u8() == 0x01:
+                out.add(value)
+        else:
+            u30(r)
+            u30(r)
+        if kind & 0x40:
+            for _ in range(u30(r)):
+                u30(r)
+
+
+def string_values(body, end):
+    """The string indices a block uses as values (pushed by its code, or the
+    initial value of a slot or an optional parameter), reading on from the
+    namespace pool at `end`; what a damaged block holds before the damage."""
+    out = set()
+    if end is None:
+        return out
+    r = Reader(body, end)
+    try:
+        for _ in range(max(u30(r) - 1, 0)):  # namespaces
+            r.u8()
+            u30(r)
+        for _ in range(max(u30(r) - 1, 0)):  # namespace sets
+            for _ in range(u30(r)):
+                u30(r)
+        for _ in range(max(u30(r) - 1, 0)):  # multinames
+            kind = r.u8()
+            fields = {0x07: 2, 0x0D: 2, 0x0F: 1, 0x10: 1, 0x11: 0, 0x12: 0, 0x09: 2, 0x0E: 2, 0x1B: 1, 0x1C: 1}
+            if kind == 0x1D:
+                u30(r)
+                for _ in range(u30(r)):
+                    u30(r)
+            elif kind in fields:
+                for _ in range(fields[kind]):
+                    u30(r)
+            else:
+                return out
+        for _ in range(u30(r)):  # methods
+            params = u30(r)
+            for _ in range(params + 1):
+                u30(r)
+            u30(r)
+            flags = r.u8()
+            if flags & 0x08:
+                for _ in range(u30(r)):
+                    value = u30(r)
+                    if r.u8() == 0x01:
+                        out.add(value)
+            if flags & 0x80:
+                for _ in range(params):
+                    u30(r)
+        for _ in range(u30(r)):  # metadata
+            u30(r)
+            for _ in range(2 * u30(r)):
+                u30(r)
+        classes = u30(r)
+        for _ in range(classes):  # instances
+            u30(r)
+            u30(r)
+            if r.u8() & 0x08:
+                u30(r)
+            for _ in range(u30(r)):
+                u30(r)
+            u30(r)
+            trait_strings(r, out)
+        for _ in range(classes):
+            u30(r)
+            trait_strings(r, out)
+        for _ in range(u30(r)):  # scripts
+            u30(r)
+            trait_strings(r, out)
+        for _ in range(u30(r)):  # method bodies
+            for _ in range(5):
+                u30(r)
+            code_strings(r.take(u30(r)), out)
+            for _ in range(u30(r) * 5):
+                u30(r)
+            trait_strings(r, out)
+    except OutOfData:
+        pass
+    return out
+
+
+def put_u30(v):
+    out = bytearray()
+    while True:
+        b = v & 0x7F
+        v >>= 7
+        out.append(b | (0x80 if v else 0))
+        if not v:
+            return bytes(out)
+
+
+def renumbered(body, end, moved):
+    """The block from the namespace pool at `end` on, with the names of the
+    namespaces that `moved` maps led to their new entries."""
+    if not moved:
+        return body[end:]
+    r = Reader(body, end)
+    count = u30(r)
+    out = bytearray(put_u30(count))
+    for _ in range(max(count - 1, 0)):
+        out.append(r.u8())
+        name = u30(r)
+        out += put_u30(moved.get(name, name))
+    return bytes(out) + body[r.pos:]
+
+
 def abc_addresses(body, code):
+    """The string pool less the entries that only name namespaces (an entry
+    that is a string value as well stays)."""
     strings, _, end = abc_pool(body, code)
-    names = namespace_names(body, end)
+    names = namespace_names(body, end) - string_values(body, end)
     return [s for i, s in enumerate(strings, 1) if i not in names]
 
 
@@ -425,10 +582,16 @@ def check_map(vexorin, movie, found, abc, problems):
                 a, sa, ea = abc_pool(old, code)
                 b, sb, eb = abc_pool(body, code)
                 want = [lengthened(s) for s in a]
+                # An entry that names namespaces as well keeps its old text for
+                # them in a copy appended to the pool.
+                both = sorted(i for i in namespace_names(old, ea) & string_values(old, ea)
+                              if 0 < i <= len(a) and a[i - 1] in mapped)
+                want += [a[i - 1] for i in both]
+                tail = old[ea:] if sa is None else renumbered(old, ea, {i: len(a) + 1 + k for k, i in enumerate(both)})
                 if sa is None or sb is None:
                     if old != body:
                         problems.append('an unreadable DoABC block changed')
-                elif old[:sa] != body[:sb] or old[ea:] != body[eb:] or b != want:
+                elif old[:sa] != body[:sb] or tail != body[eb:] or b != want:
                     problems.append('DoABC differs outside the replaced pool entries')
         else:
             code_in = run([vexorin, 'code', movie])

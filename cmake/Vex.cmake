@@ -55,8 +55,13 @@ function(vex_tests name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT ${backstop}
-    PROPERTIES TIMEOUT ${backstop})
+    PROPERTIES TIMEOUT ${backstop} ENVIRONMENT "VEX_FIXTURE_SHARE=${VEX_SWEEP_SHARE}")
 endfunction()
+
+# The fixture sweep, and the tests that walk every fixture movie, take one
+# movie in this many in the default run (the same ones in every checkout);
+# their sweep-full entries take them all.
+set(VEX_SWEEP_SHARE 4 CACHE STRING "The fixture sweep of the default test run takes one movie in this many")
 
 # Each test is one process per test case (or per input, in the replays and
 # sweeps), and its limit counts the CPU time it uses, so a busy machine makes

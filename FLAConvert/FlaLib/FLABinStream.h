@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
     // Folder of the document being written (scripts too long for a record go
     // there).
     std::string m_outputFolder;
+    // Graphic symbols written for bitmaps that timelines place directly (a
+    // bitmap has no instance record of its own): image id -> symbol id.
+    const std::map<uint16_t, uint16_t>* m_bitmapSymbols = nullptr;
 
 private:
     void WriteNarrow(const std::string& bytes, bool longForm);

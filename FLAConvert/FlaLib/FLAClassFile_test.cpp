@@ -12,6 +12,7 @@
 
 #include "FLAConvert/FlaLib/FLAProjectFile.h"
 #include "KMCommon/MacCommon/FileUtil.h"
+#include "Platform/testsupport/FixtureShare_test.h"
 #include "Platform/testsupport/Regex_test.h"
 #include "Platform/testsupport/TestSupport.h"
 #include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
@@ -175,8 +176,9 @@ std::set<std::string> DeclaredClasses(const std::filesystem::path& folder)
     return names;
 }
 
-// The classes declared by the sources beside the corpus movies: each one
-// the movie holds is written at its package path and listed.
+// The classes declared by the sources beside the corpus movies (those of the
+// fixture share): each one the movie holds is written at its package path and
+// listed.
 TEST(ClassFile, SourcesBesideTheMoviesGetTheirFiles)
 {
     VEX_REQUIRE_FIXTURES();
@@ -185,6 +187,7 @@ TEST(ClassFile, SourcesBesideTheMoviesGetTheirFiles)
     std::vector<std::string> projects;
     for (const auto& e : std::filesystem::recursive_directory_iterator(vex::test::Fixture("corpus"))) {
         if (!e.is_regular_file() || e.path().filename() != "test.swf") continue;
+        if (!vex::test::InFixtureShare(e.path().string())) continue;
         const std::set<std::string> declared = DeclaredClasses(e.path().parent_path());
         if (declared.empty()) continue;
         CSWFParse parse;
@@ -209,7 +212,7 @@ TEST(ClassFile, SourcesBesideTheMoviesGetTheirFiles)
         }
     }
     // Most declared classes are compiled into their movies.
-    EXPECT_GE(checked, 150u) << movies << " movies";
+    EXPECT_GE(checked, 150u / vex::test::FixtureShare()) << movies << " movies";
     std::vector<std::string> lint = {"xmllint", "--noout"};
     lint.insert(lint.end(), projects.begin(), projects.end());
     if (vex::test::HaveTool("xmllint", "--version")) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <memory>
 
 #include "FLAConvert/FlaLib/FLABinStream.h"
@@ -272,6 +273,14 @@ bool CFLAExportCore::ExportFla(CSWFParse* movie, const char* path)
         }
         obj->m_id = nextId++;
     }
+    // A bitmap has no instance record: one that a timeline places is placed
+    // through a graphic symbol of its own that draws it, so that its matrix,
+    // colour, filters and blend mode stay with the placement.
+    std::map<uint16_t, uint16_t> bitmapSymbols;
+    uint32_t symbolId = static_cast<uint32_t>(walk.size()) + 1;
+    for (kroObj* obj : walk)
+        if (obj->m_objType == kroTypeImage && !obj->m_characterKeys.empty() && symbolId <= kMaxObjects)
+            bitmapSymbols[obj->m_id] = static_cast<uint16_t>(symbolId++);
 
     file.SetMovieProperties(static_cast<unsigned long>(movie->m_nFrameWidth),
                             static_cast<unsigned long>(movie->m_nFrameHeight), movie->m_fFrameRate,
@@ -292,6 +301,7 @@ bool CFLAExportCore::ExportFla(CSWFParse* movie, const char* path)
     {
         oFLABinStream os;
         InitFLABinStream(os, m_outputFolder.c_str());
+        os.m_bitmapSymbols = &bitmapSymbols;
         if (mainClip) CFLASymbolCreator::CreateMovieClip(mainClip, os);
         auto data = std::make_unique<SymbolData>();
         data->bytes = StreamBytes(os);
@@ -304,6 +314,7 @@ bool CFLAExportCore::ExportFla(CSWFParse* movie, const char* path)
         DoUpdateWnd();
         oFLABinStream os;
         InitFLABinStream(os, m_outputFolder.c_str());
+        os.m_bitmapSymbols = &bitmapSymbols;
         const Linkage link = LinkageOf(*obj);
         auto data = std::make_unique<SymbolData>();
         if (obj->m_objType == kroTypeShape) {
@@ -317,6 +328,16 @@ bool CFLAExportCore::ExportFla(CSWFParse* movie, const char* path)
             data->bytes = StreamBytes(os);
             file.AddBits(std::move(data), obj->m_id, FLABitsFormat(*image), obj->m_name, link.type, obj->m_linkName,
                          obj->m_linkURL, link.flags);
+            if (const auto it = bitmapSymbols.find(obj->m_id); it != bitmapSymbols.end()) {
+                oFLABinStream drawing;
+                InitFLABinStream(drawing, m_outputFolder.c_str());
+                const std::unique_ptr<kroShape> shape = FLABitmapShape(static_cast<kroImage*>(obj));
+                CFLASymbolCreator::CreateGraphic(shape.get(), drawing);
+                auto symbol = std::make_unique<SymbolData>();
+                symbol->bytes = StreamBytes(drawing);
+                file.AddSymbol(std::move(symbol), it->second, false, kroRect(), 0, obj->m_name + " drawn", 0, "", "",
+                               "", 0, {});
+            }
         } else if (obj->m_objType == kroTypeSound) {
             // A sound that cannot be converted gets no media.
             FLASoundMedia media;

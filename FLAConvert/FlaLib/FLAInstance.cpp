@@ -146,7 +146,7 @@ int64_t CFLACKey::Write(CFLAPageStorage& storage)
     os.U16(0);
     os.U32(0xFFFFFFFFu);
     os.WriteShortString(std::string());
-    os.U32(m_key->m_obj ? m_key->m_obj->m_id : 0);
+    os.U32(m_characterId ? m_characterId : m_key->m_obj ? m_key->m_obj->m_id : 0);
     if (v >= 8) {
         if (!p->m_filters.empty()) {
             os.U32(0x01000000u);

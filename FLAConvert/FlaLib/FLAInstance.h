@@ -21,6 +21,8 @@ public:
 
     kroCharacterKey* m_key;
     bool m_borrowed;
+    // The character the record names; 0 names the key's own object.
+    uint16_t m_characterId = 0;
 };
 
 class CFLASymbol : public CFLACKey {

@@ -78,6 +78,16 @@ int64_t CFLAFrame::WriteCKey(kroCharacterKey* key, CFLAPageStorage& storage)
         CFLASprite r(key, true);
         return storage.WriteEntry(r);
     }
+    case kroTypeImage: {
+        // Placed through the graphic symbol that draws it, when there is one.
+        const auto* symbols = storage.get_os().m_bitmapSymbols;
+        if (!symbols) return -1;
+        const auto it = symbols->find(obj->m_id);
+        if (it == symbols->end()) return -1;
+        CFLASymbol r(key, true);
+        r.m_characterId = it->second;
+        return storage.WriteEntry(r);
+    }
     default:
         return -1;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "FLAConvert/FlaLib/FLABinStream.h"
 #include "FLAConvert/FlaLib/FLAContents.h"
@@ -144,4 +145,25 @@ int64_t CFLASymbolCreator::CreateSound(kroSound* sound, oFLABinStream& os)
     if (!sound || !sound->GetRawData())
         return 0;
     return os.WriteArrayData(sound->GetRawData(), sound->GetRawDataLen());
+}
+
+std::unique_ptr<kroShape> FLABitmapShape(kroImage* image)
+{
+    auto shape = std::make_unique<kroShape>();
+    if (!image) return shape;
+    constexpr int32_t kTwips = 20;
+    auto fill = std::make_unique<kroFillStyle>(fillClippedBitmap);
+    fill->m_image = image;
+    fill->m_bitmapMatrix = kroMatrix(kTwips, kTwips, 0, 0, 0, 0);
+    shape->m_fillStyles.push_back(std::move(fill));
+    const int32_t w = image->m_width * kTwips, h = image->m_height * kTwips;
+    auto start = std::make_unique<kroShapeRecordChange>();
+    start->m_hasMove = 1;
+    start->m_hasFillStyle1 = 1;
+    start->m_fillStyle1 = 1;
+    shape->m_records.push_back(std::move(start));
+    // Clockwise, so the fill lies to the right of every edge.
+    for (auto [dx, dy] : {std::pair{w, 0}, {0, h}, {-w, 0}, {0, -h}})
+        shape->m_records.push_back(std::make_unique<kroShapeRecordEdgeStraight>(dx, dy));
+    return shape;
 }

@@ -38,3 +38,6 @@ public:
 // the styles in force, the last group on top.
 std::unique_ptr<kroMovieClip> FLAShapeToMovieClip(const kroShape* shape);
 int64_t FLAWriteShapeToBinStream(kroShape* shape, oFLABinStream& os);
+// A rectangle of the image's size filled with the image, pixel for pixel: what
+// a graphic symbol draws to stand for an image placed on a timeline.
+std::unique_ptr<kroShape> FLABitmapShape(kroImage* image);

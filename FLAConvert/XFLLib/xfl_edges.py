@@ -32,7 +32,9 @@ after a "." are 1/256ths).
       folder FOLDER, its marker NAME.xfl) read back: well-formed files,
       references that name files or items, the stage from the movie header,
       the text fields the movie places, the classes of its fonts, the
-      bitmaps its timelines place, and, where the tool's packed document
+      bitmaps its timelines place, every placement (no frame of a timeline
+      shows fewer elements than the movie has characters on its display
+      list), and, where the tool's packed document
       lies beside the movie, its namespaces and blend modes. One line per
       problem; exit 1 when any.
   xfl_edges.py own SWF FOLDER NAME   the same without the tool's document
@@ -43,6 +45,7 @@ import re
 import struct
 import subprocess
 import sys
+import xml.etree.ElementTree as ET
 import zlib
 
 _here = os.path.dirname(os.path.abspath(__file__))
@@ -463,6 +466,113 @@ def places_bitmap(swf):
     return bool(bitmaps & placed)
 
 
+# Definitions of characters a timeline can place: shapes, morph shapes,
+# texts, buttons, sprites, bitmaps and videos.
+PLACEABLE = {2, 22, 32, 83, 46, 84, 11, 33, 37, 7, 34, 39, 6, 21, 35, 36, 20, 90, 60}
+
+
+def movie_shown(swf):
+    """For the main timeline (key None) and each sprite (its id), the number
+    of characters on the display list in each frame, from the movie's
+    placement and removal records; only characters the movie defines count."""
+    data = swf_movie.movie_bytes(swf)
+    if len(data) < 9:
+        return {}
+    defined, timelines, shown = set(), [], {}
+    pending = [(None, swf_movie.first_record(data), len(data))]
+    while pending:
+        ident, start, end = pending.pop()
+        records = []
+        for code, _, body, body_end in swf_movie.Records(data, start, end):
+            records.append((code, body, body_end))
+            if code in PLACEABLE and body_end - body >= 2:
+                defined.add(struct.unpack_from('<H', data, body)[0])
+            if code == 39 and ident is None and body_end - body >= 4:
+                pending.append((struct.unpack_from('<H', data, body)[0], body + 4, body_end))
+        timelines.append((ident, records))
+    for ident, records in timelines:
+        depths, frames = {}, []
+        for code, body, body_end in records:
+            try:
+                if code == 1:
+                    frames.append(sum(1 for c in depths.values() if c in defined))
+                elif code == 4:
+                    character, depth = struct.unpack_from('<HH', data, body)
+                    depths[depth] = character
+                elif code in (26, 70):
+                    character, depth, _ = placed_name(data, body, body_end, code)
+                    if character is not None:
+                        depths[depth] = character
+                elif code == 5:
+                    depths.pop(struct.unpack_from('<H', data, body + 2)[0], None)
+                elif code == 28:
+                    depths.pop(struct.unpack_from('<H', data, body)[0], None)
+            except (EOFError, IndexError, ValueError, struct.error):
+                pass
+        shown[ident] = frames
+    return shown
+
+
+def local(tag):
+    return tag.rsplit('}', 1)[-1]
+
+
+def document_shown(text):
+    """The number of elements each frame of the first timeline of an XFL file
+    shows, over all its layers but folders."""
+    try:
+        root = ET.fromstring(text)
+    except ET.ParseError:
+        return None
+    timeline = next((e for e in root.iter() if local(e.tag) == 'DOMTimeline'), None)
+    if timeline is None:
+        return []
+    counts = []
+    for layer in timeline.iter():
+        if local(layer.tag) != 'DOMLayer' or layer.get('layerType') == 'folder':
+            continue
+        for frame in layer.iter():
+            if local(frame.tag) != 'DOMFrame':
+                continue
+            elements = next((e for e in frame if local(e.tag) == 'elements'), None)
+            n = len(elements) if elements is not None else 0
+            first = int(frame.get('index', '0'))
+            last = first + int(frame.get('duration', '1'))
+            if last > len(counts):
+                counts += [0] * (last - len(counts))
+            for f in range(first, last):
+                counts[f] += n
+    return counts
+
+
+def placement_problems(swf, files):
+    """Frames in which the document shows fewer elements than the movie has
+    characters on its display list: the main timeline in DOMDocument.xml,
+    each sprite in its "sprite ID.xml" symbol file."""
+    out = []
+    by_base = {}
+    for n in files:
+        if n.startswith('LIBRARY' + os.sep) and n.endswith('.xml'):
+            by_base.setdefault(os.path.basename(n), []).append(n)
+    for ident, frames in sorted(movie_shown(swf).items(), key=lambda kv: -1 if kv[0] is None else kv[0]):
+        if ident is None:
+            name = 'DOMDocument.xml'
+        else:
+            found = by_base.get('sprite %d.xml' % ident, [])
+            if len(found) != 1:
+                continue
+            name = found[0]
+        ours = document_shown(files.get(name, b''))
+        if ours is None:
+            continue
+        for f, want in enumerate(frames[:len(ours)]):
+            if ours[f] < want:
+                out.append('%s: %s frame %d shows %d elements, the movie %d placements' % (
+                    swf, name, f + 1, ours[f], want))
+                break
+    return out
+
+
 FONT_CLASSES = re.compile(rb'<DOMFontItem\s[^>]*?\slinkageClassName="([^"]*)"')
 
 
@@ -559,6 +669,7 @@ def own_problems(swf, folder, name, files):
         out.append('%s: no font item keeps the class %s' % (swf, lost))
     if places_bitmap(swf) and not any(b'<DOMBitmapInstance ' in body for body in files.values()):
         out.append('%s: the movie places a bitmap, the document no bitmap instance' % swf)
+    out += placement_problems(swf, files)
     fields, placed = our_text_fields(files), movie_text_fields(swf)
     if fields != placed:
         out.append('%s: text fields %s, the movie places %s' % (swf, sorted(fields), sorted(placed)))

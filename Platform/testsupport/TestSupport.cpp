@@ -1,10 +1,15 @@
 #include "Platform/testsupport/TestSupport.h"
 
+#include "Platform/testsupport/FixtureShare_test.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -45,6 +50,54 @@ std::vector<std::string> FixtureFiles(const std::string& extension)
             paths.push_back(e.path().string());
     std::sort(paths.begin(), paths.end());
     return paths;
+}
+
+unsigned FixtureShare()
+{
+    const char* env = std::getenv("VEX_FIXTURE_SHARE");
+    const long n = env && *env ? std::strtol(env, nullptr, 10) : 4;
+    return n >= 1 && n <= 1000 ? static_cast<unsigned>(n) : 4;
+}
+
+bool InFixtureShare(const std::string& path)
+{
+    const unsigned n = FixtureShare();
+    const std::string dir = FixturesDir();
+    if (n == 1 || dir.empty())
+        return true;
+    static const std::set<std::string> chosen = [&] {
+        // Every movie below the folder by its relative path, in byte order.
+        std::vector<std::string> all;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            std::string ext = it->path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (ext == ".swf" && it->is_regular_file())
+                all.push_back(it->path().string().substr(dir.size()));
+        }
+        std::sort(all.begin(), all.end());
+        std::vector<std::string> kinds;
+        std::map<std::string, std::vector<std::string>> byKind;
+        for (const std::string& p : all) {
+            const size_t first = p.find('/');
+            const size_t second = first == std::string::npos ? first : p.find('/', first + 1);
+            const std::string kind = second != std::string::npos ? p.substr(0, second)
+                                     : first != std::string::npos ? p.substr(0, first)
+                                                                  : ".";
+            if (!byKind.count(kind))
+                kinds.push_back(kind);
+            byKind[kind].push_back(p);
+        }
+        std::set<std::string> out;
+        for (size_t g = 0; g < kinds.size(); ++g) {
+            const std::vector<std::string>& movies = byKind[kinds[g]];
+            for (size_t i = g % std::min<size_t>(movies.size(), n); i < movies.size(); i += n)
+                out.insert(dir + movies[i]);
+        }
+        return out;
+    }();
+    return chosen.count(path) != 0;
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path)

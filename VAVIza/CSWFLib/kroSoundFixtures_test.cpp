@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "KMCommon/MacCommon/FileUtil.h"
 #include "SWFBase/SWFParse/SWFParse.h"
@@ -26,18 +30,23 @@ const char* const kMovies[] = {
     "media/flv1-mp3-stream.swf",
 };
 
-std::string Probe(const std::string& entry, const std::string& path, bool countFrames = false)
+// ffprobe's reading of the file's first audio stream, in one run: its
+// sample_rate, channels, duration_ts and nb_read_frames (frames counted) by
+// name; empty when ffprobe fails.
+std::map<std::string, std::string> Probe(const std::string& path)
 {
-    std::vector<std::string> args{"ffprobe", "-v", "error"};
-    if (countFrames)
-        args.push_back("-count_frames");
-    args.insert(args.end(), {"-select_streams", "a:0", "-show_entries", "stream=" + entry, "-of", "csv=p=0", path});
+    const std::vector<std::string> args{"ffprobe", "-v", "error", "-count_frames", "-select_streams", "a:0",
+                                        "-show_entries", "stream=sample_rate,channels,duration_ts,nb_read_frames",
+                                        "-of", "default=noprint_wrappers=1", path};
     std::string out;
+    std::map<std::string, std::string> fields;
     if (RunCapture(args, &out) != 0)
-        return "ffprobe failed";
-    while (!out.empty() && (out.back() == '\n' || out.back() == ','))
-        out.pop_back();
-    return out;
+        return fields;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (const size_t eq = line.find('='); eq != std::string::npos)
+            fields[line.substr(0, eq)] = line.substr(eq + 1);
+    return fields;
 }
 
 void ForEachSoundTag(CSWFTag* parent, int depth, const std::function<void(CSWFTag*)>& f)
@@ -95,10 +104,14 @@ TEST(kroSoundFixtures, ExportedSoundsMatchFfprobe)
     int sounds = 0;
     ForEachExportedSound([&](const std::string& what, const std::string& file, kroSound& s) {
         ++sounds;
-        EXPECT_EQ(Probe("sample_rate", file), std::to_string(kroSound::GetU32SampleRate(s.m_sampleRate))) << what;
-        EXPECT_EQ(Probe("channels", file), s.m_stereo ? "2" : "1") << what;
+        std::map<std::string, std::string> probe = Probe(file);
+        ASSERT_FALSE(probe.empty()) << what << ": ffprobe failed";
+        EXPECT_EQ(probe["sample_rate"], std::to_string(kroSound::GetU32SampleRate(s.m_sampleRate))) << what;
+        EXPECT_EQ(probe["channels"], s.m_stereo ? "2" : "1") << what;
         if (s.m_soundFormat == kroSound::SOUND_FORMAT_MP3) {
-            unsigned long frames = std::stoul(Probe("nb_read_frames", file, true));
+            const std::string& read = probe["nb_read_frames"];
+            ASSERT_FALSE(read.empty() || read.find_first_not_of("0123456789") != std::string::npos) << what;
+            unsigned long frames = std::stoul(read);
             // ffprobe does not count an encoder's tag frame: it is a frame of
             // silence to the sound model.
             if (HasTagFrame(s))
@@ -106,7 +119,7 @@ TEST(kroSoundFixtures, ExportedSoundsMatchFfprobe)
             const unsigned long spf = s.m_sampleRate >= 32 || s.m_sampleRate == 3 ? 1152 : 576;
             EXPECT_EQ(s.m_sampleCount + kroMP3Utils::kDecoderDelay, frames * spf) << what;
         } else {
-            EXPECT_EQ(Probe("duration_ts", file), std::to_string(s.m_sampleCount)) << what;
+            EXPECT_EQ(probe["duration_ts"], std::to_string(s.m_sampleCount)) << what;
         }
     });
     EXPECT_GE(sounds, 10);

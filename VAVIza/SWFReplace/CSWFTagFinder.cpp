@@ -11,6 +11,7 @@
 #include "KMCommon/common/UTF8.h"
 #include "KMCommon/MacCommon/FileUtil.h"
 #include "SWFBase/ASDecompile/HTMLTag.h"
+#include "SWFBase/ASDecompile/AS3Opcodes.h"
 #include "SWFBase/ASDecompile/AS3abcCodeSegment.h"
 #include "SWFBase/ASDecompile/SWFActionSegment.h"
 #include "SWFBase/SWFParse/SWFParse.h"
@@ -65,6 +66,48 @@ void AppendSpriteBlocks(const CSWFSpriteTag& sprite, std::vector<CSWFActionSegme
         if (frame)
             AppendBlocks(frame->m_actions, to);
     AppendBlocks(sprite.m_actionList, to);
+}
+
+// String-table entries the block uses as string values: pushed by code, or
+// the initial value of a slot or an optional parameter. Read from a copy of
+// the block, as the movie's own may hold its table alone.
+std::set<uint32_t> StringLiterals(const AS3abcCodeSegment& block)
+{
+    unsigned long size = 0, code = 0, offset = 0;
+    const unsigned char* bytes = block.GetBufInfo(size, code, offset);
+    std::set<uint32_t> out;
+    if (!bytes)
+        return out;
+    AS3abcCodeSegment whole(bytes, size, static_cast<unsigned char>(code), nullptr);
+    whole.ParseStructure(false);
+    constexpr uint8_t kUtf8Value = 0x01;
+    const auto traits = [&out](const std::vector<AS3Trait>& list) {
+        for (const AS3Trait& t : list)
+            if (t.IsVariable() && t.m_valueKind == kUtf8Value && t.m_valueIndex)
+                out.insert(t.m_valueIndex);
+    };
+    for (const AS3Method& m : whole.GetMethods())
+        for (const AS3ValueKind& v : m.m_info.m_options)
+            if (v.m_kind == kUtf8Value)
+                out.insert(v.m_value);
+    for (const AS3Class& c : whole.GetClasses()) {
+        traits(c.m_instance.m_traits);
+        traits(c.m_class.m_traits);
+    }
+    for (const AS3ScriptInfo& script : whole.GetScripts())
+        traits(script.m_traits);
+    for (const AS3MethodBody& body : whole.GetMethodBodies()) {
+        traits(body.m_traits);
+        const uint8_t* c = body.m_code.data();
+        const size_t n = body.m_code.size();
+        for (size_t pos = 0; pos < n; pos = AS3InstructionEnd(c, n, pos)) {
+            size_t operand = pos + 1;
+            uint32_t index = 0;
+            if (c[pos] == kAS3_pushstring && AS3ReadU30(c, n, operand, index))
+                out.insert(index);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -169,12 +212,16 @@ int CSWFTagFinder::FindInAbcodeSegCP(CSWFParse* movie, StringReplaceFunc func, A
         std::vector<Replacement> list;
         const AS3ConstantPool& pool = block->GetConstantPool();
         // Names of namespaces (packages, "http://adobe.com/AS3/2006/builtin")
-        // are not offered: renaming one breaks every name in it.
+        // are not offered: renaming one breaks every name in it. An entry
+        // that is a string value as well is, and the rewrite keeps the old
+        // text for the namespaces.
         std::set<uint32_t> namespaceNames;
         for (size_t n = 0; n < pool.GetNamespaceCount(); ++n)
             namespaceNames.insert(pool.GetNamespace(static_cast<uint32_t>(n)).m_name);
+        const std::set<uint32_t> literals = namespaceNames.empty() ? std::set<uint32_t>() : StringLiterals(*block);
         for (size_t i = 0; i < pool.GetStringCount(); ++i) {
-            if (namespaceNames.count(static_cast<uint32_t>(i)))
+            const bool namesNamespace = namespaceNames.count(static_cast<uint32_t>(i)) != 0;
+            if (namesNamespace && !literals.count(static_cast<uint32_t>(i)))
                 continue;
             std::string text = pool.GetString(static_cast<uint32_t>(i));
             if (text.empty())
@@ -186,7 +233,7 @@ int CSWFTagFinder::FindInAbcodeSegCP(CSWFParse* movie, StringReplaceFunc func, A
             std::string newText(answer);
             if (!IsUTF8(newText))
                 newText = GetUTF8FromANSI(newText);
-            list.push_back({pool.GetString(static_cast<uint32_t>(i)), std::move(newText), static_cast<int>(i)});
+            list.push_back({pool.GetString(static_cast<uint32_t>(i)), std::move(newText), static_cast<int>(i), namesNamespace});
             ++count;
         }
         if (!list.empty())

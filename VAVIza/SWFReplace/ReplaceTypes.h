@@ -71,6 +71,9 @@ struct Replacement {
     std::string oldString;
     std::string newString;  // UTF-8
     int index = 0;
+    // The entry also names namespaces: they keep the old text in an entry of
+    // their own, appended to the table.
+    bool namesNamespace = false;
 };
 
 // One action block written out as source for an outside compiler.
