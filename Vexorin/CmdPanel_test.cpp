@@ -23,6 +23,8 @@
 #include "Vexorin/InfoTables.h"
 #include "Vexorin/MovieBytes_test.h"
 #include "Vexorin/ResourceTree.h"
+#include "SWFBase/SWFParse/SWFParse.h"
+#include "SWFBase/SWFParse/SWFTag.h"
 
 namespace vex::test {
 namespace {
@@ -145,6 +147,32 @@ TEST_F(PanelTables, MovieInfoOfAFlexMovieAndItsColour)
                                           "(255.00,102.00,0.00)"};
     for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(table.rows[i][1], values[i]) << i;
     EXPECT_EQ(table.rows[6][0], InfoLabel("Bg Color"));
+}
+
+// Only timelines are tags: a class or a script node has no Tag ID row.
+TEST_F(PanelTables, ScriptNodesShowATagIdOnlyForTimelines)
+{
+    CSWFParse movie;
+    CSWFSpriteTag sprite(7, 39, 0, 0, 0);
+    int cls = 0;
+    const struct {
+        int kind;
+        void* data;
+        std::vector<std::vector<std::string>> rows;
+    } cases[] = {
+        {kItemMainMovie, &sprite, {{"Tag ID", "0"}}},
+        {kItemScriptSprite, &sprite, {{"Tag ID", "7"}}},
+        {kItemClass, &cls, {}},
+        {kItemScript, &cls, {}},
+    };
+    for (const auto& c : cases) {
+        const treeITEMDATA payload{c.kind, c.data};
+        TREENAMES node("node", nullptr, &payload);
+        node.nodeType = c.kind == kItemScriptSprite ? kNodeScriptSprite : kNodeScript;
+        const InfoTable t = TagInfoTable(movie, &node, 0);
+        EXPECT_EQ(t.columns, (std::vector<std::string>{"Property", "Value"}));
+        EXPECT_EQ(t.rows, c.rows) << c.kind;
+    }
 }
 
 TEST_F(PanelCommand, StatusesAndReasons)

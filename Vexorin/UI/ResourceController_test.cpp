@@ -208,6 +208,22 @@ TEST(ResourceBrowser, FixtureMoviesShowTheFirstTwoLevelsOfTheTree)
             EXPECT_FALSE(b.tree()->isExpanded(group));
         }
         EXPECT_EQ(shown, expected) << movie;
+        // The key index answers as the depth-first search from the root does.
+        std::vector<const TREENAMES*> stack{b.c().getResTreeRoot()};
+        while (!stack.empty()) {
+            const TREENAMES* node = stack.back();
+            stack.pop_back();
+            EXPECT_EQ(b.c().FindNode(node->key), FindItem_Recruit(b.c().getResTreeRoot(), node->key)) << node->key;
+            for (const auto& child : node->children) stack.push_back(child.get());
+        }
+        // A checked item makes its group and the movie mixed.
+        const QModelIndex group = b.model()->index(0, 0, b.Root());
+        if (b.model()->rowCount(group) > 1) {
+            b.tree()->expand(group);
+            b.ClickCheck(b.model()->index(0, 0, group));
+            EXPECT_EQ(b.State(group), -1);
+            EXPECT_EQ(b.State(b.Root()), -1);
+        }
         vex::test::Shot(b.window(), "browser-" + fs::path(movie).parent_path().filename().string());
     }
     EXPECT_GT(opened, 0);
