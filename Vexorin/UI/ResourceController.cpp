@@ -34,6 +34,7 @@
 #include "Vexorin/UI/InfoController.h"
 #include "Vexorin/UI/MyDocument.h"
 #include "Vexorin/UI/Notifications.h"
+#include "Vexorin/UI/PrioritySplitViewDelegate.h"
 
 using vex::platform::Notification;
 using vex::platform::NotificationCenter;
@@ -327,7 +328,6 @@ ResourceController::ResourceController(QWidget* area) : m_area(area)
     m_tree->setHeaderHidden(true);
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Fixed);
-    m_tree->setMinimumHeight(100);
     topLayout->addWidget(m_tree, 1);
 
     auto* controls = new QHBoxLayout();
@@ -358,9 +358,19 @@ ResourceController::ResourceController(QWidget* area) : m_area(area)
     m_cmbSize->setCurrentText("24");
 
     m_info = std::make_unique<InfoController>(m_splitter);
-    m_info->tabView()->setMinimumHeight(100);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
+    m_splitViewLeftDelegate = std::make_unique<PrioritySplitViewDelegate>(m_splitter);
+    m_splitViewLeftDelegate->setPriority(0, 0);
+    m_splitViewLeftDelegate->setMinimumLength(100, 0);
+    m_splitViewLeftDelegate->setPriority(1, 1);
+    m_splitViewLeftDelegate->setMinimumLength(100, 1);
+    // The window's own splitter: the source list and the browser.
+    if (auto* whole = qobject_cast<QSplitter*>(area->parentWidget())) {
+        m_splitViewWholeDelegate = std::make_unique<PrioritySplitViewDelegate>(whole);
+        for (int i = 0; i < whole->count(); ++i)
+            m_splitViewWholeDelegate->setMinimumLength(200, i);
+    }
 
     QObject::connect(m_tree, &QTreeView::expanded, m_tree, [this](const QModelIndex&) { outlineViewRecaculate(); });
     QObject::connect(m_tree, &QTreeView::collapsed, m_tree, [this](const QModelIndex&) { outlineViewRecaculate(); });

@@ -19,6 +19,7 @@ class QPushButton;
 class QModelIndex;
 class InfoController;
 class ResourceTreeModel;
+class PrioritySplitViewDelegate;
 
 // The outline's item of one tree node: persists between the view's calls.
 class ResourceItem {
@@ -70,6 +71,7 @@ public:
     TREENAMES* FindNode(const std::string& key) const;
 
     QTreeView* resourceTree() const { return m_tree; }
+    QSplitter* splitViewLeft() const { return m_splitter; }
     InfoController& info() const { return *m_info; }
     QComboBox* fontList() const { return m_cmbFont; }
     QComboBox* sizeList() const { return m_cmbSize; }
@@ -109,6 +111,7 @@ private:
     QPushButton* m_codeKindButton = nullptr;
     std::unique_ptr<ResourceTreeModel> m_model;
     std::unique_ptr<InfoController> m_info;
+    std::unique_ptr<PrioritySplitViewDelegate> m_splitViewWholeDelegate, m_splitViewLeftDelegate;
     std::vector<vex::platform::ObserverToken> m_observers;
 
     std::string m_fileName, m_filePath, m_fullpathname, m_selItemKey, m_clickResKey, m_lastCrashFilePath;

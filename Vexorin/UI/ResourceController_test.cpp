@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
+#include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
@@ -181,6 +182,22 @@ TEST(ResourceBrowser, SetUpOpensTheLastMovieLazilyUnlessTold)
         EXPECT_EQ(S(b.c().fontList()->currentText()), "Arial");
         EXPECT_EQ(S(b.c().sizeList()->currentText()), "24");
     }
+}
+
+TEST(ResourceBrowser, SplittersKeepTheirPanesMinimumLengths)
+{
+    Browser b;
+    QSplitter* left = b.c().splitViewLeft();
+    const int total = left->sizes()[0] + left->sizes()[1];
+    for (const QList<int>& asked : {QList<int>{0, total}, QList<int>{total, 0}}) {
+        left->setSizes(asked);
+        EXPECT_GE(left->sizes()[0], 100);
+        EXPECT_GE(left->sizes()[1], 100);
+    }
+    auto* whole = b.window()->findChild<QSplitter*>("mainSplitter");
+    ASSERT_NE(whole, nullptr);
+    whole->setSizes({0, 2000});
+    EXPECT_GE(whole->sizes()[0], 200);
 }
 
 TEST(ResourceBrowser, FixtureMoviesShowTheFirstTwoLevelsOfTheTree)
