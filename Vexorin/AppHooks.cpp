@@ -19,6 +19,7 @@ const std::vector<std::pair<std::string, std::string>> kControlsLocal = {
     {"ResTree : Action", "Action"},
     {"ResTree :  Mics Tags", "Other Tags"},
     {"Main Infomation : ", ""},
+    {"Flv Info : Width Height", "Width x Height"},
     {"Main Infomation : Bg Color", "Background Color"},
     {"Main Infomation : Button", "Button"},
     {"Main Infomation : Character", "Character"},

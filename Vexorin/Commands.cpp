@@ -40,6 +40,7 @@ int RunXfl(CommandContext& ctx);
 int RunFla(CommandContext& ctx);
 int RunWindow(CommandContext& ctx);
 int RunScreenshot(CommandContext& ctx);
+int RunPanel(CommandContext& ctx);
 
 namespace {
 
@@ -58,6 +59,9 @@ const CommandInfo kCommands[] = {
     {"flex", "flex MOVIE [--out FOLDER [--name PROJECT] [--version 3|4] [--css] | --mxml CLASS]",
      "name the classes of a Flex application, or write it as a Flex project, or print one class as MXML",
      "out name version mxml", "css", RunFlex},
+    {"panel", "panel MOVIE [--tab movieinfo|taginfo|instance|label] [--item PATH]",
+     "print one tab of the information panel as tab-separated lines (taginfo needs --item)", "tab item", "",
+     RunPanel},
     {"probe", "probe FILE", "print the summary of an FLV or F4V video file", "", "", RunProbe},
     {"prefs", "prefs [get KEY | set KEY VALUE... | reset]", "show or change the preferences", "",
      "", RunPrefs},

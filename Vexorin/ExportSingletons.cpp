@@ -41,16 +41,21 @@ void CParseFlex::ReleaseInstance() { Release<CParseFlex>(); }
 CFLAExport* CFLAExport::Instance() { return Make<CFLAExport>(); }
 void CFLAExport::ReleaseInstance() { Release<CFLAExport>(); }
 
-int AddFlexTreeNodes(CCocoaSWFParser& movie)
+int AddFlexTreeNodes(CCocoaSWFParser& movie, bool* flexParsed)
 {
+    if (flexParsed)
+        *flexParsed = false;
     TREENAMES* group = movie.m_pGroups[kGroupAction];
     if (!group || !movie.IsFlex(true))
         return 0;
     kroConversionGuard hold;
     CParseFlex::ReleaseInstance();
     CParseFlex* flex = CParseFlex::Instance();
-    if (!flex->ParseFlexSWF(&movie) || !flex->m_pAppClass ||
-        !FindItemByName_Recruit(movie.m_pRoot.get(), flex->m_szAppClassName))
+    if (!flex->ParseFlexSWF(&movie))
+        return 0;
+    if (flexParsed)
+        *flexParsed = true;
+    if (!flex->m_pAppClass || !FindItemByName_Recruit(movie.m_pRoot.get(), flex->m_szAppClassName))
         return 0;
     size_t at = 0;
     int added = 0;

@@ -32,5 +32,6 @@ class CCocoaSWFParser;
 // For a movie that counts as Flex and passes the Flex parse (of the CParseFlex
 // instance, released first), adds the "*" application node and one "*" node
 // per component class under the Action group, after its package folders.
-// Answers the number of nodes added.
-int AddFlexTreeNodes(CCocoaSWFParser& movie);
+// Answers the number of nodes added; `flexParsed` (when given) tells whether
+// the movie counts as Flex and the Flex parse succeeded.
+int AddFlexTreeNodes(CCocoaSWFParser& movie, bool* flexParsed = nullptr);

@@ -3,8 +3,9 @@
 # sweep_movie process per movie (it opens the movie once and runs tree, code
 # (source, --pcode, --html), flex, model (and --tweens), svg, html5, batch,
 # info, probe, replace, rebuild, urls, export, fla (version 8, and a tenth of
-# the movies at each other version) and xfl (twice on a tenth, with static
-# texts as shapes on another tenth), then checks
+# the movies at each other version), xfl (twice on a tenth, with static
+# texts as shapes on another tenth) and panel (all four tabs, Tag Info of the
+# movie row and of the first item of each group), then checks
 # the one-resource movie of every item), several movies at a time. A movie
 # fails when sweep_movie reports a problem or ends with a status other than 0
 # or 1 (a crash, a sanitizer report, a hang past the time limit). Then, from

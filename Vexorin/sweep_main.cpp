@@ -1,6 +1,7 @@
 // sweep_movie MOVIE WORKDIR [--status-only]: runs every command of the fixture sweep on one
 // movie in one process (start-up under the sanitizers costs more than most
-// commands), then rewrites every text of the movie in one replace run and
+// commands), then runs panel on the movie row and on the first item of each
+// group, then rewrites every text of the movie in one replace run and
 // makes and checks the one-resource movie of every item.
 // A rebuilt movie is read back by our reader and checked in structure; what
 // the two resource exports write is read back (see CheckExport); an XFL
@@ -78,6 +79,9 @@ const std::vector<SweepRun>& Runs()
         // rest skip the row.
         {"fla-other", {"fla", "{M}", "--out", "{W}/o.fla", "--version", "{V}"}},
         {"xfl", {"xfl", "{M}", "--out", "{W}/m.xfl"}},
+        {"panel-movieinfo", {"panel", "{M}", "--tab", "movieinfo"}},
+        {"panel-instance", {"panel", "{M}", "--tab", "instance"}},
+        {"panel-label", {"panel", "{M}", "--tab", "label"}},
     };
     return runs;
 }
@@ -143,6 +147,42 @@ std::string LastLine(const std::string& text)
         return {};
     size_t start = text.rfind('\n', end);
     return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// vexorin panel's Tag Info of the movie row and of the first item of each
+// group: status 0, or 1 with a reason.
+int CheckPanelItems(const std::string& path, std::ostream& status)
+{
+    std::string reason;
+    std::vector<std::string> items;
+    {
+        std::unique_ptr<CCocoaSWFParser> movie = OpenMovie(path, reason);
+        if (!movie)
+            return 0;  // the commands judge a movie that does not open
+        TreePathNames names;
+        items.push_back(names.Path(movie->m_pRoot.get()));
+        for (const auto& group : movie->m_pRoot->children) {
+            items.push_back(names.Path(group.get()));
+            if (!group->children.empty())
+                items.push_back(names.Path(group->children.front().get()));
+        }
+    }
+    NullBuffer nullBuffer;
+    std::ostream discard(&nullBuffer);
+    int problems = 0;
+    for (const std::string& item : items) {
+        const std::vector<std::string> args{"panel", path, "--tab", "taginfo", "--item", item};
+        std::cerr << "sweep_movie: vexorin panel " << path << " --tab taginfo --item " << item << std::endl;
+        std::ostringstream err;
+        const int rc = vex::app::RunCommandLine(args, discard, err);
+        status << "panel-taginfo " << rc << '\n';
+        if (!(rc == 0 || (rc == 1 && !err.str().empty()))) {
+            std::cout << "FAILED (status " << rc << "): vexorin panel " << path << " --item " << item << '\n'
+                      << err.str().substr(0, 2000);
+            ++problems;
+        }
+    }
+    return problems;
 }
 
 // With `statusOnly` (a damaged movie) an item movie that cannot be written
@@ -529,6 +569,7 @@ int main(int argc, char** argv)
     std::error_code ec;
     fs::remove_all(work + "/batch", ec);
     problems += CheckTextReplacement(movie, work, status);
+    problems += CheckPanelItems(movie, status);
     problems += CheckItemMovies(movie, work, statusOnly);
     return problems == 0 ? 0 : 1;
 }

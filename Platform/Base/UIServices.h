@@ -18,6 +18,7 @@ using WindowHandle = void*;
 struct AlertRequest {
     std::string table = "AlertLocal";  // string table of the texts below
     std::string messageKey;             // texts are looked up by key
+    std::string messageArgument;        // not empty: replaces "%@" in the message, shown as plain text
     std::string informativeKey;
     std::vector<std::string> buttonKeys;  // 1 to 3, first is the default
     bool warning = false;

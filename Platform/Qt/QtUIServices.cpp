@@ -37,7 +37,12 @@ public:
         QMessageBox box(AsWidget(request.sheetParent));
         box.setObjectName("alert");
         box.setIcon(request.warning ? QMessageBox::Warning : QMessageBox::Information);
-        box.setText(Local(table, request.messageKey));
+        if (request.messageArgument.empty()) {
+            box.setText(Local(table, request.messageKey));
+        } else {
+            box.setTextFormat(Qt::PlainText);
+            box.setText(Local(table, request.messageKey).replace("%@", vex::platform::Q(request.messageArgument)));
+        }
         if (!request.informativeKey.empty())
             box.setInformativeText(Local(table, request.informativeKey));
         std::vector<QPushButton*> buttons;

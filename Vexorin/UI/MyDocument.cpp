@@ -19,6 +19,7 @@
 #include "Platform/Qt/QtSupport.h"
 #include "Vexorin/AppFolders.h"
 #include "Vexorin/CocoaSWFParser.h"
+#include "Vexorin/UI/ResourceController.h"
 #include "Vexorin/UI/ShowPreferenceController.h"
 #include "Vexorin/UI/SplashController.h"
 
@@ -74,7 +75,11 @@ MyDocument::MyDocument()
     CExportHtml5::m_sJSFilePath = folder;
 }
 
-MyDocument::~MyDocument() = default;
+MyDocument::~MyDocument()
+{
+    // The browser goes before the window whose widgets it uses.
+    m_resourceController.reset();
+}
 
 void MyDocument::SetHooks(DocumentHooks hooks) { Hooks() = std::move(hooks); }
 
@@ -148,6 +153,7 @@ void MyDocument::LoadWindow(ShowPreferenceController& delegate)
     splitter->setSizes({220, 780});
     window->setCentralWidget(splitter);
     window->resize(1000, 680);
+    m_resourceController = std::make_unique<ResourceController>(browser);
     windowControllerDidLoadNib();
 }
 

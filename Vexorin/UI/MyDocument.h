@@ -10,6 +10,7 @@
 #include <vector>
 
 class QMainWindow;
+class ResourceController;
 class ShowPreferenceController;
 
 struct SourceListEntry {
@@ -63,10 +64,12 @@ public:
 
     static std::string displayName() { return "Zentrio Vexorin"; }
     QMainWindow* mainWindow() const { return m_mainWindow.get(); }
+    ResourceController* resourceController() const { return m_resourceController.get(); }
 
 private:
     std::vector<SourceListGroup> m_sourceList;
     std::unique_ptr<QMainWindow> m_mainWindow;  // closing only hides it
+    std::unique_ptr<ResourceController> m_resourceController;
     ShowPreferenceController* m_delegate = nullptr;
     FlaOnly m_flaOnly = FlaOnly::kNone;
     bool m_closeAgreed = false;
