@@ -421,4 +421,52 @@ TEST(KroImage, StreamBodyRoundTripAndCutStreams)
     }
 }
 
+// Every prefix and every single-byte flip of each kind of image decodes to
+// nothing or to pixels that fit the size its header states, without a
+// sanitizer finding.
+TEST(KroImage, CutAndFlippedDataDecodeSafely)
+{
+    ScratchDir dir;
+    struct Kind {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        GImageType type;
+    } kinds[] = {
+        {"PNG", MakePNG(5, 3), gimagePNG},
+        {"BMP", MakeBMP(5, 3), gimageBMP},
+        {"JPEG", MakeJPEG(dir, 8, 8, false), gimageJPEG},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.what);
+        if (k.bytes.empty()) continue;  // cjpeg missing
+        auto tryBytes = [&](const std::vector<uint8_t>& b) {
+            kroImage img;
+            img.SetRawData(b.size(), b.data(), k.type);
+            unsigned char palette[1024];
+            unsigned char* px = nullptr;
+            unsigned long len = 0;
+            const unsigned char depth = img.GetImagePixelData(palette, &px, &len);
+            std::unique_ptr<unsigned char[]> owner(px);
+            EXPECT_TRUE(depth == 0 || depth == 8 || depth == 32);
+            if (depth == 0) EXPECT_EQ(px, nullptr);
+            // Within the size the header states, and the decoders' pixel budget.
+            EXPECT_LE(len, uint64_t(img.m_width) * img.m_height * 4);
+            EXPECT_LE(len, (uint64_t(1) << 26) * 4);
+            unsigned char *j = nullptr, *a = nullptr;
+            unsigned long jl = 0, al = 0;
+            img.GetImageJPEGData(&j, &jl, &a, &al);
+            std::free(j);
+            std::free(a);
+        };
+        for (size_t n = 0; n < k.bytes.size(); ++n)
+            tryBytes(std::vector<uint8_t>(k.bytes.begin(), k.bytes.begin() + n));
+        for (size_t i = 0; i < k.bytes.size(); ++i)
+            for (uint8_t v : {uint8_t(0x00), uint8_t(0xFF), uint8_t(k.bytes[i] ^ 0x80)}) {
+                std::vector<uint8_t> b = k.bytes;
+                b[i] = v;
+                tryBytes(b);
+            }
+    }
+}
+
 }  // namespace
