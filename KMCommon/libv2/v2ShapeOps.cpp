@@ -249,11 +249,15 @@ void Boolean(Shape& self, const Shape& other, Op op)
                 S0[0] = T[0];
                 S0[1] = T[1];
             } else {
+                // The fills before the whole group: a group may cross one
+                // shape more than once (a doubled edge), and the fill before
+                // only its last member would leave a cancelled pair filled.
+                for (int q = 0; q < 2; ++q)
+                    S0[q] = queue[q].GetLeft();
                 pushGroup(h);
                 for (int q = 0; q < 2; ++q) {
                     T[q] = queue[q].GetLeft();
                     S1[q] = T[q];
-                    S0[q] = queue[q].GetRight();
                 }
             }
             const int hs = h->GetSId() ? 1 : 0;
