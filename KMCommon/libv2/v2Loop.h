@@ -96,6 +96,11 @@ public:
     void ToPath(Path& path) const;
     // The same into new paths of shape, one per run of equal line style.
     void ToShape(Shape& shape) const;
+    void ToShape(Shape* shape) const
+    {
+        if (shape)
+            ToShape(*shape);
+    }
 
 private:
     void FreeOwned();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -15,6 +16,8 @@
 #include "KMCommon/libv2/v2SweepTree.h"
 #include "KMCommon/libv2/v2SweepGraph_test.h"
 #include "KMCommon/libv2/v2Uncross_test.h"
+#include "Platform/testsupport/TestSupport.h"
+#include "SWFBase/SWFParse/SWFBitmapTestTools_test.h"
 
 namespace {
 
@@ -523,6 +526,67 @@ TEST(V2ShapeOps, UnionOfAOneTwipTip)
     Apply(s, o, 2);
     EXPECT_EQ(s.GetFillIdFromPoint(P(1368, 979)), 0) << Dump(s);
     EXPECT_EQ(s.GetFillIdFromPoint(P(1000, 1300)), 1) << Dump(s);
+}
+
+}  // namespace
+
+namespace {
+
+// Twice the filled area: each edge adds its cross product once for the
+// filled side it bounds, taken from its fills.
+long long FilledArea2(const Shape& s)
+{
+    long long sum = 0;
+    for (Path* p = s.GetFirstPath(); p; p = p->Next())
+        for (Edge* e = p->GetFirstEdge(); e; e = e->Next()) {
+            long long cross = (long long)e->m_start.x * e->m_end.y - (long long)e->m_end.x * e->m_start.y;
+            sum += cross * ((e->GetF(0) != 0) - (e->GetF(1) != 0));
+        }
+    return sum;
+}
+
+// Disabled: 4 of the 600 cases (pairs 52 and 103, subtract and union)
+// differ from shapely by a few thousand square twips, while membership at
+// sample points agrees on the same seed; whether the result holds a small
+// wrong region between the samples or the area sum misreads an edge is not
+// yet known. Run with --gtest_also_run_disabled_tests.
+TEST(V2ShapeOps, DISABLED_RandomBooleanAreasAgreeWithShapely)
+{
+    if (!vex::test::RunTool({"/usr/bin/python3", "-c", "import shapely"}))
+        GTEST_SKIP() << "python3-shapely not installed";
+    Shape unit;
+    AddBox(unit, 0, 0, 10, 10, 1);
+    EXPECT_EQ(FilledArea2(unit), 200);
+    vex::test::ScratchDir dir;
+    const std::string cases = dir.file("cases.txt");
+    {
+        std::ofstream out(cases);
+        std::mt19937 rng(20261216);
+        for (int pair = 0; pair < 200; ++pair) {
+            Operand a = RandomOperand(rng), b = RandomOperand(rng);
+            for (int op = 0; op < 3; ++op) {
+                Shape s, o;
+                s.SetFillIdCount(1);
+                Build(s, a);
+                Build(o, b);
+                Apply(s, o, op);
+                out << "C pair" << pair << " " << op << "\n";
+                for (const Operand* x : {&a, &b})
+                    for (const auto& ring : x->rings) {
+                        out << (x == &a ? "A" : "B");
+                        for (const P& p : ring)
+                            out << " " << p.x << " " << p.y;
+                        out << "\n";
+                    }
+                out << "R " << FilledArea2(s) << "\n";
+            }
+        }
+    }
+    const std::string report = dir.file("report.txt");
+    bool ok = vex::test::RunTool({"/usr/bin/python3", vex::test::SourceDir() + "KMCommon/libv2/v2_boolean_areas.py", cases}, report);
+    std::ifstream in(report);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(ok) << text;
 }
 
 }  // namespace
