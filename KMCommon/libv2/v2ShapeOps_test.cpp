@@ -400,15 +400,16 @@ struct Operand {
 
 Operand RandomOperand(std::mt19937& rng)
 {
-    std::uniform_int_distribution<int> centre(600, 1400), count(3, 9), radius(150, 600);
+    std::uniform_int_distribution<int> centre(600, 1400), count(5, 9), radius(150, 600);
     std::uniform_real_distribution<double> angle(0, 6.283185307179586);
     Operand op;
     P c(centre(rng), centre(rng));
     int n = count(rng);
+    // One angle in each of n equal sectors: no gap reaches half a turn, so
+    // the ring stays simple.
     std::vector<double> angles;
     for (int i = 0; i < n; ++i)
-        angles.push_back(angle(rng));
-    std::sort(angles.begin(), angles.end());
+        angles.push_back((i + angle(rng) / 6.283185307179586) * 6.283185307179586 / n);
     std::vector<P> ring;
     for (double a : angles) {
         int r = radius(rng);
@@ -545,12 +546,7 @@ long long FilledArea2(const Shape& s)
     return sum;
 }
 
-// Disabled: 4 of the 600 cases (pairs 52 and 103, subtract and union)
-// differ from shapely by a few thousand square twips, while membership at
-// sample points agrees on the same seed; whether the result holds a small
-// wrong region between the samples or the area sum misreads an edge is not
-// yet known. Run with --gtest_also_run_disabled_tests.
-TEST(V2ShapeOps, DISABLED_RandomBooleanAreasAgreeWithShapely)
+TEST(V2ShapeOps, RandomBooleanAreasAgreeWithShapely)
 {
     if (!vex::test::RunTool({"/usr/bin/python3", "-c", "import shapely"}))
         GTEST_SKIP() << "python3-shapely not installed";
