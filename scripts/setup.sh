@@ -9,6 +9,7 @@ VEX_PACKAGES=(
   fonts-dejavu-core
   imagemagick ffmpeg libxml2-utils sox lame python3-pil libjpeg-turbo-progs
   python3-olefile python3-lxml libgsf-bin python3-fonttools librsvg2-bin chromium
+  python3-shapely
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-qpa-plugins
 )
 

@@ -5,9 +5,14 @@
 
 #include <memory>
 
+#include "KMCommon/libv2/v2Point.h"
+
 namespace v2 {
 
+class CtrlPoint;
 class Edge;
+class Face;
+class Loop;
 class Path;
 class Primitive;
 class PvMemo;
@@ -59,6 +64,38 @@ public:
     SweepTree* GetSweepTree();
     // A new tree of this shape with its components; the caller owns it.
     SweepTree* CreateSweepTree();
+
+    // Cuts every edge where another crosses or touches it, at the
+    // snap-rounded points, so that edges meet only at shared ends.
+    void Uncross();
+    // Re-derives every edge's fills from the regions on its sides (the
+    // largest id crossed an odd number of times), then deletes duplicates,
+    // edges with one fill on both sides and no line style, zero edges and
+    // empty paths.
+    void Clean();
+    // The result replaces this shape; other is unchanged. Union shifts
+    // other's fill and line-style ids by this shape's counts. Zero edges
+    // and empty paths are left for Clean.
+    void Subtract(const Shape& other);
+    void Intersect(const Shape& other);
+    void Union(const Shape& other);
+    // Deletes the edges with non-zero winding on both sides.
+    void Unwind();
+
+    // The fill just below p's row at p; 0 outside every fill.
+    int GetFillIdFromPoint(const PointT<int>& p);
+    // The region around p: the nearest closed walk on p's right that
+    // contains p, the closed walks inside it as holes and the other edges
+    // inside as loose edges. False when no closed walk contains p.
+    bool GetFaceFromPoint(const PointT<int>& p, Face& face);
+    // The first start, control or end point within tolerance of p on both
+    // axes (strictly), in path order.
+    bool GetControlPoint(const PointT<int>& p, CtrlPoint& out, double tolerance) const;
+    Edge* GetEdgeFromPoint(const PointT<int>& p, double tolerance);
+    // The outer boundary walk of the first node's component.
+    bool FindMaxLoop(Loop& loop);
+    // Bounds of the sweep graph's nodes; curves count by their pieces.
+    Rect GetBoundsRect();
 
     // Fill ids and line-style ids in use; the deriving shape keeps them
     // equal to the sizes of its style tables.

@@ -11,6 +11,7 @@
 
 namespace v2 {
 
+class Loop;
 class SweepEdge;
 class SweepNode;
 class SweepStatus;
@@ -171,6 +172,7 @@ public:
     // Appends each piece's source edge to edges, a curve's pieces once, also
     // across the walk's start: the edge list of a loop.
     void ToLoop(std::vector<Edge*>& edges) const;
+    void ToLoop(Loop& loop) const;
 };
 
 class SweepSequence : public std::multiset<SweepEdge*, SweepEdgeBefore> {

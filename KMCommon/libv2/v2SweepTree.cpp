@@ -140,7 +140,7 @@ void SweepTree::DFSTree(SweepTree* root, SweepNode* node, SweepTree* component)
             continue;
         SweepNode* n = e->m_end;
         if (!component->m_nodes.insert(n).second)
-            m_closingEdges[e] = component;
+            m_closingEdges.emplace_back(e, component);
         e->SetVisistedFlag(true);
         stack.emplace_back(n, n->m_cluster.begin());
     }
