@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "SWFBase/SWFParse/SWFBitmapBytes.h"
+#include "Vexorin/Converters.h"
 #include "Vexorin/ResourceTree.h"
 
 #ifndef VEX_VERSION
@@ -18,26 +19,13 @@
 
 namespace vex::app {
 
-// Each command's entry point, defined in its Cmd*.cpp file.
-// (Add new commands here and to the table below.)
+// The reader's commands, defined in their Cmd*.cpp files. The converters'
+// rows have no entry here: they run through RunConverter (Converters.h).
+// (Add new commands to the table below, converters to ConvertersLinked.cpp too.)
 int RunInfo(CommandContext& ctx);
 int RunTree(CommandContext& ctx);
 int RunCode(CommandContext& ctx);
 int RunExtract(CommandContext& ctx);
-int RunKrs(CommandContext& ctx);
-int RunFlex(CommandContext& ctx);
-int RunProbe(CommandContext& ctx);
-int RunPrefs(CommandContext& ctx);
-int RunBatch(CommandContext& ctx);
-int RunReplace(CommandContext& ctx);
-int RunSvg(CommandContext& ctx);
-int RunModel(CommandContext& ctx);
-int RunRebuild(CommandContext& ctx);
-int RunHtml5(CommandContext& ctx);
-int RunUrls(CommandContext& ctx);
-int RunExport(CommandContext& ctx);
-int RunXfl(CommandContext& ctx);
-int RunFla(CommandContext& ctx);
 int RunWindow(CommandContext& ctx);
 int RunScreenshot(CommandContext& ctx);
 int RunPanel(CommandContext& ctx);
@@ -55,50 +43,50 @@ const CommandInfo kCommands[] = {
      "save one resource or frame as a movie of its own", "item out", "", RunExtract},
     {"krs", "krs MOVIE --item PATH --out DIR [--name NAME] | krs --read FILE",
      "save one shape with its images as a krs file, or list what a krs file holds", "item out name read", "",
-     RunKrs},
+     nullptr},
     {"flex", "flex MOVIE [--out FOLDER [--name PROJECT] [--version 3|4] [--css] | --mxml CLASS]",
      "name the classes of a Flex application, or write it as a Flex project, or print one class as MXML",
-     "out name version mxml", "css", RunFlex},
+     "out name version mxml", "css", nullptr},
     {"panel", "panel MOVIE [--tab movieinfo|taginfo|instance|label] [--item PATH]",
      "print one tab of the information panel as tab-separated lines (taginfo needs --item)", "tab item", "",
      RunPanel},
-    {"probe", "probe FILE", "print the summary of an FLV or F4V video file", "", "", RunProbe},
+    {"probe", "probe FILE", "print the summary of an FLV or F4V video file", "", "", nullptr},
     {"prefs", "prefs [get KEY | set KEY VALUE... | reset]", "show or change the preferences", "",
-     "", RunPrefs},
-    {"svg", "svg MOVIE --out FILE", "write the movie's shapes (or its texts) as an SVG document", "out", "", RunSvg},
+     "", nullptr},
+    {"svg", "svg MOVIE --out FILE", "write the movie's shapes (or its texts) as an SVG document", "out", "", nullptr},
     {"batch",
      "batch --out DIR --resources [--kinds LIST] [--sprite-frames] [--as-swf LIST] [--code source|pcode|raw] "
      "[--html] [--log] PATH...",
      "write the resources and scripts of many movies into kind folders", "out kinds as-swf code",
-     "resources sprite-frames html log", RunBatch},
+     "resources sprite-frames html log", nullptr},
     {"replace", "replace MOVIE --out FILE [--set PATH FILE]... [--text PATH TEXT]... [--font FACE] [--size PX]",
      "write the movie anew with images, event sounds and shapes taken from files and texts rewritten",
-     "out set/2 text/2 font size", "", RunReplace},
+     "out set/2 text/2 font size", "", nullptr},
     {"export",
      "export MOVIE --out FOLDER [--item PATH]... [--shape swf|svg|krs] [--image native|swf] "
      "[--sound native|swf] [--video native|swf] [--font swf|svg] [--text txt|swf|svg] [--sprite swf|html] "
      "[--frames-of-sprites] [--action as|html] [--code source|pcode|raw] [--existing skip|overwrite|cancel]",
      "write the resources and scripts of a movie (or of the given items) into kind folders",
-     "out item/1 shape image sound video font text sprite action code existing", "frames-of-sprites", RunExport},
+     "out item/1 shape image sound video font text sprite action code existing", "frames-of-sprites", nullptr},
     {"model", "model MOVIE [--tweens] [--text-shapes]", "print the movie model that the exports are made from", "",
-     "tweens text-shapes", RunModel},
+     "tweens text-shapes", nullptr},
     {"rebuild", "rebuild MOVIE --out FILE [--swf-version N] [--compress]",
      "diagnostic: write the movie anew from its model, as the exports see it", "out swf-version", "compress",
-     RunRebuild},
+     nullptr},
     {"html5", "html5 MOVIE [--out PAGE] [--item PATH]",
-     "write the movie (or one sprite) as an HTML5 page holding it as JSON", "out item", "", RunHtml5},
+     "write the movie (or one sprite) as an HTML5 page holding it as JSON", "out item", "", nullptr},
     {"urls", "urls MOVIE [--map FILE --out OUT]",
      "list the web addresses of the scripts, or write the movie with script strings replaced", "map out", "",
-     RunUrls},
+     nullptr},
     {"xfl", "xfl MOVIE --out PATH [--motion-precision P] [--no-guides] [--folders] [--static-text-as-shapes]",
      "write the movie as an XFL document folder (PATH without .xfl), class files beside it",
-     "out motion-precision", "no-guides folders static-text-as-shapes", RunXfl},
+     "out motion-precision", "no-guides folders static-text-as-shapes", nullptr},
     {"fla",
      "fla MOVIE --out FILE [--version N] [--motion-precision P] [--no-guides] [--no-folders] "
      "[--static-text-as-shapes]",
      "write the movie as an authoring document (version 6 to 10; ActionScript 3 needs 9 or 10) with its class "
      "and project files",
-     "out version motion-precision", "no-guides no-folders static-text-as-shapes", RunFla},
+     "out version motion-precision", "no-guides no-folders static-text-as-shapes", nullptr},
     {"window", "window [MOVIE...] [-fla MOVIE]",
      "the desktop program: open the main window with the movies (or only the FLA export window)", "", "",
      RunWindow},
@@ -289,7 +277,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     const CommandInfo* cmd = nullptr;
     for (const CommandInfo& c : Commands())
-        if (first == c.name && c.run)
+        if (first == c.name)
             cmd = &c;
     if (!cmd) {
         err << "vexorin: unknown command '" << first << "' (try 'vexorin --help')\n";
@@ -303,7 +291,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         if (int status = CheckFiles(ctx, *cmd); status != kExitOk)
             return status;
         swfbitmap::RefusedImages() = 0;
-        const int status = cmd->run(ctx);
+        const int status = cmd->run ? cmd->run(ctx) : RunConverter(*cmd, args, ctx);
         if (const uint64_t refused = swfbitmap::RefusedImages())
             err << "vexorin: warning: " << refused << " image(s) left out: a movie's images would pass "
                 << swfbitmap::kMaxDecodedPixels << " decoded pixels\n";

@@ -47,7 +47,7 @@ struct CommandInfo {
     const char* summary;       // one line for --help
     const char* valuedOptions; // space separated names that take a value, e.g. "item out"
     const char* flagOptions;   // space separated flag names, e.g. "html pcode raw"
-    CommandFn run;
+    CommandFn run;             // null for the converters (Converters.h)
 };
 
 std::span<const CommandInfo> Commands();

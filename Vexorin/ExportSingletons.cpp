@@ -3,43 +3,14 @@
 #include <memory>
 
 #include "VAVIza/CSWFLib/kroDataKeeper.h"
+#include "Vexorin/ExportSlot.h"
 #include "Vexorin/CocoaSWFParser.h"
 #include "Vexorin/ResourceTree.h"
 
-namespace {
-
-template <typename T>
-std::unique_ptr<T>& Slot()
-{
-    static std::unique_ptr<T> instance;
-    return instance;
-}
-
-template <typename T>
-T* Make()
-{
-    kroConversionGuard hold;
-    auto& slot = Slot<T>();
-    if (!slot)
-        slot = std::make_unique<T>();
-    return slot.get();
-}
-
-template <typename T>
-void Release()
-{
-    kroConversionGuard hold;
-    Slot<T>().reset();
-}
-
-}  // namespace
-
-CExportFlex* CExportFlex::Instance() { return Make<CExportFlex>(); }
-void CExportFlex::ReleaseInstance() { Release<CExportFlex>(); }
-CParseFlex* CParseFlex::Instance() { return Make<CParseFlex>(); }
-void CParseFlex::ReleaseInstance() { Release<CParseFlex>(); }
-CFLAExport* CFLAExport::Instance() { return Make<CFLAExport>(); }
-void CFLAExport::ReleaseInstance() { Release<CFLAExport>(); }
+// The Flex parse is part of the tree; the writers' instances live apart
+// (ExportWriters.cpp), so the reader's commands link no writer.
+CParseFlex* CParseFlex::Instance() { return vex::app::MakeSlot<CParseFlex>(); }
+void CParseFlex::ReleaseInstance() { vex::app::ReleaseSlot<CParseFlex>(); }
 
 int AddFlexTreeNodes(CCocoaSWFParser& movie, bool* flexParsed)
 {

@@ -7,14 +7,11 @@
 #include <string_view>
 
 TREENAMES::TREENAMES(const char* nodeName, TREENAMES* parentNode, const treeITEMDATA* payload)
-    : name(nodeName ? nodeName : ""), parent(parentNode),
-      pItemData(std::make_unique<treeITEMDATA>())
+    : name(nodeName ? nodeName : ""), parent(parentNode)
 {
     key = parent ? parent->key + name : name;
-    if (payload) {
-        pItemData->kind = payload->kind;
-        pItemData->data = payload->data;
-    }
+    if (payload)
+        item = *payload;
 }
 
 TREENAMES::~TREENAMES()
@@ -31,10 +28,7 @@ TREENAMES& TREENAMES::operator=(const TREENAMES& other)
     key = other.key;
     checkState = other.checkState;
     nodeType = other.nodeType;
-    if (!pItemData)
-        pItemData = std::make_unique<treeITEMDATA>();
-    pItemData->kind = other.Kind();
-    pItemData->data = other.Data();
+    item = other.item;
     return *this;
 }
 
@@ -316,37 +310,43 @@ std::string EscapeControls(const std::string& text, bool backslashes)
     return out;
 }
 
-const std::string& TreePathNames::Step(const TREENAMES* node)
+std::string TreePathNames::Step(const TREENAMES* node)
 {
-    auto known = m_steps.find(node);
-    if (known != m_steps.end())
-        return known->second;
     const TREENAMES* parent = node->parent;
     if (!parent)
-        return m_steps[node] = EscapeName(node->name);
-    // Every sibling at once: each one's number is the count of its name so far.
-    std::unordered_map<std::string_view, size_t> seen;
-    for (const auto& child : parent->children) {
-        size_t n = ++seen[child->name];
-        std::string step = EscapeName(child->name);
-        // GCC 12 false positive (-Wrestrict) inside std::string: a literal put before a temporary string.
+        return EscapeName(node->name);
+    const auto& children = parent->children;
+    auto [at, fresh] = m_lists.try_emplace(parent);
+    Siblings& list = at->second;
+    if (fresh) {
+        // Every sibling at once: equal names in list order get 1, 2, 3, ...
+        std::vector<uint32_t> order(children.size());
+        for (uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint32_t a, uint32_t b) { return children[a]->name < children[b]->name; });
+        list.numbers.assign(children.size(), 1);
+        for (size_t k = 1; k < order.size(); ++k)
+            if (children[order[k]]->name == children[order[k - 1]]->name)
+                list.numbers[order[k]] = list.numbers[order[k - 1]] + 1;
+    }
+    size_t index = children.size();
+    for (size_t guess : {list.last, list.last + 1})
+        if (guess < children.size() && children[guess].get() == node)
+            index = guess;
+    for (size_t i = 0; index == children.size() && i < children.size(); ++i)
+        if (children[i].get() == node)
+            index = i;
+    std::string step = EscapeName(node->name);
+    if (index == children.size())  // not among its parent's children
+        return step;
+    list.last = index;
+    // GCC 12 false positive (-Wrestrict) inside std::string: a literal put before a temporary string.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-        if (n > 1)
-            step += "#" + std::to_string(n);
+    if (const uint32_t n = list.numbers[index]; n > 1)
+        step += "#" + std::to_string(n);
 #pragma GCC diagnostic pop
-        m_steps[child.get()] = std::move(step);
-    }
-    known = m_steps.find(node);
-    if (known == m_steps.end())  // not among its parent's children
-        return m_steps[node] = EscapeName(node->name);
-    return known->second;
-}
-
-std::string TreePathNames::Take(const TREENAMES* node)
-{
-    std::string step = Step(node);
-    m_steps.erase(node);
     return step;
 }
 

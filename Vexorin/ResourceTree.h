@@ -3,6 +3,7 @@
 // run over it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -51,20 +52,16 @@ struct treeITEMDATA {
     void* data = nullptr;  // into the parsed movie, never owned
 };
 
-struct TreeRect {
-    long left = 0, top = 0, right = 0, bottom = 0;
-};
-
+// A movie's tree has a node per frame and per script block, so a node keeps
+// its payload inline and nothing the tree does not use.
 struct TREENAMES {
     std::string name;       // display name (groups get "(N)" after the build)
     std::string key;        // parent's key + construction-time name
     std::string groupName;  // fixed group name for group nodes, else empty
     int nodeType = 0;
     int checkState = 0;
-    unsigned char flag = 0;
-    TreeRect rect;
     TREENAMES* parent = nullptr;  // not owned
-    std::unique_ptr<treeITEMDATA> pItemData;
+    treeITEMDATA item;            // {kItemTag, null} unless given
     std::vector<std::unique_ptr<TREENAMES>> children;
 
     // The node is not linked into the parent's children; use AddChild for that.
@@ -74,8 +71,8 @@ struct TREENAMES {
     // Copies name, key, check state, node type and payload; the rest stays.
     TREENAMES& operator=(const TREENAMES& other);
 
-    int Kind() const { return pItemData ? pItemData->kind : 0; }
-    void* Data() const { return pItemData ? pItemData->data : nullptr; }
+    int Kind() const { return item.kind; }
+    void* Data() const { return item.data; }
 
     // Appends and answers the child.
     TREENAMES* AddChild(std::unique_ptr<TREENAMES> child);
@@ -106,17 +103,21 @@ bool GroupItemState(const TREENAMES* group);
 // "\" is written "\\" too, so a listing can be read back unambiguously.
 std::string EscapeControls(const std::string& text, bool backslashes = false);
 
-// Steps of tree paths. It remembers the steps of each sibling list it has
-// seen, so naming many nodes costs one pass over each list.
+// Steps of tree paths. It numbers each sibling list once, keeping four bytes
+// a child, so naming many nodes costs one pass over each list.
 class TreePathNames {
 public:
-    const std::string& Step(const TREENAMES* node);
+    std::string Step(const TREENAMES* node);
     std::string Path(const TREENAMES* node);
-    // The step, forgotten after (for one pass over a big tree).
-    std::string Take(const TREENAMES* node);
+    // The step (kept for one pass over a big tree; nothing per node is kept).
+    std::string Take(const TREENAMES* node) { return Step(node); }
 
 private:
-    std::unordered_map<const TREENAMES*, std::string> m_steps;
+    struct Siblings {
+        std::vector<uint32_t> numbers;  // each child's count of its name so far
+        size_t last = 0;                // the child asked for last (lists are walked in order)
+    };
+    std::unordered_map<const TREENAMES*, Siblings> m_lists;  // by parent
 };
 
 // The steps from the root to the node joined with "/".

@@ -280,12 +280,12 @@ TEST(ScriptItems, DeepPackagesAreCapped)
 TEST(ScriptItems, Conditions)
 {
     TREENAMES folder("b", nullptr, nullptr), cls("a", nullptr, nullptr);
-    folder.pItemData->kind = kItemFolder;
-    cls.pItemData->kind = kItemClass;
+    folder.item.kind = kItemFolder;
+    cls.item.kind = kItemClass;
     EXPECT_TRUE(comparecondition(&folder, &cls));
     EXPECT_FALSE(comparecondition(&cls, &folder));
     TREENAMES upper("B", nullptr, nullptr);
-    upper.pItemData->kind = kItemClass;
+    upper.item.kind = kItemClass;
     EXPECT_TRUE(comparecondition(&upper, &cls));  // bytes: 'B' < 'a'
     EXPECT_TRUE(deletecondition(&folder) == false);
     TREENAMES dotted("a.b", nullptr, nullptr), coloned("a:b", nullptr, nullptr);

@@ -92,9 +92,9 @@ TEST(DataProcess, ItemsWithNothingToShow)
 {
     CSWFDataProcess p;
     TREENAMES folder("com", nullptr, nullptr);
-    folder.pItemData->kind = kItemFolder;
+    folder.item.kind = kItemFolder;
     TREENAMES flex("App", nullptr, nullptr);
-    flex.pItemData->kind = kItemFlexApp;
+    flex.item.kind = kItemFlexApp;
     TREENAMES group("Shape", nullptr, nullptr);  // kind 1 without a tag
     for (TREENAMES* node : {&folder, &flex, &group}) {
         EXPECT_EQ(p.ProcessSelectedItem(node), "") << node->name;

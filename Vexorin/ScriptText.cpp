@@ -41,7 +41,11 @@ std::string SegmentCodeText(CSWFActionSegment* segment, const ScriptCodeStyle& s
         text = segment->GetPCode();
     else
         text = segment->GetCodeString(style.comments, style.braces, style.indent);
-    return text ? text : "";
+    std::string copy = text ? text : "";
+    // The caller keeps the text; a listing of many blocks holds one block's
+    // text at a time, not a copy in every segment it has shown.
+    std::string().swap(segment->m_output);
+    return copy;
 }
 
 std::string SegmentScriptText(CSWFActionSegment* segment, const ScriptCodeStyle& style)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Prints one digest line per command run over every movie of a folder:
-info, tree, code in every mode (plain and --html) and extract of every tree
-item. Two builds are equal in output when their digests are equal:
+info, tree, code in every mode (plain and --html), model (plain and
+--tweens), the svg and html5 documents and extract of every tree item. Two builds are equal in output when their digests are equal:
 
   scripts/output-digest.py OLD_VEXORIN FIXTURES > old.txt
   scripts/output-digest.py NEW_VEXORIN FIXTURES > new.txt
@@ -40,6 +40,15 @@ def tree_paths(text):
     return paths
 
 
+def read_and_remove(path):
+    data = b""
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            data = f.read()
+        os.unlink(path)
+    return data
+
+
 def one_movie(binary, root, movie):
     rel = os.path.relpath(movie, root)
     lines = []
@@ -57,14 +66,14 @@ def one_movie(binary, root, movie):
         for mode in CODE_MODES:
             for html in ([], ["--html"]):
                 record("code " + " ".join(mode + html), ["code", "movie.swf"] + mode + html)
+        record("model", ["model", "movie.swf"])
+        record("model --tweens", ["model", "movie.swf", "--tweens"])
+        for command, out_name in (("svg", "o.svg"), ("html5", "o.html")):
+            rc, _, err = run(binary, [command, "movie.swf", "--out", out_name], cwd)
+            lines.append(f"{rel} | {command} | {rc} {digest(read_and_remove(os.path.join(cwd, out_name)))} {digest(err)}")
         for path in tree_paths(tree):
             rc, _, err = run(binary, ["extract", "movie.swf", "--item", path, "--out", "o.swf"], cwd)
-            out_path = os.path.join(cwd, "o.swf")
-            data = b""
-            if os.path.exists(out_path):
-                with open(out_path, "rb") as f:
-                    data = f.read()
-                os.unlink(out_path)
+            data = read_and_remove(os.path.join(cwd, "o.swf"))
             lines.append(f"{rel} | extract {path} | {rc} {digest(data)} {digest(err)}")
     return lines
 

@@ -5,24 +5,16 @@
 #include <memory>
 #include <mutex>
 
-#include "KMCommon/common/FontCatalog.h"
-
 namespace {
 
 constexpr const char* kAppFolderName = "/vexorin";
-constexpr const char* kFallbackFontFamily = "DejaVu Sans";
-constexpr const char* kFallbackFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // The registered answers; readers take a snapshot so a call never runs under
 // the lock.
 std::mutex g_hooksMutex;
 std::shared_ptr<const LibHooks> g_hooks = std::make_shared<LibHooks>();
 
-std::shared_ptr<const LibHooks> Hooks()
-{
-    std::lock_guard<std::mutex> lock(g_hooksMutex);
-    return g_hooks;
-}
+std::shared_ptr<const LibHooks> Hooks() { return LibHooksSnapshot(); }
 
 // $VAR when it is an absolute path, else HOME + fallback; empty when neither.
 std::string XdgFolder(const char* var, const char* homeRelative)
@@ -55,16 +47,13 @@ StringTables& Tables()
     return t;
 }
 
-// Installed fonts, filled once by whichever thread asks first.
-std::once_flag g_fontsOnce;
-CFontCatalog& Fonts()
-{
-    static CFontCatalog catalog;
-    std::call_once(g_fontsOnce, [] { catalog.Scan(CFontCatalog::StandardFolders()); });
-    return catalog;
-}
-
 }  // namespace
+
+std::shared_ptr<const LibHooks> LibHooksSnapshot()
+{
+    std::lock_guard<std::mutex> lock(g_hooksMutex);
+    return g_hooks;
+}
 
 void RegisterLibHooks(LibHooks hooks)
 {
@@ -140,40 +129,6 @@ const char* my_GetLocalString(const char* key)
 const char* my_GetLocalString(const std::string& key)
 {
     return my_GetLocalString(key.c_str());
-}
-
-void GF_GetAllFontName(std::map<std::string, std::string>&)
-{
-    Fonts();
-}
-
-void GF_GetAllFontName()
-{
-    Fonts();
-}
-
-std::string GF_GetFallbackFontPath()
-{
-    const auto& full = Fonts().FullNames();
-    for (const char* style : {" Book", " Regular"}) {
-        auto it = full.find(std::string(kFallbackFontFamily) + style);
-        if (it != full.end())
-            return it->second;
-    }
-    return kFallbackFontPath;
-}
-
-std::string GF_GetFontPathByScriptName(const char* name, bool bold, bool italic, bool* boldFound,
-                                       bool* italicFound)
-{
-    auto h = Hooks();
-    if (h->fontPathByName) {
-        if (boldFound) *boldFound = false;
-        if (italicFound) *italicFound = false;
-        return h->fontPathByName(name ? name : "", bold, italic, boldFound, italicFound);
-    }
-    std::string path = Fonts().Find(name ? name : "", bold, italic, boldFound, italicFound);
-    return path.empty() ? GF_GetFallbackFontPath() : path;
 }
 
 void DoUpdateWnd()

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@ struct LibHooks {
 // Replaces the registered answers; members left empty fall back to the
 // defaults. Meant for start-up, but safe beside running calls.
 void RegisterLibHooks(LibHooks hooks);
+// The registered answers as they stand; a call through them runs under no lock.
+std::shared_ptr<const LibHooks> LibHooksSnapshot();
 
 // The application's folders (XDG): Caches is $XDG_CACHE_HOME (~/.cache) and
 // Application Support is $XDG_DATA_HOME (~/.local/share), each + "/vexorin".

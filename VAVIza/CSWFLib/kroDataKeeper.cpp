@@ -78,12 +78,6 @@ void kroDataKeeper::SetCurObj(kroObj* obj)
     if (CSubject* subject = CSubjectManager::Instance()->GetSubject("ChangeCurMovieClip")) subject->Notify(nullptr);
 }
 
-std::recursive_mutex& kroConversionMutex()
-{
-    static std::recursive_mutex mutex;
-    return mutex;
-}
-
 kroDocVersionScope::kroDocVersionScope(kroDocVersion v)
 {
     kroDataKeeper* keeper = kroDataKeeper::Instance();
