@@ -275,3 +275,29 @@ TEST(AS3Meaning, TryWithoutGuardedCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two scripts that both have a slot 1; the second one's initialiser makes a
+// function (and that one another) that reads slot 1 of the global object.
+TEST(AS3Meaning, ClosureReadsItsOwnScriptsSlot) {
+    Fixture fx;
+    AS3abcReaderAccess& b = fx.b;
+    const uint32_t first = b.QName("", "first");
+    const uint32_t second = b.QName("", "second");
+    AS3Method& init1 = b.Method({});
+    AS3Method& init2 = b.Method({});
+    AS3Method& outer = b.Method({});
+    AS3Method& inner = b.Method({});
+    const AS3Asm read = AS3Asm().op(kAS3_getglobalscope).op(kAS3_getslot, 1).op(kAS3_returnvalue);
+    b.Body(init1, Head().op(kAS3_returnvoid).code(), 2);
+    b.Body(init2, Head().op(kAS3_newfunction, outer.m_index).op(kAS3_pop).op(kAS3_returnvoid).code(), 2);
+    b.Body(outer, AS3Asm().op(kAS3_newfunction, inner.m_index).op(kAS3_pop).op(kAS3_returnvoid).code(), 2);
+    b.Body(inner, read.code(), 2);
+    b.Script(init1.m_index).m_traits.push_back(AS3abcReaderAccess::Trait(first, AS3Trait::Slot, 1));
+    b.Script(init2.m_index).m_traits.push_back(AS3abcReaderAccess::Trait(second, AS3Trait::Slot, 1));
+    EXPECT_EQ(PrintedBody(fx.seg, &inner, read.code()), "return second;\n");
+    EXPECT_EQ(PrintedBody(fx.seg, &init1, read.code()), "return first;\n");
+}
+
+}  // namespace
