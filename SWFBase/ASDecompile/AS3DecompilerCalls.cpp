@@ -194,6 +194,9 @@ std::string CAS3Decompiler::ScriptSlotName(uint32_t slot) {
     const uint32_t method = m_env.m_pMethod != nullptr ? m_env.m_pMethod->m_index : UINT32_MAX;
     for (const AS3ScriptInfo& s : scripts)
         if (s.m_init == method) own = &s;
+    // A function made by a script's code (a closure) sees that script's global object.
+    const int32_t maker = own == nullptr && method != UINT32_MAX ? m_pSegment->ScriptOfFunction(method) : -1;
+    if (maker >= 0 && static_cast<size_t>(maker) < scripts.size()) own = &scripts[static_cast<size_t>(maker)];
     for (const AS3ScriptInfo& s : scripts)
         for (const AS3Trait& t : s.m_traits)
             if (own == nullptr && m_env.m_pClass != nullptr && t.IsClass() &&

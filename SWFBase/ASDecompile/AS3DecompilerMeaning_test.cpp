@@ -206,3 +206,98 @@ TEST(AS3Meaning, StepOfAMemberUsedAsAValueIsPrefix) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tries laid out as the compiler does: the guarded code jumps past the clauses;
+// a clause binds its variable in a scope of its own; a finally runs from where
+// the normal way out and the rethrowing handler both jump (each pushing which way
+// it resumes) to a lookupswitch that goes back to the rethrow.
+struct TryLayout {
+    AS3Asm code;
+    std::vector<AS3Exception> table;
+};
+
+void CatchClause(AS3Asm& a, uint32_t index) {
+    a.op(kAS3_getlocal0).op(kAS3_pushscope).op(kAS3_newcatch, index).op(kAS3_dup).op(kAS3_setlocal2).op(kAS3_dup)
+        .op(kAS3_pushscope).op(kAS3_swap).op(kAS3_setslot, 1).op(kAS3_popscope).op(kAS3_kill, 2);
+}
+
+// try { body } catch (var) {} [finally { f(); }]
+TryLayout Try(uint32_t var, bool withCatch, bool withFinally, uint32_t f, bool emptyBody) {
+    TryLayout t;
+    AS3Asm& a = t.code;
+    a.at("from");
+    if (!emptyBody) a.op(kAS3_findpropstrict, f).op(kAS3_callpropvoid, f, 0);
+    a.at("to").to(kAS3_jump, "normal");
+    if (withCatch) {
+        a.at("catch");
+        CatchClause(a, 0);
+    }
+    a.at("normal");
+    if (withFinally) {
+        a.byte(kAS3_pushbyte, 0xFF).at("finTo").to(kAS3_jump, "fin").at("handler");
+        a.op(kAS3_getlocal0).op(kAS3_pushscope).op(kAS3_newcatch, withCatch ? 1 : 0).op(kAS3_dup).op(kAS3_setlocal2)
+            .op(kAS3_pushscope).op(kAS3_popscope).op(kAS3_kill, 2).op(kAS3_coerce_a).op(kAS3_setlocal3)
+            .byte(kAS3_pushbyte, 0).to(kAS3_jump, "fin").op(kAS3_label).op(kAS3_pop).at("rethrow").op(kAS3_label)
+            .op(kAS3_getlocal3).op(kAS3_kill, 3).op(kAS3_throw).byte(kAS3_pushbyte, 0xFF).op(kAS3_popscope)
+            .op(kAS3_kill, 2).at("fin").op(kAS3_findpropstrict, f).op(kAS3_callpropvoid, f, 0)
+            .lookupswitch("end", {"rethrow"});
+    }
+    a.at("end").op(kAS3_returnvoid);
+    if (withCatch) t.table.push_back({a.offset("from"), a.offset("to"), a.offset("catch"), 0, var});
+    if (withFinally) t.table.push_back({a.offset("from"), a.offset("finTo"), a.offset("handler"), 0, 0});
+    return t;
+}
+
+TEST(AS3Meaning, TryWithoutGuardedCode) {
+    Fixture fx;
+    const uint32_t a = fx.b.QName("", "a");
+    struct TryCase {
+        const char* what;
+        TryLayout layout;
+        const char* want;
+    };
+    const std::vector<TryCase> cases = {
+        {"empty try, catch", Try(a, true, false, fx.f, true),
+         "try\n{\n}// end try\ncatch (a)\n{\n}// end catch\nreturn;\n"},
+        {"empty try, catch, finally", Try(a, true, true, fx.f, true),
+         "try\n{\n}// end try\ncatch (a)\n{\n}// end catch\nfinally\n{\n    f();\n}// end finally\nreturn;\n"},
+        {"empty try, finally", Try(a, false, true, fx.f, true),
+         "try\n{\n}// end try\nfinally\n{\n    f();\n}// end finally\nreturn;\n"},
+        {"try, catch, finally", Try(a, true, true, fx.f, false),
+         "try\n{\n    f();\n}// end try\ncatch (a)\n{\n}// end catch\nfinally\n{\n    f();\n}// end finally\nreturn;\n"},
+    };
+    for (const TryCase& c : cases) {
+        fx.method->GetMethodBody()->m_exceptions = c.layout.table;
+        EXPECT_EQ(fx.Print(c.layout.code), c.want) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Two scripts that both have a slot 1; the second one's initialiser makes a
+// function (and that one another) that reads slot 1 of the global object.
+TEST(AS3Meaning, ClosureReadsItsOwnScriptsSlot) {
+    Fixture fx;
+    AS3abcReaderAccess& b = fx.b;
+    const uint32_t first = b.QName("", "first");
+    const uint32_t second = b.QName("", "second");
+    AS3Method& init1 = b.Method({});
+    AS3Method& init2 = b.Method({});
+    AS3Method& outer = b.Method({});
+    AS3Method& inner = b.Method({});
+    const AS3Asm read = AS3Asm().op(kAS3_getglobalscope).op(kAS3_getslot, 1).op(kAS3_returnvalue);
+    b.Body(init1, Head().op(kAS3_returnvoid).code(), 2);
+    b.Body(init2, Head().op(kAS3_newfunction, outer.m_index).op(kAS3_pop).op(kAS3_returnvoid).code(), 2);
+    b.Body(outer, AS3Asm().op(kAS3_newfunction, inner.m_index).op(kAS3_pop).op(kAS3_returnvoid).code(), 2);
+    b.Body(inner, read.code(), 2);
+    b.Script(init1.m_index).m_traits.push_back(AS3abcReaderAccess::Trait(first, AS3Trait::Slot, 1));
+    b.Script(init2.m_index).m_traits.push_back(AS3abcReaderAccess::Trait(second, AS3Trait::Slot, 1));
+    EXPECT_EQ(PrintedBody(fx.seg, &inner, read.code()), "return second;\n");
+    EXPECT_EQ(PrintedBody(fx.seg, &init1, read.code()), "return first;\n");
+}
+
+}  // namespace

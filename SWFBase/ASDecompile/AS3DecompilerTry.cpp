@@ -39,8 +39,13 @@ struct Marker {
     std::string text;
 };
 
+// The close of an empty block (an empty try) is at its own start.
+bool ClosesEmpty(const Marker& m) { return m.close && m.start == m.offset; }
+
 bool MarkerBefore(const Marker& a, const Marker& b) {
     if (a.offset != b.offset) return a.offset < b.offset;
+    // An empty block closes after the blocks that open with it.
+    if (ClosesEmpty(a) != ClosesEmpty(b)) return ClosesEmpty(b);
     if (a.close != b.close) return a.close;
     if (a.close) {
         if (a.start != b.start) return a.start > b.start;
@@ -135,7 +140,8 @@ void CAS3Decompiler::SettleTry(AS3Try& t) {
     // The guarded code may end with instructions that make no statement before its jump.
     const uint32_t limit = t.catches.empty() ? (t.fin != nullptr ? t.fin->m_target : t.to) : t.catches.front().start;
     m_tryJump = nullptr;
-    if (t.from >= t.to) return;
+    // An empty try guards no code: its range ends where it starts, at the jump past its clauses.
+    if (t.from > t.to) return;
     for (size_t i = FindFrom(0, t.to); i < m_statements.size() && m_statements[i]->m_offset < limit; ++i) {
         CSWFStatement* st = m_statements[i];
         if (st->m_code != kAS3_jump) continue;
@@ -151,7 +157,7 @@ void CAS3Decompiler::SettleTry(AS3Try& t) {
 }
 
 bool CAS3Decompiler::IsSoundTry(const AS3Try& t) const {
-    if (t.from >= t.to || t.end < t.to || t.end > m_length) return false;
+    if (t.from > t.to || t.end < t.to || (t.from == t.to && t.end == t.to) || t.end > m_length) return false;
     uint32_t last = t.to;
     for (const AS3Catch& c : t.catches) {
         if (c.start < last || c.end <= c.start || c.end > m_length) return false;
@@ -248,7 +254,7 @@ void CAS3Decompiler::ProcTryCatch() {
                 const Marker& k = markers[m];
                 // A close sits just before its offset, so a jump to that offset finds the code after
                 // it; it keeps where its block starts (an if inside the block ends before it).
-                const uint32_t at = k.close && k.offset > 0 ? k.offset - 1 : k.offset;
+                const uint32_t at = k.close && k.offset > 0 && !ClosesEmpty(k) ? k.offset - 1 : k.offset;
                 merged.push_back(new CSWFStatement(k.type, kAS3_nop, at, k.text, k.close ? k.start : k.offset));
             }
         };

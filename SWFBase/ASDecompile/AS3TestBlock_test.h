@@ -172,6 +172,10 @@ public:
         return *this;
     }
     size_t size() const { return m_code.size(); }
+    uint32_t offset(const std::string& label) const {
+        auto it = m_labels.find(label);
+        return it == m_labels.end() ? 0 : static_cast<uint32_t>(it->second);
+    }
     std::vector<uint8_t> code() const {
         std::vector<uint8_t> out = m_code;
         for (const Fixup& f : m_fixups) {

@@ -434,6 +434,40 @@ AS3Method* AS3abcCodeSegment::GetMethod(unsigned long index) {
     return index < m_methods.size() ? &m_methods[index] : nullptr;
 }
 
+int32_t AS3abcCodeSegment::ScriptOfFunction(uint32_t method) {
+    if (!m_functionScriptBuilt) {
+        m_functionScriptBuilt = true;
+        m_functionScript.assign(m_methods.size(), -1);
+        // Each method is walked once at most, so the work is the size of the code.
+        for (size_t s = 0; s < m_scripts.size(); ++s) {
+            std::vector<uint32_t> todo{m_scripts[s].m_init};
+            while (!todo.empty()) {
+                const uint32_t index = todo.back();
+                todo.pop_back();
+                const AS3Method* m = GetMethod(index);
+                const AS3MethodBody* body = m != nullptr ? m->GetMethodBody() : nullptr;
+                if (body == nullptr) continue;
+                const std::vector<uint8_t>& code = body->m_code;
+                for (size_t pos = 0; pos < code.size();) {
+                    const size_t next = AS3InstructionEnd(code.data(), code.size(), pos);
+                    if (code[pos] == kAS3_newfunction) {
+                        size_t at = pos + 1;
+                        uint32_t f = 0;
+                        if (AS3ReadU30(code.data(), code.size(), at, f) && f < m_functionScript.size() &&
+                            m_functionScript[f] < 0 && f != m_scripts[s].m_init) {
+                            m_functionScript[f] = static_cast<int32_t>(s);
+                            todo.push_back(f);
+                        }
+                    }
+                    if (next <= pos) break;
+                    pos = next;
+                }
+            }
+        }
+    }
+    return method < m_functionScript.size() ? m_functionScript[method] : -1;
+}
+
 AS3Class* AS3abcCodeSegment::GetClass(unsigned long index) {
     return index < m_classes.size() ? &m_classes[index] : nullptr;
 }

@@ -81,6 +81,9 @@ public:
     bool HasFlexMainClass() const { return m_hasApplication && m_hasComponentDescriptor; }
 
     AS3Method* GetMethod(unsigned long index);
+    // The script whose initialiser makes the function, itself or through the
+    // functions it makes (-1 when no initialiser does).
+    int32_t ScriptOfFunction(uint32_t method);
     AS3Class* GetClass(unsigned long index);
     AS3Class* FindPrivateClass(const std::string& qname);
     int GetMethodIndex(const std::string& text, uint8_t n) const;
@@ -197,6 +200,8 @@ private:
     size_t m_privateIndexedClasses = static_cast<size_t>(-1);
     std::unordered_map<uint32_t, std::string> m_packageOfName;
     bool m_packageOfNameBuilt = false;
+    std::vector<int32_t> m_functionScript;
+    bool m_functionScriptBuilt = false;
 
 public:
     // Starts printing a class or method; false when it is being printed or was
