@@ -448,7 +448,9 @@ TEST(KroImage, CutAndFlippedDataDecodeSafely)
             const unsigned char depth = img.GetImagePixelData(palette, &px, &len);
             std::unique_ptr<unsigned char[]> owner(px);
             EXPECT_TRUE(depth == 0 || depth == 8 || depth == 32);
-            if (depth == 0) EXPECT_EQ(px, nullptr);
+            if (depth == 0) {
+                EXPECT_EQ(px, nullptr);
+            }
             // Within the size the header states, and the decoders' pixel budget.
             EXPECT_LE(len, uint64_t(img.m_width) * img.m_height * 4);
             EXPECT_LE(len, (uint64_t(1) << 26) * 4);

@@ -151,8 +151,9 @@ TEST(Rebuild, FontInformationOnlyAfterItsFont)
         const int id = out[t.body] | out[t.body + 1] << 8;
         if (t.code == 10)
             fonts.insert(id);
-        if (t.code == 13 || t.code == 62)
+        if (t.code == 13 || t.code == 62) {
             EXPECT_TRUE(fonts.count(id)) << "font information for font " << id << " before the font";
+        }
     }
 }
 

@@ -212,7 +212,7 @@ public:
         const TREENAMES* child = node->children[static_cast<size_t>(row)].get();
         ResourceItem* item = FindItem(child->key);
         if (!item) {
-            auto made = std::make_unique<ResourceItem>(child->name, child->key, parentItem, child->pItemData.get(),
+            auto made = std::make_unique<ResourceItem>(child->name, child->key, parentItem, &child->item,
                                                        ResourceController::sttoint(child->checkState),
                                                        child->groupName, row);
             item = made.get();
