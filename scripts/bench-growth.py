@@ -7,7 +7,8 @@ A benchmark, not a test: run it on a Release build.
 
 Cases: a compressed movie of one big tag (inflate), many empty sprites, a
 chain of sprites each placing the one before, DoAction+ShowFrame pairs, and
-unknown tags.
+unknown tags; for the converters: sprites each placing one shared shape,
+shapes each at its own depth, frames of one DoAction each and small bitmaps.
 """
 import os
 import struct
@@ -55,6 +56,41 @@ def unknown_tags(n):
     return movie(tag(200) * n)
 
 
+SQUARE = bytes.fromhex("01004801900064000100ff000000100d2000077191bac8dc9c6ece00")  # DefineShape 1
+
+
+def place(depth, character):
+    return tag(26, struct.pack("<BHH", 0x02, depth, character))
+
+
+def shared_shape_sprites(n):
+    """Sprites each placing the one shape, each placed on the main timeline."""
+    out = [tag(2, SQUARE)]
+    out += [tag(39, struct.pack("<HH", i, 1) + place(1, 1) + tag(1) + tag(0)) for i in range(2, n + 2)]
+    out += [place(d, d + 1) for d in range(1, n + 1)]
+    return movie(b"".join(out) + tag(1))
+
+
+def rectangles(n):
+    """Shapes of their own, each at its own depth."""
+    out = []
+    for i in range(1, n + 1):
+        out.append(tag(2, struct.pack("<H", i) + SQUARE[2:]))
+        out.append(place(i, i))
+    return movie(b"".join(out) + tag(1))
+
+
+def bitmaps(n, side=64):
+    pixels = zlib.compress(bytes(side * side * 4))
+    return movie(b"".join(tag(36, struct.pack("<HBHH", i, 5, side, side) + pixels, long_form=True)
+                          for i in range(1, n + 1)) + tag(1))
+
+
+# The converters, each writing into the run's scratch folder.
+CONVERTERS = [["model"], ["svg", "--out", "{tmp}/m.svg"], ["html5", "--out", "{tmp}/m.html"],
+              ["xfl", "--out", "{tmp}/x{run}"], ["fla", "--out", "{tmp}/f{run}.fla", "--version", "8"]]
+
+
 def run(binary, args, tmp):
     # Through /usr/bin/time: a child forked from this script would count the
     # script's own memory in its peak.
@@ -82,6 +118,10 @@ def main():
         ("sprite chain", lambda k: sprite_chain(8000 * k), [["info"], ["tree"]]),
         ("DoAction+ShowFrame", lambda k: action_frames(62500 * k), [["info"], ["tree"], ["code"]]),
         ("unknown tags", lambda k: unknown_tags(125000 * k), [["info"]]),
+        ("sprites", lambda k: shared_shape_sprites(4000 * k), CONVERTERS),
+        ("shapes", lambda k: rectangles(1000 * k), CONVERTERS),
+        ("frames", lambda k: action_frames(1000 * k), CONVERTERS),
+        ("bitmaps", lambda k: bitmaps(250 * k), CONVERTERS),
     ]
     print(f"{'case':20} {'command':6} {'inflated':>12} {'seconds':>8} {'peak MB':>8} {'B/inflated B':>12}")
     with tempfile.TemporaryDirectory() as tmp:
@@ -93,8 +133,9 @@ def main():
                     f.write(data)
                 size = inflated_size(data)
                 del data
-                for command in commands:
-                    seconds, peak, rc = run(binary, command[:1] + [path] + command[1:], tmp)
+                for n, command in enumerate(commands):
+                    rest = [a.format(tmp=tmp, run=f"{k}-{n}") for a in command[1:]]
+                    seconds, peak, rc = run(binary, command[:1] + [path] + rest, tmp)
                     ratio = peak * 1048576 / size
                     flag = "" if rc == 0 else f"  (exit {rc})"
                     print(f"{name:20} {command[0]:6} {size:12d} {seconds:8.3f} {peak:8.1f} {ratio:12.1f}{flag}",

@@ -24,7 +24,7 @@ std::string XFLDOMDocument::AssignLayerID()
 
 std::string XFLDOMDocument::BuildDocument(kroMovieClip* mainTimeline, XFLLibrary* library)
 {
-    XFLDocument doc = new Poco::XML::Document;
+    XFLDocument doc = XFLNewDocument();
     XFLElement root = doc->createElement("DOMDocument");
     root->setAttribute("currentTimeline", "1");
     root->setAttribute("xflVersion", "2.0");
@@ -33,9 +33,11 @@ std::string XFLDOMDocument::BuildDocument(kroMovieClip* mainTimeline, XFLLibrary
     root->setAttribute("height", GetString(static_cast<int>(m_height)));
     root->setAttribute("frameRate", GetString(m_frameRate, 2));
     root->setAttribute("backgroundColor", GetColorString(m_backgroundColor));
-    if (library)
+    if (library) {
+        XFLAppendBatch batch(root, doc, XFLAppendBatch::kListsBelow);
         for (const auto& item : library->m_elements)
             item->AddDescription(root, doc);
+    }
     XFLElement timelines = XFLAppend(root, doc, "timelines");
     XFLMovieClip(mainTimeline, library ? library->m_pSWF : nullptr).BuinldMovieClip(timelines, doc);
     BuildswatchLists(root, doc);

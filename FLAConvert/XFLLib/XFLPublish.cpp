@@ -64,7 +64,7 @@ void XFLPubSetting::ReleaseInstance()
 
 std::string XFLPubSetting::GetXMLString() const
 {
-    XFLDocument doc = new Poco::XML::Document;
+    XFLDocument doc = XFLNewDocument();
     XFLElement root = doc->createElement("flash_profiles");
     XFLElement profile = XFLAppend(root, doc, "flash_profile");
     profile->setAttribute("version", "1.0");

@@ -174,7 +174,7 @@ void XFLShape::BuildLibraryObject(kroObj* obj)
     const auto* shape = dynamic_cast<const kroShape*>(obj);
     if (!shape)
         return;
-    XFLDocument doc = new Poco::XML::Document;
+    XFLDocument doc = XFLNewDocument();
     XFLElement root = doc->createElement("DOMSymbolItem");
     XFLSetNamespaces(root);
     root->setAttribute("sourceLibraryItemHRef", m_itemName);

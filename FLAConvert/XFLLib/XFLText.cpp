@@ -161,7 +161,7 @@ void XFLText::BuildLibraryObject(kroObj* text)
 {
     m_pObj = text;
     m_itemName = GetObjTypeIDName(text);
-    XFLDocument doc = new Poco::XML::Document;
+    XFLDocument doc = XFLNewDocument();
     XFLElement root = doc->createElement("DOMSymbolItem");
     doc->appendChild(root);
     XFLSetNamespaces(root);

@@ -260,6 +260,7 @@ void XFLLayer::BuinldLayer(XFLElement& layers, XFLDocument& doc, CSWFParse*, con
         layer->setAttribute("isSelected", "true");
     }
     XFLElement frames = XFLAppend(layer, doc, "frames");
+    XFLAppendBatch batch(frames, doc);
     const kroAction* lead = m_bCurrent ? initAction : nullptr;
     for (auto& owned : m_pLayer->m_frameClips) {
         kroFrameClip& clip = *owned;
@@ -333,7 +334,7 @@ void XFLMovieClip::BuildLibraryObject(kroObj* obj)
         m_itemName = GetTypeIDName("sprite", obj->m_id);
     std::vector<std::unique_ptr<XFLLayer>> list;
     MakeXFLLayerList(list);
-    XFLDocument doc = new Poco::XML::Document;
+    XFLDocument doc = XFLNewDocument();
     XFLElement root = doc->createElement("DOMSymbolItem");
     XFLElement layers = AddInvariantXMLHeader(root, doc);
     BuildXFLLayerList(list, layers, doc);
@@ -417,6 +418,7 @@ void XFLMovieClip::BuildXFLLayerList(std::vector<std::unique_ptr<XFLLayer>>& lis
         }
     }
     const kroAction* init = LayerInitAction();
+    XFLAppendBatch batch(layers, doc);
     for (auto& entry : list)
         entry->BuinldLayer(layers, doc, m_pSWF, init);
 }

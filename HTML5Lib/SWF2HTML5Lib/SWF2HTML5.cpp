@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <unordered_map>
 
 #include "HTML5Lib/SWF2HTML5Lib/JsonText.h"
 #include "KMCommon/MacCommon/FileUtil.h"
@@ -50,15 +51,29 @@ bool IsShape(unsigned code)
     return code == kTagDefineShape || code == kTagDefineShape2 || code == kTagDefineShape3 || code == kTagDefineShape4;
 }
 
-// The last display-list entry at a depth, null when there is none.
-const CSWFCharacterVal* EntryAt(const CSWFFrame& frame, unsigned depth)
-{
-    const CSWFCharacterVal* found = nullptr;
-    for (const CSWFCharacter* c : frame.m_displayList)
-        if (c && c->m_pVal && c->m_pVal->m_nDepth == depth)
-            found = c->m_pVal;
-    return found;
-}
+// The last display-list entry at each depth of a frame, made at the first
+// lookup: a frame may place tens of thousands of depths.
+class FrameEntries {
+public:
+    explicit FrameEntries(const CSWFFrame& frame) : m_frame(frame) {}
+    // Null when the frame has no entry at that depth.
+    const CSWFCharacterVal* At(unsigned depth)
+    {
+        if (!m_made) {
+            m_made = true;
+            for (const CSWFCharacter* c : m_frame.m_displayList)
+                if (c && c->m_pVal)
+                    m_byDepth[c->m_pVal->m_nDepth] = c->m_pVal;
+        }
+        const auto it = m_byDepth.find(depth);
+        return it == m_byDepth.end() ? nullptr : it->second;
+    }
+
+private:
+    const CSWFFrame& m_frame;
+    std::unordered_map<unsigned, const CSWFCharacterVal*> m_byDepth;
+    bool m_made = false;
+};
 
 std::string Twice(int a, int b)
 {
@@ -187,6 +202,7 @@ void CSWF2HTML5::ReleaseModel()
     m_morphShapes.clear();
     m_morphMade.clear();
     m_morphBytes = 0;
+    m_textImporter.reset();
     if (!m_imported.empty() || m_rootJson) {
         m_imported.clear();
         kroConversionGuard guard;
@@ -386,6 +402,7 @@ void CSWF2HTML5::get_json_PlaceObject(CSWFFrame* frame, Json::Value& out, bool m
 {
     if (!frame)
         return;
+    FrameEntries entries(*frame);
     for (CSWFTag* tag : frame->m_controlTags) {
         if (!tag)
             continue;
@@ -406,7 +423,7 @@ void CSWF2HTML5::get_json_PlaceObject(CSWFFrame* frame, Json::Value& out, bool m
         auto* place = dynamic_cast<CSWFPlaceObjTag*>(tag);
         if (!place)
             continue;
-        const CSWFCharacterVal* entry = EntryAt(*frame, place->m_nDepth);
+        const CSWFCharacterVal* entry = entries.At(place->m_nDepth);
         if (!entry)
             continue;
         const bool old = code == kTagPlaceObject;

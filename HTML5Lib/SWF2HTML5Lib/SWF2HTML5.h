@@ -13,6 +13,7 @@
 #include <json/value.h>
 
 #include <iosfwd>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ class CSWFFrame;
 class CSWFActionSegment;
 class kroButton;
 class kroSprite;
+class kroLibrary;
+class kroSWFImporter;
 struct CXFORM;
 struct MATRIX;
 struct SRECT;
@@ -115,6 +118,9 @@ private:
     size_t m_morphBytes = 0;
     std::map<std::pair<int, int>, std::string> m_morphMade;
     std::vector<std::unique_ptr<kroSprite>> m_imported;
+    // One importer for every text of the movie: each new one would index
+    // the whole library again.
+    std::unique_ptr<kroSWFImporter> m_textImporter;
     std::string m_report;
     std::string m_jsonError;
 };

@@ -69,9 +69,10 @@ void CSWF2HTML5::json_output_text(Json::Value& entry, CSWFTag* tag, CSWFParse* p
     kroLibrary* library = keeper ? keeper->GetLibrary() : nullptr;
     if (!tag || !parse || !library)
         return;
-    kroSWFImporter importer(parse, library);
+    if (!m_textImporter || m_textImporter->m_pParse != parse || m_textImporter->m_pLibrary != library)
+        m_textImporter = std::make_unique<kroSWFImporter>(parse, library);
     SetImporterOptions(false);
-    std::unique_ptr<kroObj> obj(importer.ImportSWFTag(tag));
+    std::unique_ptr<kroObj> obj(m_textImporter->ImportSWFTag(tag));
     // A text tag the import cannot turn into a text is left out.
     auto* text = dynamic_cast<kroText*>(obj.get());
     if (!text)

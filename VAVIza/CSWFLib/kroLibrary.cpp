@@ -1,4 +1,5 @@
 #include "VAVIza/CSWFLib/kroLibrary.h"
+#include "VAVIza/CSWFLib/kroSWFImporter.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -80,6 +81,7 @@ void kroLibrary::RemoveAllClass() { m_classList.clear(); }
 kroObj* kroLibrary::FindObjByID(int id) const
 {
     if (id == 0) return nullptr;
+    if (m_importing) return m_importing->LibraryObj(id);
     for (const auto& obj : m_objList)
         if (obj->m_id == id) return obj.get();
     return nullptr;

@@ -14,6 +14,7 @@
 
 class CSWFParse;
 class kroFont;
+class kroSWFImporter;
 class oBinStream;
 class iBinStream;
 
@@ -35,6 +36,10 @@ public:
 
     // Null for id 0 or an id no object has.
     kroObj* FindObjByID(int id) const;
+    // While an import runs it only appends to the library, and its index of
+    // the library answers FindObjByID (a movie may define tens of thousands
+    // of characters, each looking up others).
+    const kroSWFImporter* m_importing = nullptr;
     kroObj* FindObjByPtr(void* p) const;
     // The object whose UniId equals obj's.
     kroObj* FindObj(const kroObj* obj) const;

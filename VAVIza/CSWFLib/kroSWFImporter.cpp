@@ -1,6 +1,7 @@
 #include "VAVIza/CSWFLib/kroSWFImporter.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "KMCommon/common/Subject.h"
@@ -107,6 +108,25 @@ void kroSWFImporter::InstallLibraryHooks(kroLibrary* library)
 
 kroSWFImporter::kroSWFImporter(CSWFParse* parse, kroLibrary* library) : m_pParse(parse), m_pLibrary(library) {}
 
+class kroSWFImporter::Importing {
+public:
+    explicit Importing(const kroSWFImporter* importer)
+        : m_library(importer->m_pLibrary), m_outer(m_library ? m_library->m_importing : nullptr)
+    {
+        if (m_library) m_library->m_importing = importer;
+    }
+    ~Importing()
+    {
+        if (m_library) m_library->m_importing = m_outer;
+    }
+    Importing(const Importing&) = delete;
+    Importing& operator=(const Importing&) = delete;
+
+private:
+    kroLibrary* m_library;
+    const kroSWFImporter* m_outer;
+};
+
 kroSWFImporter::~kroSWFImporter()
 {
     m_pParse = nullptr;
@@ -159,6 +179,7 @@ bool kroSWFImporter::ImportSWFMovie(CSWFSpriteTag* root, kroSprite* movie, bool 
         return false;
     }
     m_pCurSprite = movie;
+    const Importing importing(this);
     CSubject* subject = CSubjectManager::Instance()->GetSubject("ImportSWF");
     const float n = static_cast<float>(root->m_childList.size());
     float i = 0;
@@ -213,6 +234,7 @@ kroObj* kroSWFImporter::ImportSWFTag(CSWFTag* tag)
     if (!tag || !m_pParse || !m_pLibrary || m_overBudget) return nullptr;
     // Dependencies and placed sprites come back here: bound the depth.
     if (m_nesting >= kMaxNesting) return nullptr;
+    const Importing importing(this);
     ++m_nesting;
     kroObj* obj = ImportCharacter(tag);
     --m_nesting;
@@ -229,21 +251,30 @@ kroObj* kroSWFImporter::LibraryObj(int id) const
 {
     if (id == 0 || !m_pLibrary) return nullptr;
     const kroLibrary::ObjList& list = m_pLibrary->m_objList;
-    if (list.size() < m_indexed) {
+    // Anything but appends since the last indexing (between two imports)
+    // starts the index again.
+    auto firstNew = list.end();
+    if (list.size() >= m_indexed) {
+        for (size_t n = list.size() - m_indexed; n > 0; --n) --firstNew;
+        if (m_indexed > 0 && std::prev(firstNew)->get() != m_lastIndexed) firstNew = list.begin();
+    } else {
+        firstNew = list.begin();
+    }
+    if (firstNew == list.begin() && m_indexed > 0) {
         m_byId.clear();
         m_indexed = 0;
     }
-    if (list.size() > m_indexed) {
-        auto it = list.end();
-        for (size_t n = list.size() - m_indexed; n > 0; --n) --it;
-        for (; it != list.end(); ++it)
-            if (*it && (*it)->m_id != 0) m_byId.emplace((*it)->m_id, it->get());
-        m_indexed = list.size();
-    }
+    for (auto it = firstNew; it != list.end(); ++it)
+        if (*it && (*it)->m_id != 0) m_byId.emplace((*it)->m_id, it->get());
+    m_indexed = list.size();
+    m_lastIndexed = list.empty() ? nullptr : list.back().get();
     const auto found = m_byId.find(id);
     if (found == m_byId.end()) return nullptr;
     // An object renumbered since it was indexed: the library decides.
-    return found->second->m_id == id ? found->second : m_pLibrary->FindObjByID(id);
+    if (found->second->m_id == id) return found->second;
+    for (const auto& obj : list)
+        if (obj->m_id == id) return obj.get();
+    return nullptr;
 }
 
 kroObj* kroSWFImporter::ImportById(unsigned short id)

@@ -93,6 +93,14 @@ public:
     // library: shapes parse their raw record, texts are the model's text.
     static void InstallLibraryHooks(kroLibrary* library);
 
+    // The library's first object of that id, as FindObjByID answers it, from
+    // an index of the library: objects are only appended while a movie is
+    // imported, so the index grows by the new ones (a movie may define tens of
+    // thousands of characters). Other changes to the list between imports
+    // start the index again; ids are taken when objects are indexed, so an
+    // object renumbered to an id no earlier object had is not found by it.
+    kroObj* LibraryObj(int id) const;
+
     CSWFParse* m_pParse;
     kroLibrary* m_pLibrary;
     kroSprite* m_pCurSprite = nullptr;
@@ -100,6 +108,9 @@ public:
 private:
     template <class T>
     T* CreateTagObj(const CSWFTag* tag);
+    // Lets the library answer its lookups from this importer's index while
+    // an import runs.
+    class Importing;
     kroObj* ImportCharacter(CSWFTag* tag);
     void ImportDependencies(CSWFTag* tag);
     kroObj* ImportImage(CSWFTag* tag);
@@ -138,15 +149,10 @@ private:
     // False once the instance budget is spent.
     bool CountInstance();
 
-    // The library's first object of that id, as FindObjByID answers it, from
-    // an index of the library: objects are only appended while a movie is
-    // imported, so the index grows by the new ones (a movie may define tens of
-    // thousands of characters).
-    kroObj* LibraryObj(int id) const;
-
     kroObj* m_zeroIdObj = nullptr;
     mutable std::unordered_map<int, kroObj*> m_byId;
     mutable size_t m_indexed = 0;
+    mutable const kroObj* m_lastIndexed = nullptr;  // the list's last object when indexed
     std::set<unsigned short> m_inProgress;  // sprites whose timelines are being built
     int m_nesting = 0;
     uint64_t m_instances = 0;

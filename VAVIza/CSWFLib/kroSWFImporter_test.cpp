@@ -15,6 +15,7 @@
 #include "SWFBase/SWFParse/SWFParse.h"
 #include "SWFBase/SWFParse/SWFTag.h"
 #include "VAVIza/CSWFLib/kroAction.h"
+#include "VAVIza/CSWFLib/kroLibrary.h"
 #include "VAVIza/CSWFLib/kroModel_test.h"
 #include "VAVIza/CSWFLib/kroMotionTween.h"
 #include "VAVIza/CSWFLib/kroMovieClip.h"
@@ -98,6 +99,52 @@ struct Percentages : CObserver {
     std::vector<int> seen;
     void Update(void* data) override { seen.push_back(static_cast<int>(reinterpret_cast<intptr_t>(data))); }
 };
+
+// The importer's index of the library answers as a walk of the list would:
+// the first object of an id, also after objects were removed and others
+// appended between two imports (one importer serves every text of an HTML5
+// page), and after an object was renumbered to an id an earlier one has.
+TEST(ImporterIndex, AnswersAsTheLibraryWalk)
+{
+    kroLibrary lib;
+    auto add = [&lib](int id) {
+        auto* obj = new kroObj();
+        obj->m_id = static_cast<uint16_t>(id);
+        lib.AddObj(obj, true);
+        return obj;
+    };
+    auto walk = [&lib](int id) -> kroObj* {
+        if (id == 0) return nullptr;
+        for (const auto& obj : lib.m_objList)
+            if (obj->m_id == id) return obj.get();
+        return nullptr;
+    };
+    kroSWFImporter importer(nullptr, &lib);
+    auto expectWalk = [&](const char* step) {
+        for (int id = 0; id <= 10; ++id) {
+            EXPECT_EQ(importer.LibraryObj(id), walk(id)) << step << " id " << id;
+            // FindObjByID answers from the index while an import runs.
+            lib.m_importing = &importer;
+            EXPECT_EQ(lib.FindObjByID(id), walk(id)) << step << " id " << id;
+            lib.m_importing = nullptr;
+        }
+    };
+    kroObj* first = add(5);
+    add(5);
+    kroObj* seven = add(7);
+    add(0);
+    expectWalk("duplicates");
+    std::unique_ptr<kroObj> removed(lib.RemoveObj(first));
+    add(9);  // as many objects as before
+    expectWalk("removed and appended");
+    seven->m_id = 5;  // after an object of that id
+    expectWalk("renumbered");
+    add(5);
+    add(3);
+    expectWalk("appended");
+    lib.m_objList.clear();
+    expectWalk("emptied");
+}
 
 TEST_F(Importer, ReportsProgressFrom40To80AndStopsWhenCancelled)
 {

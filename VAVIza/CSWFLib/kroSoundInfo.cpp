@@ -69,7 +69,9 @@ uint32_t kroSoundInfo::GetOutputEnvelope(kroSoundEnvelope* env) const
 
 void kroSoundInfo::CalcEnvelopStep()
 {
-    m_outputCount = static_cast<uint8_t>(GetOutputEnvelope(m_output));
+    if (!m_output)
+        m_output = std::make_unique<kroSoundEnvelope[]>(kMaxOutput);
+    m_outputCount = static_cast<uint8_t>(GetOutputEnvelope(m_output.get()));
     if (m_outputCount == 0)
         return;
     const uint32_t n = m_outputCount;

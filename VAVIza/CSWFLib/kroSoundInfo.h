@@ -97,7 +97,9 @@ public:
     uint8_t m_envCount = 0;
     std::unique_ptr<kroSoundEnvelope[]> m_envelopes;
     uint8_t m_outputCount = 0;
-    kroSoundEnvelope m_output[kMaxOutput];
+    // kMaxOutput points, made by CalcEnvelopStep: every frame span holds a
+    // sound instance, and most never play one.
+    std::unique_ptr<kroSoundEnvelope[]> m_output;
 
 private:
     bool ReadFromBinStream_cur(iBinStream& s);
